@@ -1,0 +1,122 @@
+#include "platform/audio_device.h"
+
+#include <SDL.h>
+
+#include <cassert>
+#include <cmath>
+
+#include "platform/trace.h"
+
+namespace tam::platform {
+
+namespace {
+
+SDL_AudioDeviceID OpenStream(const AudioDeviceConfig& wanted, void* user, SDL_AudioCallback callback,
+                             int allowed_changes, SDL_AudioSpec* obtained) {
+  SDL_AudioSpec desired{};
+  desired.freq = wanted.rate;
+  desired.format = AUDIO_F32SYS;
+  desired.channels = 2;
+  desired.samples = static_cast<Uint16>(wanted.period_frames);
+  desired.callback = callback;
+  desired.userdata = user;
+  return SDL_OpenAudioDevice(nullptr, 0, &desired, obtained, allowed_changes);
+}
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenSdl(const AudioDeviceConfig& wanted) {
+  std::unique_ptr<AudioDevice> device(new AudioDevice);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Trace("Audio: SDL audio init failed: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  device->sdl_audio_initialised_ = true;
+
+  // Stereo is required; rate, period and format are taken as SDL offers them, as long as the
+  // format is one we write (float or signed 16-bit). Otherwise SDL converts for us.
+  SDL_AudioSpec obtained{};
+  SDL_AudioDeviceID id = OpenStream(wanted, device.get(), &AudioDevice::SdlCallback,
+                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
+                                        SDL_AUDIO_ALLOW_SAMPLES_CHANGE,
+                                    &obtained);
+  if (id != 0 && obtained.format != AUDIO_F32SYS && obtained.format != AUDIO_S16SYS) {
+    SDL_CloseAudioDevice(id);
+    id = OpenStream(wanted, device.get(), &AudioDevice::SdlCallback,
+                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE, &obtained);
+  }
+  if (id == 0) {
+    Trace("Audio: no output stream: %s\n", SDL_GetError());
+    return nullptr;  // the destructor quits the subsystem
+  }
+  if (obtained.freq <= 0 || obtained.freq >= (1 << mixer_detail::kFractionBits) ||
+      obtained.channels != 2) {
+    Trace("Audio: unusable stream (%d Hz, %d channels)\n", obtained.freq, obtained.channels);
+    SDL_CloseAudioDevice(id);
+    return nullptr;
+  }
+  device->sdl_device_ = id;
+  device->rate_ = obtained.freq;
+  device->period_frames_ = obtained.samples;
+  device->format_ =
+      obtained.format == AUDIO_S16SYS ? AudioSampleFormat::kSigned16 : AudioSampleFormat::kFloat32;
+  if (device->format_ == AudioSampleFormat::kSigned16) {
+    device->scratch_.assign(2 * static_cast<size_t>(obtained.samples), 0.0f);
+  }
+  device->mixer_.Prepare(device->rate_, device->period_frames_);
+  Trace("Audio: %s, %d Hz, %d frames per period, %s\n", SDL_GetCurrentAudioDriver(),
+        device->rate_, device->period_frames_,
+        device->format_ == AudioSampleFormat::kFloat32 ? "float" : "16-bit");
+  SDL_PauseAudioDevice(id, 0);
+  return device;
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenOffline(const AudioDeviceConfig& config) {
+  std::unique_ptr<AudioDevice> device(new AudioDevice);
+  device->rate_ = config.rate;
+  device->period_frames_ = config.period_frames;
+  device->mixer_.Prepare(config.rate, config.period_frames);
+  return device;
+}
+
+AudioDevice::~AudioDevice() {
+  // Closing waits for a running callback, so the mixer (destroyed after) is no longer used.
+  if (sdl_device_ != 0) SDL_CloseAudioDevice(sdl_device_);
+  if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioDevice::SdlCallback(void* user, uint8_t* stream, int length) {
+  auto* device = static_cast<AudioDevice*>(user);
+  if (device->format_ == AudioSampleFormat::kFloat32) {
+    device->mixer_.Render(reinterpret_cast<float*>(stream),
+                          static_cast<size_t>(length) / (2 * sizeof(float)));
+    return;
+  }
+  // 16-bit: mix a chunk in float (already clipped to -1..1), then convert with rounding.
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  size_t frames = static_cast<size_t>(length) / (2 * sizeof(int16_t));
+  const size_t chunk_frames = device->scratch_.size() / 2;
+  while (frames > 0) {
+    const size_t n = frames < chunk_frames ? frames : chunk_frames;
+    device->mixer_.Render(device->scratch_.data(), n);
+    for (size_t i = 0; i < 2 * n; ++i) {
+      out[i] = static_cast<int16_t>(std::lrint(device->scratch_[i] * 32767.0f));
+    }
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+void AudioDevice::Pull(std::span<float> out) {
+  assert(IsOffline() && "Pull is for the offline device; an SDL stream renders on its own thread");
+  if (!IsOffline()) return;
+  mixer_.Render(out.data(), out.size() / 2);
+}
+
+std::vector<float> AudioDevice::PullFrames(size_t frames) {
+  std::vector<float> out(2 * frames);
+  Pull(out);
+  return out;
+}
+
+}  // namespace tam::platform

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/mixer.h"
+
+namespace tam::platform {
+
+// What the game asks of the output: stereo always; rate and period are wishes that SDL may
+// change (the device reports what it got).
+struct AudioDeviceConfig {
+  int rate = 48000;
+  int period_frames = 256;
+};
+
+enum class AudioSampleFormat { kFloat32, kSigned16 };
+
+// The sound device: one stereo output stream whose callback asks the device's mixer for
+// frames. Either a real SDL audio stream (any SDL driver, including "dummy"), or an offline
+// device with no SDL at all whose frames a test pulls by hand, exactly and deterministically.
+// Owns the mixer; every SoundBuffer must be released before the device goes.
+class AudioDevice {
+ public:
+  // Opens SDL's default output and starts the stream; nullptr (traced) when SDL has none.
+  static std::unique_ptr<AudioDevice> OpenSdl(const AudioDeviceConfig& wanted = {});
+  // A device that renders only inside Pull, at exactly the given rate and period.
+  static std::unique_ptr<AudioDevice> OpenOffline(const AudioDeviceConfig& config = {});
+  ~AudioDevice();
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  // The mixer behind the stream: where sound buffers are created.
+  Mixer& GetMixer() { return mixer_; }
+  // Output rate in Hz, frames per period and sample format, as obtained.
+  int Rate() const { return rate_; }
+  int PeriodFrames() const { return period_frames_; }
+  AudioSampleFormat SampleFormat() const { return format_; }
+  bool IsOffline() const { return sdl_device_ == 0; }
+  // Frames rendered so far: the sample position that the music clock counts in.
+  uint64_t FramesRendered() const { return mixer_.FramesRendered(); }
+
+  // Offline device only: renders out.size() / 2 stereo frames into `out`, as the callback
+  // would, and advances the sample position by as much.
+  void Pull(std::span<float> out);
+  // Offline device only: renders `frames` frames and returns them interleaved.
+  std::vector<float> PullFrames(size_t frames);
+
+ private:
+  AudioDevice() = default;
+  static void SdlCallback(void* user, uint8_t* stream, int length);
+
+  Mixer mixer_;  // first member: outlives the stream that calls it
+  uint32_t sdl_device_ = 0;
+  bool sdl_audio_initialised_ = false;
+  int rate_ = 48000;
+  int period_frames_ = 256;
+  AudioSampleFormat format_ = AudioSampleFormat::kFloat32;
+  std::vector<float> scratch_;  // 16-bit streams: the period mixed in float before conversion
+};
+
+}  // namespace tam::platform

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tam::platform {
+
+// Little-endian reads from a byte span that never go past its end.
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  size_t Position() const { return position_; }
+  size_t Remaining() const { return bytes_.size() - position_; }
+  bool Seek(size_t position) {
+    if (position > bytes_.size()) return false;
+    position_ = position;
+    return true;
+  }
+  bool Skip(size_t count) { return count <= Remaining() && Seek(position_ + count); }
+  std::optional<uint8_t> U8() {
+    if (Remaining() < 1) return std::nullopt;
+    return bytes_[position_++];
+  }
+  std::optional<uint16_t> U16() {
+    if (Remaining() < 2) return std::nullopt;
+    uint16_t v = static_cast<uint16_t>(bytes_[position_] | (bytes_[position_ + 1] << 8));
+    position_ += 2;
+    return v;
+  }
+  std::optional<uint32_t> U32() {
+    if (Remaining() < 4) return std::nullopt;
+    uint32_t v = static_cast<uint32_t>(bytes_[position_]) |
+                 (static_cast<uint32_t>(bytes_[position_ + 1]) << 8) |
+                 (static_cast<uint32_t>(bytes_[position_ + 2]) << 16) |
+                 (static_cast<uint32_t>(bytes_[position_ + 3]) << 24);
+    position_ += 4;
+    return v;
+  }
+  std::optional<std::span<const uint8_t>> Bytes(size_t count) {
+    if (Remaining() < count) return std::nullopt;
+    auto out = bytes_.subspan(position_, count);
+    position_ += count;
+    return out;
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t position_ = 0;
+};
+
+// Little-endian appends.
+inline void PutU8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
+inline void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Whole-file helpers. ReadWholeFile refuses files above max_bytes.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path,
+                                                  size_t max_bytes = size_t{1} << 30);
+// Writes the file whole or not at all: a temporary file beside it, flushed, then renamed.
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                         unsigned mode = 0644);
+
+}  // namespace tam::platform

@@ -1,0 +1,123 @@
+#include "platform/display.h"
+
+#include <cstring>
+
+namespace tam::platform {
+
+std::unique_ptr<Display> Display::Open(const DisplayOptions& options, Clock& clock, std::string* error) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<Display> d(new Display(clock));
+  const bool headless = std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0 ||
+                        std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  int w = kScreenWidth, h = kScreenHeight;
+  if (!headless) {
+    if (options.mode == WindowMode::kFullscreen) {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else {
+      flags |= SDL_WINDOW_RESIZABLE;
+      SDL_Rect usable;
+      if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * w + 64 && usable.h >= 2 * h + 64) {
+        w *= 2;
+        h *= 2;
+      }
+    }
+  }
+  d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!d->window_) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  Uint32 renderer_flags = headless ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  d->renderer_ = SDL_CreateRenderer(d->window_, -1, renderer_flags);
+  if (!d->renderer_ && !headless) d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!d->renderer_) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(d->renderer_, &info) == 0) d->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  SDL_RenderSetLogicalSize(d->renderer_, kScreenWidth, kScreenHeight);
+  SDL_RenderSetIntegerScale(d->renderer_, SDL_TRUE);
+  d->texture_ = SDL_CreateTexture(d->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kScreenWidth, kScreenHeight);
+  if (!d->texture_) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_DisplayMode mode;
+  if (!headless && SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+    d->frame_period_ = 1'000'000 / static_cast<uint64_t>(mode.refresh_rate);
+  d->pages_[0] = std::make_unique<Surface>(kScreenWidth, kScreenHeight);
+  d->pages_[1] = std::make_unique<Surface>(kScreenWidth, kScreenHeight);
+  d->RealizePalette(RetraceWait::kNo);
+  SDL_ShowCursor(SDL_DISABLE);
+  return d;
+}
+
+Display::~Display() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+void Display::SetPalette(const Palette& palette, int start, int count) {
+  for (int i = start; i < start + count && i < 256; ++i)
+    if (i >= 0) written_[i] = palette[i];
+}
+
+void Display::RealizePalette(RetraceWait wait) {
+  shown_ = written_;
+  for (int i = 0; i < 256; ++i)
+    lut_[i] = 0xFF000000u | (uint32_t{shown_[i].red} << 16) | (uint32_t{shown_[i].green} << 8) | shown_[i].blue;
+  if (wait == RetraceWait::kYes) Present(RetraceWait::kYes);
+}
+
+void Display::Flip(RetraceWait wait) {
+  back_ = 1 - back_;
+  Present(wait);
+}
+
+void Display::Present(RetraceWait wait) {
+  void* raw;
+  int pitch;
+  if (SDL_LockTexture(texture_, nullptr, &raw, &pitch) == 0) {
+    const Surface& front = FrontPage();
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const uint8_t* src = front.Pixels() + static_cast<size_t>(y) * kScreenWidth;
+      uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(raw) + static_cast<size_t>(y) * pitch);
+      for (int x = 0; x < kScreenWidth; ++x) dst[x] = lut_[src[x]];
+    }
+    SDL_UnlockTexture(texture_);
+  }
+  if (wait == RetraceWait::kYes) {
+    // Pace on the clock too: vsync does the waiting where it works, and a missing or
+    // non-blocking vsync (dummy driver, some compositors) never turns the loop into a spin.
+    const uint64_t now = clock_.NowMicros();
+    if (next_deadline_ == 0 || now > next_deadline_ + frame_period_) next_deadline_ = now;
+    const uint64_t margin = vsync_ ? 2000 : 0;
+    if (next_deadline_ > now + margin) clock_.SleepUntil(next_deadline_ - margin);
+    next_deadline_ += frame_period_;
+  }
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+Bitmap Display::Snapshot() const {
+  Bitmap out = FrontPage().CopyArea({0, 0, kScreenWidth, kScreenHeight}, shown_);
+  return out;
+}
+
+void Display::Raise() {
+  SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+}  // namespace tam::platform

@@ -1,0 +1,70 @@
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/clock.h"
+#include "platform/surface.h"
+
+namespace tam::platform {
+
+enum class RetraceWait { kNo, kYes };
+enum class WindowMode { kFullscreen, kWindowed };
+
+struct DisplayOptions {
+  std::string title = "Tambala";
+  WindowMode mode = WindowMode::kFullscreen;
+};
+
+// The 640 x 480 x 8 display: two pages and a 256-entry palette, shown through an SDL window
+// with nearest-neighbour integer scaling and letterboxing. Flips wait for the vertical retrace
+// through vsync, or pace themselves at 60 Hz on the clock where there is no vsync.
+class Display {
+ public:
+  // Opens the window; on failure returns null and sets *error to SDL's text.
+  static std::unique_ptr<Display> Open(const DisplayOptions& options, Clock& clock, std::string* error);
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  Surface& BackPage() { return *pages_[back_]; }
+  const Surface& FrontPage() const { return *pages_[1 - back_]; }
+
+  // Writes palette entries [start, start + count) from `palette` (same indexes).
+  void SetPalette(const Palette& palette, int start = 0, int count = 256);
+  // The palette last written.
+  const Palette& GetPalette() const { return written_; }
+  // Makes the written palette the one shown; with a retrace wait the front page is shown again
+  // at the next retrace.
+  void RealizePalette(RetraceWait wait);
+  // Shows the back page; the old front page becomes the back page.
+  void Flip(RetraceWait wait);
+
+  // The shown front page and palette as a bitmap (for screenshots).
+  Bitmap Snapshot() const;
+  // Restores and raises the window (a second copy asked for it).
+  void Raise();
+  bool HasVsync() const { return vsync_; }
+  SDL_Window* Window() const { return window_; }
+
+ private:
+  Display(Clock& clock) : clock_(clock) {}
+  void Present(RetraceWait wait);
+
+  Clock& clock_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<Surface> pages_[2];
+  int back_ = 0;
+  Palette written_{};
+  Palette shown_{};
+  uint32_t lut_[256] = {};
+  bool vsync_ = false;
+  uint64_t next_deadline_ = 0;
+  uint64_t frame_period_ = 16667;
+};
+
+}  // namespace tam::platform

@@ -1,0 +1,125 @@
+#include "platform/event_pump.h"
+
+#include <algorithm>
+
+#include "platform/keyboard_map.h"
+#include "platform/surface.h"
+
+namespace tam::platform {
+namespace {
+
+uint32_t PadEventType() {
+  static const uint32_t type = SDL_RegisterEvents(1);
+  return type;
+}
+
+uint32_t Modifiers(uint16_t sdl_mod) {
+  uint32_t m = 0;
+  if (sdl_mod & KMOD_SHIFT) m |= kShiftModifier;
+  if (sdl_mod & KMOD_CTRL) m |= kCtrlModifier;
+  if (sdl_mod & KMOD_ALT) m |= kAltModifier;
+  return m;
+}
+
+}  // namespace
+
+EventPump::EventPump(KeyStateTable& keys) : keys_(keys) { PadEventType(); }
+
+void EventPump::PostPadMessage(uint32_t w, uint32_t l) {
+  SDL_Event e{};
+  e.type = PadEventType();
+  e.user.code = 1035;
+  e.user.data1 = reinterpret_cast<void*>(static_cast<uintptr_t>(w));
+  e.user.data2 = reinterpret_cast<void*>(static_cast<uintptr_t>(l));
+  SDL_PushEvent(&e);
+}
+
+void EventPump::Queue(const InputEvent& event) {
+  if (queue_.size() < kMaxQueued) queue_.push_back(event);
+}
+
+void EventPump::Inject(const InputEvent& event) { Queue(event); }
+
+std::optional<InputEvent> EventPump::Pop() {
+  if (queue_.empty()) return std::nullopt;
+  InputEvent e = queue_.front();
+  queue_.pop_front();
+  return e;
+}
+
+void EventPump::WaitForEvent(int millis) { SDL_WaitEventTimeout(nullptr, millis); }
+
+void EventPump::PumpPass() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (!Translate(e)) return;
+  }
+}
+
+bool EventPump::Translate(const SDL_Event& e) {
+  InputEvent out;
+  out.when = e.common.timestamp;
+  out.x = mouse_x_;
+  out.y = mouse_y_;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      auto key = LookupKey(e.key.keysym.scancode);
+      if (!key) return true;
+      const bool down = e.type == SDL_KEYDOWN;
+      keys_.Set(key->virtual_key, down);
+      out.kind = !down ? EventKind::kKeyUp : (e.key.repeat ? EventKind::kKeyRepeat : EventKind::kKeyDown);
+      out.modifiers = Modifiers(e.key.keysym.mod);
+      out.message = KeyMessage(*key, (out.modifiers & kShiftModifier) != 0);
+      Queue(out);
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+      mouse_x_ = std::clamp(e.motion.x, 0, kScreenWidth - 1);
+      mouse_y_ = std::clamp(e.motion.y, 0, kScreenHeight - 1);
+      out.kind = EventKind::kMouseMove;
+      out.x = mouse_x_;
+      out.y = mouse_y_;
+      Queue(out);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      mouse_x_ = std::clamp(e.button.x, 0, kScreenWidth - 1);
+      mouse_y_ = std::clamp(e.button.y, 0, kScreenHeight - 1);
+      out.kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::kMouseDown : EventKind::kMouseUp;
+      out.x = mouse_x_;
+      out.y = mouse_y_;
+      out.button = e.button.button;
+      Queue(out);
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        keys_.ReleaseAll();
+        if (handlers_.on_focus) handlers_.on_focus(1);
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        if (handlers_.on_focus) handlers_.on_focus(2);
+      } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        if (handlers_.on_close_request) handlers_.on_close_request();
+      }
+      return true;
+    case SDL_QUIT:
+      if (handlers_.on_close_request) handlers_.on_close_request();
+      return true;
+    default:
+      break;
+  }
+  if (e.type == PadEventType() && handlers_.translate_pad) {
+    const auto w = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.user.data1));
+    const auto l = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.user.data2));
+    const PadTranslation t = handlers_.translate_pad(w, l);
+    if (t.ends_pass) return false;
+    if (t.key_message) {
+      out.kind = EventKind::kKeyDown;
+      out.message = *t.key_message;
+      Queue(out);
+    }
+  }
+  return true;
+}
+
+}  // namespace tam::platform

@@ -1,0 +1,61 @@
+#pragma once
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "platform/input_event.h"
+
+namespace tam::platform {
+
+// What a posted controller message turns into (the game decides; see shell).
+struct PadTranslation {
+  bool ends_pass = false;                 // no event, and the rest waits for the next pass
+  std::optional<uint32_t> key_message;    // a key-down with this message
+  int virtual_key = 0;                    // for the key-state table (0: none)
+};
+
+// The event pump: reads every pending window message into a queue of at most 100 events;
+// focus changes and close requests are reported at once through the handlers, as a window
+// procedure would. Controller messages posted from another thread travel as SDL user events,
+// in order with the keyboard and mouse.
+class EventPump {
+ public:
+  struct Handlers {
+    std::function<void(int code)> on_focus;            // 1 lost, 2 regained
+    std::function<void()> on_close_request;            // the window's close button
+    std::function<PadTranslation(uint32_t w, uint32_t l)> translate_pad;
+  };
+
+  static constexpr size_t kMaxQueued = 100;
+
+  explicit EventPump(KeyStateTable& keys);
+  void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
+
+  // One pass: reads pending SDL events until none is left or a pad message ends the pass.
+  void PumpPass();
+  // The oldest queued event, if any.
+  std::optional<InputEvent> Pop();
+  bool Empty() const { return queue_.empty(); }
+  // Waits up to `millis` for any SDL event (used while the program is in the background).
+  void WaitForEvent(int millis);
+
+  // Posts a controller message (window message 1035) from any thread.
+  static void PostPadMessage(uint32_t w, uint32_t l);
+  // Queues an event as if it came from the window (tests, scripted input).
+  void Inject(const InputEvent& event);
+
+ private:
+  void Queue(const InputEvent& event);
+  bool Translate(const SDL_Event& e);  // false: end this pass
+
+  KeyStateTable& keys_;
+  Handlers handlers_;
+  std::deque<InputEvent> queue_;
+  int mouse_x_ = 0;
+  int mouse_y_ = 0;
+};
+
+}  // namespace tam::platform

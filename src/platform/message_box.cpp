@@ -1,0 +1,36 @@
+#include "platform/message_box.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace tam::platform {
+
+bool MessageBoxesDisabled() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver) return std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  if (wanted && (std::strcmp(wanted, "dummy") == 0 || std::strcmp(wanted, "offscreen") == 0)) return true;
+  return !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY");
+}
+
+void ShowWarningBox(const std::string& title, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  if (MessageBoxesDisabled()) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr);
+}
+
+bool AskYesNo(const std::string& title, const std::string& text) {
+  if (MessageBoxesDisabled()) return true;
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+  };
+  SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), text.c_str(), 2, buttons, nullptr};
+  int answer = 1;
+  if (SDL_ShowMessageBox(&data, &answer) != 0) return true;
+  return answer == 1;
+}
+
+}  // namespace tam::platform

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+namespace tam::res {
+
+// The file name as it exists on disk: the exact name when it exists, else the first name
+// that matches it without regard to letter case, component by component (song packs made on
+// Windows rely on this). Answers the given path unchanged when nothing matches.
+std::string ResolveCaseInsensitive(const std::string& path);
+
+// True when `path` names an existing regular file or folder.
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+// Creates the folder and its parents with mode 0700 for new ones; true when it exists after.
+bool MakeDirectories(const std::string& path);
+// True when the program can create files in `dir`.
+bool IsWritableDirectory(const std::string& dir);
+
+// The data root that holds Common/Global.bin, ending with '/': $TAMBALA_DATA when set, else the
+// executable's folder when it holds Common/, else data/ beside the executable, else
+// ../share/tambala/ beside it.
+std::string FindProgramDirectory(const std::string& executable_path);
+
+// Where the program writes files that belong beside its data: the program directory when it is
+// writable, else $XDG_DATA_HOME/tambala/ (default ~/.local/share/tambala/); ends with '/'.
+std::string FindUserDataDirectory(const std::string& program_dir);
+
+}  // namespace tam::res

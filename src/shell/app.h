@@ -1,0 +1,95 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gfx/graphic_manager.h"
+#include "gfx/text_font.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/event_pump.h"
+#include "platform/kit_font.h"
+#include "res/resource_pack.h"
+#include "res/temp_directory.h"
+#include "settings/settings.h"
+#include "shell/edition.h"
+#include "shell/stage_id.h"
+
+namespace tam {
+
+class CEarDS;
+class TamStage;
+
+enum class Fade { kNo, kYes };
+
+// The kit's three bitmap fonts, loaded from the pack at start-up.
+enum class KitFontId { kEngOnly8, kEngOnly20, kEngOnly40 };
+
+// The one owner of every program-wide object: created at start-up in a fixed order, handed by
+// reference to the stages, destroyed at shutdown in a fixed order.
+class App {
+ public:
+  App(const Edition& edition, platform::Clock& clock);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const Edition& edition;
+  platform::Clock& clock;
+  platform::Timer timer;
+  platform::KeyStateTable keys;
+  platform::EventPump pump;
+  Settings settings;
+
+  std::string program_dir;    // ends with '/'
+  std::string user_data_dir;  // ends with '/'
+  res::TempDirectory temp;
+  std::unique_ptr<res::ResourcePack> pack;
+  std::unique_ptr<platform::Display> display;
+  std::array<std::optional<platform::KitFont>, 3> kit_fonts;
+  std::unique_ptr<TextFont> small_font;
+  std::unique_ptr<TextFont> large_font;
+  std::unique_ptr<CEarDS> sound;
+  std::unique_ptr<GraphicManager> graphics;
+  std::unique_ptr<platform::Surface> memory_dc;
+
+  int mouse_x = 0;
+  int mouse_y = 0;
+  bool initialised = false;
+  bool quit = false;
+  bool active = true;
+
+  // The current drawing context: the display's back page (or the memory context when current).
+  platform::Surface& Dc();
+  void MakeMemoryContextCurrent(bool memory) { memory_current_ = memory; }
+  // Selects a kit font on the current context; an empty font leaves the previous one in use.
+  void UseKitFont(KitFontId id);
+  // Sets the display palette from a bitmap's colour table and realises it without waiting.
+  void SetPaletteFromBitmap(const platform::Bitmap& bitmap);
+
+  // Loads a bitmap from the pack; a missing or broken one ends the program ("Missing Bitmap %s").
+  platform::Bitmap LoadPackBitmap(const std::string& name);
+  // Opens a data file of the pack; a missing member reads as an empty stream.
+  FILE* OpenPackFile(const std::string& name);
+
+  // --- the stage framework ---
+  TamStage* current_stage = nullptr;
+  std::array<std::unique_ptr<TamStage>, kStageIdCount> stages;
+  platform::Palette fade_palette{};
+  int fade_level = 0;
+  uint32_t fade_time = 0;
+  uint32_t current_clock = 0;
+
+  // Fade (optional), old stage's Leave, then the new stage's Enter before it becomes current.
+  void ChangeStage(StageId id, Fade fade);
+  // Fades the display palette to black over eleven retraces, then clears the screen.
+  void FadeOutScreen();
+  // Waits (never spinning) until more than `micros` have passed since the timer read `since`.
+  void WaitSince(uint32_t since, uint32_t micros);
+
+ private:
+  bool memory_current_ = false;
+};
+
+}  // namespace tam

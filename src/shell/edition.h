@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tam {
+
+// The two editions built from one source differ only in these.
+struct Edition {
+  const char* name;          // "1.0P" or "1.0Easy"
+  const char* version_text;  // shown on the main menu
+  int hit_threshold;         // points at or above which a press counts as Hit
+  const char* program_name;  // the executable and its single-instance name
+};
+
+inline constexpr Edition kEdition10P{"1.0P", "Version 1.0P", 12, "tambala"};
+inline constexpr Edition kEdition10Easy{"1.0Easy", "Version 1.0Easy", 8, "tambala-easy"};
+
+}  // namespace tam

@@ -1,0 +1,86 @@
+// Entry point of both editions; TAMBALA_EDITION (0 = 1.0P, 1 = 1.0Easy) is set by the build.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "shell/edition.h"
+#include "shell/program.h"
+
+#ifndef TAMBALA_EDITION
+#define TAMBALA_EDITION 0
+#endif
+
+namespace {
+
+const tam::Edition& ThisEdition() { return TAMBALA_EDITION == 1 ? tam::kEdition10Easy : tam::kEdition10P; }
+
+void PrintHelp(const char* program) {
+  std::printf(
+      "Usage: %s [OPTION]...\n"
+      "Tambala, a music game: play one part of a song on seven keys while the program plays\n"
+      "the rest of the arrangement.\n"
+      "\n"
+      "  --fullscreen     run full screen (the default)\n"
+      "  --windowed       run in a window\n"
+      "  --help           show this help and exit\n"
+      "  --version        show the edition and exit\n"
+      "\n"
+      "For tests and demonstrations:\n"
+      "  --headless       no window and no sound device (SDL's dummy drivers)\n"
+      "  --test-clock     time moves only while the program waits: exact, fast runs\n"
+      "  --script FILE    drive the program from a script of timed actions; one a line:\n"
+      "                   wait N | wait-ms N | key NAME | key-down NAME | key-up NAME |\n"
+      "                   text WORDS | mouse-move X Y | mouse-down X Y | mouse-up X Y |\n"
+      "                   click X Y | pad W L | shot FILE.png | quit\n"
+      "\n"
+      "The data folder is found beside the program; TAMBALA_DATA names another one.\n"
+      "Exit status: 1 after a run, 0 when another copy was already running (it is raised),\n"
+      "2 for bad options, 3 when a scripted shot could not be written.\n",
+      program);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tam::ProgramOptions options;
+  options.executable_path = argc > 0 ? argv[0] : "tambala";
+  {
+    char resolved[4096];
+    ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+    if (n > 0) {
+      resolved[n] = 0;
+      options.executable_path = resolved;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintHelp(argv[0]);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("Tambala %s\n", ThisEdition().name);
+      return 0;
+    } else if (arg == "--windowed") {
+      options.windowed = true;
+    } else if (arg == "--fullscreen") {
+      options.windowed = false;
+    } else if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--test-clock") {
+      options.test_clock = true;
+    } else if (arg == "--script" && i + 1 < argc) {
+      options.script_path = argv[++i];
+    } else {
+      std::fprintf(stderr, "%s: unknown option '%s' (see --help)\n", argv[0], arg.c_str());
+      return 2;
+    }
+  }
+  if (options.headless) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  return tam::RunProgram(ThisEdition(), options);
+}

@@ -1,0 +1,232 @@
+#include "shell/program.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/kit_font.h"
+#include "platform/message_box.h"
+#include "platform/single_instance.h"
+#include "platform/trace.h"
+#include "res/file_paths.h"
+#include "shell/app.h"
+#include "shell/controller_message.h"
+#include "shell/fatal.h"
+#include "shell/script_runner.h"
+#include "shell/startup.h"
+#include "shell/stage_table.h"
+#include "shell/tam_stage.h"
+#include "sound/ear_ds.h"
+#include "sound/sound_fatal.h"
+
+namespace tam {
+
+bool MediaVersionTooOld(int major, int minor, int patch) {
+  if (major != kRequiredSdlMajor) return major < kRequiredSdlMajor;
+  if (minor != kRequiredSdlMinor) return minor < kRequiredSdlMinor;
+  return patch < kRequiredSdlPatch;
+}
+
+std::string MediaVersionAlertText() {
+  char text[160];
+  std::snprintf(text, sizeof text, "이 프로그램은 SDL %d.%d.%d 이상에서만 정상적으로 동작합니다.", kRequiredSdlMajor,
+                kRequiredSdlMinor, kRequiredSdlPatch);
+  return text;
+}
+
+namespace {
+
+void Dispatch(App& app, const platform::InputEvent& event) {
+  TamStage* stage = app.current_stage;
+  using K = platform::EventKind;
+  StageId next = STAGE_STAY;
+  switch (event.kind) {
+    case K::kKeyDown:
+    case K::kKeyRepeat:
+      if (stage) next = stage->OnKeyDown(event.message);
+      break;
+    case K::kKeyUp:
+      if (stage) next = stage->OnKeyUp(event.message);
+      break;
+    case K::kMouseDown:
+      if (stage) next = stage->OnMouseDown(event);
+      break;
+    case K::kMouseUp:
+      if (stage) stage->OnMouseUp(event);
+      break;
+    case K::kMouseMove:
+      if (!stage) break;
+      app.mouse_x = event.x;
+      app.mouse_y = event.y;
+      stage->OnMouseMove(event);
+      break;
+  }
+  if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
+}
+
+void OnFocus(App& app, int code) {
+  if (!app.current_stage) return;
+  app.active = code == 2;
+  const StageId next = app.current_stage->OnActivate(code);
+  if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
+  if (code == 2 && app.graphics) app.graphics->ReloadAll();
+}
+
+}  // namespace
+
+void StartUp(App& app, const ProgramOptions& options) {
+  // The media-version check never stops the program.
+  SDL_version linked;
+  SDL_GetVersion(&linked);
+  if (MediaVersionTooOld(linked.major, linked.minor, linked.patch)) ShowAlert(MediaVersionAlertText());
+
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) FatalError(SDL_GetError());
+  platform::DisplayOptions display_options;
+  display_options.title = "Tambala";
+  display_options.mode = options.windowed ? platform::WindowMode::kWindowed : platform::WindowMode::kFullscreen;
+  std::string error;
+  app.display = platform::Display::Open(display_options, app.clock, &error);
+  if (!app.display) FatalError(error.empty() ? "Unable to find default graphics mode!" : error);
+  SetFatalShutdownHook([&app] {
+    app.display.reset();
+    SDL_Quit();
+  });
+  app.pump.SetHandlers({
+      [&app](int code) { OnFocus(app, code); },
+      [&app] {
+        if (platform::AskYesNo("Confirm Exit", "Are you sure you want to quit?")) app.quit = true;
+      },
+      TranslateControllerMessage,
+  });
+
+  app.program_dir = res::FindProgramDirectory(options.executable_path);
+  app.user_data_dir = res::FindUserDataDirectory(app.program_dir);
+  app.pack = std::make_unique<res::ResourcePack>(app.temp.Path());
+  app.pack->Open(res::ResolveCaseInsensitive(app.program_dir + "Common/Global.bin"));
+
+  const platform::Bitmap palette = app.LoadPackBitmap("pal0.bmp");
+  app.SetPaletteFromBitmap(palette);
+  app.Dc().SetBackColor(0);
+
+  auto target = [&app]() -> platform::Surface& { return app.Dc(); };
+  auto shown_palette = [&app]() -> const platform::Palette& { return app.display->GetPalette(); };
+  app.small_font = std::make_unique<TextFont>(target, shown_palette);
+  app.small_font->MakeFont("Verdana", 9, 400);
+  app.large_font = std::make_unique<TextFont>(target, shown_palette);
+  app.large_font->MakeFont("Verdana Bold", 18, 700);
+
+  const char* kit_font_names[] = {"EngOnly8.fnt", "EngOnly20.fnt", "EngOnly40.fnt"};
+  for (size_t i = 0; i < 3; ++i)
+    if (app.pack->ExtractToTemp(kit_font_names[i])) app.kit_fonts[i] = platform::LoadKitFontFile(app.pack->TempPath());
+
+  app.small_font->BeginText();
+  app.small_font->SetTextAlignment(kTextAlignCenter);
+  app.small_font->PrintText(320, 240, 0x00DCDCDC, "Initializing Objects");
+  app.small_font->EndText();
+  app.display->Flip(platform::RetraceWait::kYes);
+
+  // Creation: the sound engine, then every stage in its fixed order.
+  app.current_stage = nullptr;
+  app.ChangeStage(STAGE_NONE, Fade::kNo);
+  SetSoundFatalHandler([](const char* text) { FatalError(text); });
+  if (!CreateSoundEngine(app.sound, platform::AudioDevice::OpenSdl())) FatalError("000 Sound Initialization Fail");
+  app.sound->SetVolumeListener([&app](int step) {
+    if (!app.current_stage) return;
+    if (step > 0) app.current_stage->VolumeUpSound().Play();
+    if (step < 0) app.current_stage->VolumeDownSound().Play();
+    app.current_stage->ApplyVolume();
+  });
+  CreateStages(app);
+
+  app.graphics = std::make_unique<GraphicManager>(target, true, app.settings.bitblt != 0);
+  app.memory_dc = std::make_unique<platform::Surface>(platform::kScreenWidth, platform::kScreenHeight);
+  app.timer.Start();
+  app.initialised = true;
+  app.ChangeStage(STAGE_OPEN, Fade::kNo);
+}
+
+void RunIteration(App& app) {
+  for (;;) {
+    app.pump.PumpPass();
+    auto event = app.pump.Pop();
+    if (!event) break;
+    Dispatch(app, *event);
+  }
+  if (app.active && app.current_stage) {
+    const StageId next = app.current_stage->Frame();
+    if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
+  } else {
+    app.pump.WaitForEvent(50);  // in the background: keep pumping, draw nothing, never spin
+  }
+}
+
+void ShutDown(App& app) {
+  if (!app.initialised) return;
+  app.timer.Stop();
+  DestroyStages(app);
+  app.small_font.reset();
+  app.large_font.reset();
+  DestroySoundEngine(app.sound);
+  app.graphics.reset();
+  app.memory_dc.reset();
+  for (auto& font : app.kit_fonts) font.reset();
+  app.pack.reset();  // closes the pack and deletes its temporary files
+  app.initialised = false;
+}
+
+int RunProgram(const Edition& edition, const ProgramOptions& options) {
+  platform::SingleInstance instance(edition.program_name);
+  if (!instance.IsFirst()) return 0;
+
+  std::vector<ScriptAction> script;
+  if (!options.script_path.empty()) {
+    FILE* f = std::fopen(options.script_path.c_str(), "rb");
+    if (!f) {
+      std::fprintf(stderr, "tambala: cannot read the script %s\n", options.script_path.c_str());
+      return 2;
+    }
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    std::string error;
+    if (!ParseScript(text, script, &error)) {
+      std::fprintf(stderr, "tambala: %s: %s\n", options.script_path.c_str(), error.c_str());
+      return 2;
+    }
+  }
+
+  platform::RealClock real_clock;
+  platform::TestClock test_clock;
+  platform::Clock& clock = options.test_clock ? static_cast<platform::Clock&>(test_clock) : real_clock;
+  auto app = std::make_unique<App>(edition, clock);
+  StartUp(*app, options);
+  App& a = *app;
+
+  std::unique_ptr<ScriptRunner> runner;
+  if (!options.script_path.empty()) runner = std::make_unique<ScriptRunner>(std::move(script));
+
+  while (!a.quit) {
+    if (runner) runner->BeforeEvents(a);
+    if (instance.TakeRaiseRequest()) a.display->Raise();
+    RunIteration(a);
+    if (runner) {
+      runner->AfterFrame(a);
+      if (runner->Finished() && !a.quit) {
+        // A script that ends without quitting leaves the program running for a person to use,
+        // unless the run is headless: then nobody could, so it ends here.
+        if (options.headless) a.quit = true;
+      }
+    }
+  }
+  const int failed_shots = runner ? runner->FailedShots() : 0;
+  ShutDown(a);
+  app.reset();
+  SDL_Quit();
+  return failed_shots > 0 ? 3 : 1;
+}
+
+}  // namespace tam

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+#include "shell/edition.h"
+
+namespace tam {
+
+struct ProgramOptions {
+  bool windowed = false;
+  bool headless = false;      // SDL's dummy video and audio drivers
+  bool test_clock = false;    // time moves only when the program waits
+  std::string script_path;    // scripted input, empty for none
+  std::string executable_path;
+};
+
+// Runs the program: start-up, the main loop, shutdown. Answers the process exit code: 0 when
+// another copy is already running, otherwise 1 (also after a script ran to its end).
+int RunProgram(const Edition& edition, const ProgramOptions& options);
+
+// The version of the media layer (SDL) the program needs, and whether a runtime version is
+// older than that.
+inline constexpr int kRequiredSdlMajor = 2;
+inline constexpr int kRequiredSdlMinor = 0;
+inline constexpr int kRequiredSdlPatch = 22;
+bool MediaVersionTooOld(int major, int minor, int patch);
+// The alert shown when it is too old.
+std::string MediaVersionAlertText();
+
+}  // namespace tam

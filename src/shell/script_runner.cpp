@@ -1,0 +1,193 @@
+#include "shell/script_runner.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "platform/event_pump.h"
+#include "platform/keyboard_map.h"
+#include "platform/png_file.h"
+#include "shell/app.h"
+
+namespace tam {
+namespace {
+
+void PushKey(SDL_Scancode code, bool down, bool shift = false) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = code;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  e.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+  e.key.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&e);
+}
+
+void PushMouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  e.common.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&e);
+}
+
+// The key that types `c` on a US keyboard, and whether Shift is needed.
+bool KeyForCharacter(char c, SDL_Scancode* code, bool* shift) {
+  for (int s = SDL_SCANCODE_A; s < SDL_NUM_SCANCODES; ++s) {
+    auto info = platform::LookupKey(static_cast<SDL_Scancode>(s));
+    if (!info) continue;
+    if (info->character == static_cast<uint8_t>(c)) { *code = static_cast<SDL_Scancode>(s); *shift = false; return true; }
+    if (info->shift_character == static_cast<uint8_t>(c)) { *code = static_cast<SDL_Scancode>(s); *shift = true; return true; }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptAction>& actions, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb)) continue;
+    ScriptAction a;
+    a.line = number;
+    using K = ScriptAction::Kind;
+    auto need_ints = [&](int count) {
+      if (count >= 1 && !(words >> a.a)) return false;
+      if (count >= 2 && !(words >> a.b)) return false;
+      return true;
+    };
+    if (verb == "wait" || verb == "wait-ms") {
+      a.kind = verb == "wait" ? K::kWaitFrames : K::kWaitMillis;
+      if (!need_ints(1) || a.a < 0) return fail("'" + verb + "' needs a count");
+    } else if (verb == "key" || verb == "key-down" || verb == "key-up") {
+      a.kind = verb == "key" ? K::kKeyPress : (verb == "key-down" ? K::kKeyDown : K::kKeyUp);
+      std::string name;
+      if (!(words >> name)) return fail("'" + verb + "' needs a key name");
+      a.a = platform::ScancodeFromName(name);
+      if (a.a == SDL_SCANCODE_UNKNOWN || !platform::LookupKey(static_cast<SDL_Scancode>(a.a)))
+        return fail("unknown key '" + name + "'");
+    } else if (verb == "text") {
+      a.kind = K::kText;
+      std::getline(words >> std::ws, a.text);
+      for (char c : a.text) {
+        SDL_Scancode code;
+        bool shift;
+        if (!KeyForCharacter(c, &code, &shift)) return fail(std::string("cannot type '") + c + "'");
+      }
+    } else if (verb == "mouse-move" || verb == "mouse-down" || verb == "mouse-up" || verb == "click") {
+      a.kind = verb == "mouse-move" ? K::kMouseMove
+               : verb == "mouse-down" ? K::kMouseDown
+               : verb == "mouse-up" ? K::kMouseUp : K::kClick;
+      if (!need_ints(2)) return fail("'" + verb + "' needs x and y");
+    } else if (verb == "pad") {
+      a.kind = K::kPadMessage;
+      if (!need_ints(2)) return fail("'pad' needs w and l");
+    } else if (verb == "shot") {
+      a.kind = K::kShot;
+      if (!(words >> a.text)) return fail("'shot' needs a file name");
+    } else if (verb == "quit") {
+      a.kind = K::kQuit;
+    } else {
+      return fail("unknown action '" + verb + "'");
+    }
+    actions.push_back(std::move(a));
+  }
+  return true;
+}
+
+void ScriptRunner::BeforeEvents(App& app) {
+  for (int code : pending_releases_) PushKey(static_cast<SDL_Scancode>(code), false);
+  pending_releases_.clear();
+  while (next_ < actions_.size() && Step(app)) {
+  }
+}
+
+bool ScriptRunner::Step(App& app) {
+  const ScriptAction& a = actions_[next_];
+  using K = ScriptAction::Kind;
+  switch (a.kind) {
+    case K::kWaitFrames:
+      if (wait_frames_left_ < 0) wait_frames_left_ = a.a;
+      if (wait_frames_left_ > 0) {
+        --wait_frames_left_;
+        return false;
+      }
+      wait_frames_left_ = -1;
+      break;
+    case K::kWaitMillis:
+      if (!waiting_millis_) {
+        waiting_millis_ = true;
+        wait_until_micros_ = app.clock.NowMicros() + static_cast<uint64_t>(a.a) * 1000;
+      }
+      if (app.clock.NowMicros() < wait_until_micros_) return false;
+      waiting_millis_ = false;
+      break;
+    case K::kKeyDown: PushKey(static_cast<SDL_Scancode>(a.a), true); break;
+    case K::kKeyUp: PushKey(static_cast<SDL_Scancode>(a.a), false); break;
+    case K::kKeyPress:
+      PushKey(static_cast<SDL_Scancode>(a.a), true);
+      pending_releases_.push_back(a.a);
+      ++next_;
+      return false;  // the release comes with the next iteration
+    case K::kText:
+      for (char c : a.text) {
+        SDL_Scancode code;
+        bool shift;
+        if (KeyForCharacter(c, &code, &shift)) {
+          PushKey(code, true, shift);
+          PushKey(code, false, shift);
+        }
+      }
+      break;
+    case K::kMouseMove: PushMouse(SDL_MOUSEMOTION, a.a, a.b); break;
+    case K::kMouseDown: PushMouse(SDL_MOUSEBUTTONDOWN, a.a, a.b); break;
+    case K::kMouseUp: PushMouse(SDL_MOUSEBUTTONUP, a.a, a.b); break;
+    case K::kClick:
+      PushMouse(SDL_MOUSEMOTION, a.a, a.b);
+      PushMouse(SDL_MOUSEBUTTONDOWN, a.a, a.b);
+      PushMouse(SDL_MOUSEBUTTONUP, a.a, a.b);
+      break;
+    case K::kPadMessage: platform::EventPump::PostPadMessage(static_cast<uint32_t>(a.a), static_cast<uint32_t>(a.b)); break;
+    case K::kShot:
+      pending_shots_.push_back(a.text);
+      ++next_;
+      return false;  // taken after this iteration's frame
+    case K::kQuit:
+      app.quit = true;
+      break;
+  }
+  ++next_;
+  return true;
+}
+
+void ScriptRunner::AfterFrame(App& app) {
+  for (const std::string& path : pending_shots_) {
+    if (!platform::WritePngFile(path, app.display->Snapshot())) {
+      std::fprintf(stderr, "tambala: cannot write the frame to %s\n", path.c_str());
+      ++failed_shots_;
+    }
+  }
+  pending_shots_.clear();
+}
+
+}  // namespace tam

@@ -1,0 +1,22 @@
+#include "shell/stage_id.h"
+
+namespace tam {
+
+const char* StageCreationFailureText(StageId id) {
+  switch (id) {
+    case STAGE_SELECT: return "003 Select Creation Fail";
+    case STAGE_MAIN_MENU: return "001 MainMenu Creation Fail";
+    case STAGE_PRE_GAME: return "004 PreGame Creation Fail";
+    case STAGE_GAME: return "005 Game Creation Fail";
+    case STAGE_POST: return "006 Post Creation Fail";
+    case STAGE_OPTION: return "002 Option Creation Fail";
+    case STAGE_CREDIT: return "007 Credit Creation Fail";
+    case STAGE_OPEN: return "008 Open Creation Fail";
+    case STAGE_GAME_BMX: return "009 Game BMX Creation Fail";
+    case STAGE_TUTORIAL: return "010 Tutorial Creation Fail";
+    case STAGE_GAME_SKIN: return "011 Game Skin Creation Fail";
+    default: return "";
+  }
+}
+
+}  // namespace tam

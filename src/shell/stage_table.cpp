@@ -1,0 +1,34 @@
+#include "shell/stage_table.h"
+
+#include <functional>
+#include <memory>
+
+#include "shell/app.h"
+#include "shell/fatal.h"
+#include "shell/stages/main_menu_stage.h"
+#include "shell/stages/open_stage.h"
+#include "shell/tam_stage.h"
+
+namespace tam {
+
+void CreateStages(App& app) {
+  // The creation order; stages this build does not have yet are absent from the list.
+  const std::pair<StageId, std::function<std::unique_ptr<TamStage>()>> order[] = {
+      {STAGE_MAIN_MENU, [&] { return std::make_unique<MainMenuStage>(app); }},
+      {STAGE_OPEN, [&] { return std::make_unique<OpenStage>(app); }},
+  };
+  for (const auto& [id, make] : order) {
+    app.stages[id] = make();
+    if (!app.stages[id]->Create()) FatalError(StageCreationFailureText(id));
+  }
+}
+
+void DestroyStages(App& app) {
+  const StageId order[] = {STAGE_MAIN_MENU, STAGE_OPTION,   STAGE_SELECT, STAGE_GAME,
+                           STAGE_GAME_BMX,  STAGE_GAME_SKIN, STAGE_PRE_GAME, STAGE_POST,
+                           STAGE_CREDIT,    STAGE_OPEN,     STAGE_TUTORIAL};
+  app.current_stage = nullptr;
+  for (StageId id : order) app.stages[id].reset();
+}
+
+}  // namespace tam

@@ -1,0 +1,70 @@
+#include "sound/ear_ds.h"
+
+#include <algorithm>
+
+#include "platform/trace.h"
+#include "sound/sound_fatal.h"
+#include "sound/volume_curve.h"
+
+namespace tam {
+
+using platform::Trace;
+
+namespace {
+
+// The program's engine, for sounds created without one. Main thread only.
+CEarDS* g_instance = nullptr;
+
+}  // namespace
+
+CEarDS::CEarDS(std::unique_ptr<platform::AudioDevice> device) : device_(std::move(device)) {
+  g_instance = this;
+  if (!device_) {
+    Trace("\tAudio device cannot be NULL!\n");
+    SoundFatal("DirectSound Error DSERR_NODRIVER");
+    return;
+  }
+  Trace("\t\tSound device opened: %d Hz, %d frames per period\n", device_->Rate(),
+        device_->PeriodFrames());
+  ChangeVolume(0);
+}
+
+CEarDS::~CEarDS() {
+  // Music side: ShutdownMusic here once the music is initialised.
+  if (device_) {
+    device_.reset();
+    Trace("\t\tSound device released\n");
+  }
+  if (g_instance == this) g_instance = nullptr;
+}
+
+CEarDS* CEarDS::Instance() { return g_instance; }
+
+void CEarDS::SetMasterVolume(int volume) { master_volume_ = std::clamp(volume, 0, 100); }
+
+int32_t CEarDS::MasterAttenuation() const { return VolumeAttenuation(master_volume_); }
+
+void CEarDS::ChangeVolume(int step) {
+  const int64_t next = int64_t{master_volume_} + step;
+  if (next < 0 || next > 100) return;
+  master_volume_ = static_cast<int32_t>(next);
+  volume_copy_ = master_volume_;
+  if (volume_listener_) volume_listener_(step);
+  const int32_t attenuation = VolumeAttenuation(master_volume_);
+  Trace("Volume %d -> %ld\n", master_volume_, static_cast<long>(attenuation));
+  // Music side: the attenuation becomes the synthesizer's master volume here.
+}
+
+int CreateSoundEngine(std::unique_ptr<CEarDS>& engine, std::unique_ptr<platform::AudioDevice> device) {
+  engine = std::make_unique<CEarDS>(std::move(device));
+  if (engine->HasDevice()) {
+    // Music side: InitMusic here.
+    return 1;
+  }
+  engine.reset();
+  return 0;
+}
+
+void DestroySoundEngine(std::unique_ptr<CEarDS>& engine) { engine.reset(); }
+
+}  // namespace tam

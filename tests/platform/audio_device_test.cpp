@@ -1,0 +1,115 @@
+#include "platform/audio_device.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace tam::platform {
+namespace {
+
+TEST(AudioDeviceTest, OfflineDeviceRendersOnlyWhatIsPulled) {
+  auto device = AudioDevice::OpenOffline({44100, 128});
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->IsOffline());
+  EXPECT_EQ(device->Rate(), 44100);
+  EXPECT_EQ(device->PeriodFrames(), 128);
+  EXPECT_EQ(device->GetMixer().Rate(), 44100);
+  EXPECT_EQ(device->FramesRendered(), 0u);
+
+  auto buffer = device->GetMixer().CreateBuffer({1, 8, 44100}, 4);
+  ASSERT_TRUE(buffer);
+  ASSERT_TRUE(buffer->Write(0, std::vector<uint8_t>{255, 255, 255, 255}));
+  buffer->Play(PlayMode::kLoop);
+  const std::vector<float> out = device->PullFrames(300);
+  EXPECT_EQ(out.size(), 600u);
+  EXPECT_FLOAT_EQ(out[599], 127.0f / 128.0f);
+  EXPECT_EQ(device->FramesRendered(), 300u);
+  std::vector<float> more(2 * 7);
+  device->Pull(more);
+  EXPECT_EQ(device->FramesRendered(), 307u);
+}
+
+// Waits (bounded) for the stream's own thread to render more than `frames`.
+bool WaitForFrames(const AudioDevice& device, uint64_t frames) {
+  for (int i = 0; i < 1000 && device.FramesRendered() <= frames; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return device.FramesRendered() > frames;
+}
+
+class SdlAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // headless unless the caller chose a driver
+  }
+};
+
+TEST_F(SdlAudioTest, StreamRunsOnItsOwnThreadAndReportsWhatItGot) {
+  auto device = AudioDevice::OpenSdl();
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(device->IsOffline());
+  EXPECT_GT(device->Rate(), 0);
+  EXPECT_GT(device->PeriodFrames(), 0);
+  EXPECT_EQ(device->GetMixer().Rate(), device->Rate());
+  EXPECT_TRUE(WaitForFrames(*device, 0));
+  const uint64_t seen = device->FramesRendered();
+  EXPECT_EQ(seen % static_cast<uint64_t>(device->PeriodFrames()), 0u);
+  EXPECT_TRUE(WaitForFrames(*device, seen));
+}
+
+TEST_F(SdlAudioTest, BuffersComeAndGoWhileTheCallbackMixes) {
+  // Runs best under the thread sanitizer: the owner creates, writes, plays, moves and releases
+  // buffers, and a second thread plays and stops them, while the callback reads them.
+  auto device = AudioDevice::OpenSdl();
+  ASSERT_NE(device, nullptr);
+  Mixer& mixer = device->GetMixer();
+  std::vector<uint8_t> half(4096);
+  for (size_t i = 0; i < half.size(); ++i) half[i] = static_cast<uint8_t>(i * 7);
+
+  for (int round = 0; round < 30; ++round) {
+    std::vector<SoundBuffer> buffers;
+    for (int i = 0; i < 8; ++i) {
+      auto buffer = mixer.CreateBuffer({1 + i % 2, i % 3 == 0 ? 8 : 16, 8000 + 5000 * i}, 8192);
+      ASSERT_TRUE(buffer);
+      ASSERT_TRUE(buffer->Write(0, half));
+      buffer->Play(i % 2 ? PlayMode::kLoop : PlayMode::kOnce);
+      buffers.push_back(std::move(*buffer));
+    }
+    std::thread other([&buffers] {
+      for (int n = 0; n < 200; ++n) {
+        SoundBuffer& b = buffers[static_cast<size_t>(n) % buffers.size()];
+        b.SetVolume(-(n % 20) * 100);
+        if (n % 3 == 0) b.Stop();
+        b.SetCurrentPosition(0);
+        b.Play(PlayMode::kLoop);
+      }
+    });
+    // For two periods: rewrite the other half of each, and make and drop short-lived buffers
+    // back to back, so releases keep landing while a render is under way.
+    const uint64_t start = device->FramesRendered();
+    while (device->FramesRendered() < start + 2 * static_cast<uint64_t>(device->PeriodFrames())) {
+      for (SoundBuffer& b : buffers) ASSERT_TRUE(b.Write(4096, half));
+      for (int i = 0; i < 20; ++i) {
+        auto shortlived = mixer.CreateBuffer({2, 16, 44100}, 4096);
+        ASSERT_TRUE(shortlived);
+        shortlived->Write(0, half);
+        shortlived->Play(PlayMode::kLoop);
+      }
+    }
+    other.join();
+    buffers.erase(buffers.begin(), buffers.begin() + 4);
+    for (SoundBuffer& b : buffers) {
+      uint32_t play = 0;
+      uint32_t write = 0;
+      b.GetCurrentPosition(&play, &write);
+      EXPECT_LT(play, 8192u);
+      EXPECT_LT(write, 8192u);
+    }
+  }
+  EXPECT_EQ(mixer.BufferCount(), 0);
+}
+
+}  // namespace
+}  // namespace tam::platform

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/byte_io.h"
+#include "res/archive_file.h"
+#include "res/pack_writer.h"
+#include "res/resource_pack.h"
+#include "res/temp_directory.h"
+
+namespace tam::res {
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+class PackTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = dir_.Path() + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+  }
+  std::string ReadTemp(const std::string& path) {
+    auto bytes = platform::ReadWholeFile(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<missing>");
+  }
+  TempDirectory dir_;
+  TempDirectory temp_;
+};
+
+TEST_F(PackTest, FindsMembersWithoutRegardToCaseAndNeverTheEndMarker) {
+  std::vector<uint8_t> pack;
+  ASSERT_TRUE(BuildContainer({{"pal0.bmp", Bytes("PALETTE")}, {"EngOnly8.fnt", Bytes("FONT")}}, 64, pack));
+  const std::string path = Write("Global.bin", pack);
+  ResourcePack reader(temp_.Path());
+  ASSERT_TRUE(reader.Open(path));
+  EXPECT_FALSE(reader.Open(path)) << "a second Open while open must fail";
+  EXPECT_EQ(reader.Count(), 3);
+
+  const struct {
+    const char* name;
+    bool found;
+    const char* content;
+  } cases[] = {
+      {"pal0.bmp", true, "PALETTE"},
+      {"PAL0.BMP", true, "PALETTE"},
+      {"engonly8.FNT", true, "FONT"},
+      {"", false, ""},  // the end marker's (empty) name
+      {"missing.bmp", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(reader.ExtractToTemp(c.name), c.found);
+    if (c.found) {
+      EXPECT_EQ(ReadTemp(reader.TempPath()), c.content);
+    }
+  }
+}
+
+TEST_F(PackTest, SizeZeroMemberExtractsToAnEmptyFile) {
+  std::vector<uint8_t> pack;
+  ASSERT_TRUE(BuildContainer({{"empty.txt", {}}, {"next.txt", Bytes("x")}}, 64, pack));
+  ResourcePack reader(temp_.Path());
+  ASSERT_TRUE(reader.Open(Write("p.bin", pack)));
+  ASSERT_TRUE(reader.ExtractToTemp("empty.txt"));
+  EXPECT_EQ(ReadTemp(reader.TempPath()), "");
+}
+
+TEST_F(PackTest, MissingMemberStreamReadsAsEmpty) {
+  std::vector<uint8_t> pack;
+  ASSERT_TRUE(BuildContainer({{"a.txt", Bytes("abc")}}, 64, pack));
+  ResourcePack reader(temp_.Path());
+  ASSERT_TRUE(reader.Open(Write("p.bin", pack)));
+  FILE* stream = reader.OpenMemberStream("credit.ini");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(std::fgetc(stream), EOF);
+  std::fclose(stream);
+  stream = reader.OpenMemberStream("A.TXT");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(std::fgetc(stream), 'a');
+  std::fclose(stream);
+}
+
+TEST_F(PackTest, SongNamesAreTheSameInTheirFirstThirteenCharacters) {
+  std::vector<uint8_t> song;
+  ASSERT_TRUE(BuildContainer({{"abcdefghijklmX", Bytes("first")}, {"ABCDEFGHIJKLMY", Bytes("second")},
+                              {"mid", Bytes("MThd")}},
+                             16, song));
+  ArchiveFile reader(temp_.Path());
+  ASSERT_TRUE(reader.Open(Write("song.tam", song)));
+  const std::string out = temp_.Path() + "mid.tmp";
+  ASSERT_TRUE(reader.Extract("abcdefghijklmZ", out));
+  EXPECT_EQ(ReadTemp(out), "first");
+  ASSERT_TRUE(reader.Extract("MID", out));
+  EXPECT_EQ(ReadTemp(out), "MThd");
+}
+
+TEST_F(PackTest, DamagedContainersAreRefused) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty file", {}},
+      {"short count", {1, 0}},
+      {"count beyond the file", {0xFF, 0xFF, 0xFF, 0x0F, 0, 0, 0, 0}},
+      {"directory cut short", {2, 0, 0, 0, 72, 0, 0, 0, 'a', 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResourcePack reader(temp_.Path());
+    EXPECT_FALSE(reader.Open(Write("bad.bin", c.bytes)));
+    EXPECT_FALSE(reader.ExtractToTemp("a"));
+  }
+  ResourcePack reader(temp_.Path());
+  EXPECT_FALSE(reader.Open(dir_.Path() + "no-such-file.bin"));
+}
+
+TEST_F(PackTest, MemberCutShortByTheEndOfTheFileExtractsWhatThereIs) {
+  std::vector<uint8_t> pack;
+  ASSERT_TRUE(BuildContainer({{"a.txt", Bytes("abcdef")}}, 64, pack));
+  pack.resize(pack.size() - 3);
+  ResourcePack reader(temp_.Path());
+  ASSERT_TRUE(reader.Open(Write("p.bin", pack)));
+  ASSERT_TRUE(reader.ExtractToTemp("a.txt"));
+  EXPECT_EQ(ReadTemp(reader.TempPath()), "abc");
+}
+
+TEST_F(PackTest, NoTemporaryFileIsLeftBehind) {
+  std::vector<uint8_t> pack, song;
+  ASSERT_TRUE(BuildContainer({{"pal0.bmp", Bytes("P")}}, 64, pack));
+  ASSERT_TRUE(BuildContainer({{"inf", Bytes("I")}, {"mid", Bytes("M")}}, 16, song));
+  const std::string pack_path = Write("Global.bin", pack);
+  const std::string song_path = Write("s.tam", song);
+  {
+    ResourcePack reader(temp_.Path());
+    ASSERT_TRUE(reader.Open(pack_path));
+    ASSERT_TRUE(reader.ExtractToTemp("pal0.bmp"));
+    ArchiveFile archive(temp_.Path());
+    ASSERT_TRUE(archive.Open(song_path));
+    ASSERT_TRUE(archive.Extract("inf", temp_.Path() + "inf.tmp"));
+    ASSERT_TRUE(archive.Extract("mid", temp_.Path() + "mid.tmp"));
+  }
+  for (const char* name : {"global.tmp", "mid.tmp", "inf.tmp"})
+    EXPECT_NE(access((temp_.Path() + name).c_str(), F_OK), 0) << name;
+}
+
+TEST(TempDirectoryTest, IsPrivateAndRemovedWithItsFiles) {
+  std::string path;
+  {
+    TempDirectory dir;
+    ASSERT_TRUE(dir.Valid());
+    path = dir.Path();
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    std::ofstream(path + "global.tmp") << "x";
+  }
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+}  // namespace
+}  // namespace tam::res

@@ -1,0 +1,53 @@
+#include "support/headless_app.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+
+#include "platform/keyboard_map.h"
+#include "shell/startup.h"
+
+namespace tam::testing_support {
+
+HeadlessApp::HeadlessApp(const Edition& edition) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("TAMBALA_DATA", TAMBALA_DATA_DIR, 1);
+  app_ = std::make_unique<App>(edition, clock_);
+  ProgramOptions options;
+  options.headless = true;
+  options.test_clock = true;
+  options.executable_path = TAMBALA_BINARY_DIR "/tambala";
+  StartUp(*app_, options);
+}
+
+HeadlessApp::~HeadlessApp() {
+  ShutDown(*app_);
+  app_.reset();
+  SDL_Quit();
+}
+
+void HeadlessApp::Iterate() { RunIteration(*app_); }
+
+void HeadlessApp::PushKey(const char* name, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = platform::ScancodeFromName(name);
+  SDL_PushEvent(&e);
+}
+
+void HeadlessApp::PushMouse(int type, int x, int y) {
+  SDL_Event e{};
+  e.type = static_cast<Uint32>(type);
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+}
+
+}  // namespace tam::testing_support

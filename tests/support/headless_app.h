@@ -1,0 +1,38 @@
+#pragma once
+#include <memory>
+
+#include "platform/clock.h"
+#include "shell/app.h"
+#include "shell/edition.h"
+
+namespace tam::testing_support {
+
+// The whole program started headless on the test clock with the data the build made, so
+// tests drive the real stages one main-loop iteration at a time.
+class HeadlessApp {
+ public:
+  explicit HeadlessApp(const Edition& edition = kEdition10P);
+  ~HeadlessApp();
+  App& app() { return *app_; }
+  platform::TestClock& clock() { return clock_; }
+  // One main-loop iteration.
+  void Iterate();
+  // Iterations until `done` answers true or `max_iterations` ran; answers whether it did.
+  template <typename Done>
+  bool IterateUntil(Done done, int max_iterations) {
+    for (int i = 0; i < max_iterations; ++i) {
+      if (done()) return true;
+      Iterate();
+    }
+    return done();
+  }
+  // Queues a key press or release through the window's event queue.
+  void PushKey(const char* name, bool down);
+  void PushMouse(int type, int x, int y);
+
+ private:
+  platform::TestClock clock_;
+  std::unique_ptr<App> app_;
+};
+
+}  // namespace tam::testing_support

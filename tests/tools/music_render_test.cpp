@@ -1,0 +1,103 @@
+#include "audio/music_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio/soundfont_locator.h"
+#include "tools/tool_test_files.h"
+
+namespace tam::tools {
+namespace {
+
+// One bar at 240 quarter notes a minute lasts exactly one second. The first beat is silent;
+// a vibraphone chord on the last beat rings on past the end of the bar.
+std::string ShortSong(bool loop) {
+  return std::string(
+             "tempo 240\n"
+             "reverb room=0.7 level=0.7\n") +
+         (loop ? "loop yes\n" : "loop no\n") +
+         "track vib channel=1 program=12 reverb=90 gate=1\n"
+         "track drums channel=10\n"
+         "pattern tune\n r:4 E5:8@90 G5 C6:4 [C5 E5 G5]:4@110 |\nend\n"
+         "pattern hits\n r:4 kick:4 hat ohat |\nend\n"
+         "section s\n vib tune\n drums hits\nend\n"
+         "play s\n";
+}
+
+class MusicRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto found = FindSoundfont(DefaultSoundfontPaths());
+    if (!found) GTEST_SKIP() << found.Error();
+    soundfont_ = *found;
+  }
+
+  RenderedMusic Render(bool loop) {
+    auto song = ParseComposition(ShortSong(loop), "short.tune");
+    EXPECT_TRUE(song) << song.Error();
+    auto music = RenderComposition(*song, soundfont_);
+    EXPECT_TRUE(music) << music.Error();
+    return music ? std::move(*music) : RenderedMusic{};
+  }
+
+  std::string soundfont_;
+};
+
+double RmsDb(const AudioBuffer& b, size_t first_frame, size_t frames) {
+  double sum = 0.0;
+  for (size_t i = first_frame * 2; i < (first_frame + frames) * 2; ++i) sum += b.samples[i] * b.samples[i];
+  return ToDecibels(std::sqrt(sum / (frames * 2)));
+}
+
+TEST_F(MusicRenderTest, LoopIsTheSongLengthAndAudible) {
+  const RenderedMusic music = Render(true);
+  EXPECT_EQ(music.audio.sample_rate, 44100);
+  EXPECT_EQ(music.audio.channels, 2);
+  EXPECT_EQ(music.audio.Frames(), 44100u) << "exactly one bar";
+  EXPECT_GT(music.tail_seconds, 0.2) << "reverb and release ring past the end";
+  EXPECT_NEAR(ToDecibels(PeakLevel(music.audio)), -3.0, 0.01);
+  EXPECT_GT(ToDecibels(RmsLevel(music.audio)), -35.0) << "not silent";
+}
+
+TEST_F(MusicRenderTest, LoopPointIsContinuous) {
+  const RenderedMusic music = Render(true);
+  const AudioBuffer& a = music.audio;
+  const size_t frames = a.Frames();
+  ASSERT_GT(frames, 4410u);
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    // The jump from the last sample to the first is no larger than the steps the signal
+    // takes just before the end.
+    double largest_step = 0.0;
+    for (size_t n = frames - 2205; n + 1 < frames; ++n)
+      largest_step = std::max(largest_step, static_cast<double>(std::fabs(a.samples[(n + 1) * 2 + c] - a.samples[n * 2 + c])));
+    const double jump = std::fabs(a.samples[c] - a.samples[(frames - 1) * 2 + c]);
+    EXPECT_GT(largest_step, 1e-4) << "the chord still sounds at the end";
+    EXPECT_LE(jump, largest_step);
+  }
+  // The ring-out carries on over the start: its level right after the loop point is close to
+  // the level right before it, although the song's first beat is a rest.
+  EXPECT_NEAR(RmsDb(a, 0, 441), RmsDb(a, frames - 441, 441), 3.0);
+}
+
+TEST_F(MusicRenderTest, WithoutLoopTheRingOutIsAppended) {
+  const RenderedMusic music = Render(false);
+  EXPECT_GT(music.audio.Frames(), 44100u + 8820u);
+  EXPECT_LT(RmsDb(music.audio, 0, 4410), -90.0) << "the first beat is a rest";
+}
+
+TEST(SoundfontLocatorTest, TakesTheFirstThatExistsAndNamesWhatWasTried) {
+  testing::TempDir dir;
+  const std::string present = dir.Write("b.sf2", {1, 2, 3});
+  auto found = FindSoundfont({dir.Path("a.sf2"), present, dir.Path("c.sf2")});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, present);
+  auto none = FindSoundfont({dir.Path("a.sf2"), dir.Path("c.sf2")});
+  ASSERT_FALSE(none);
+  EXPECT_NE(none.Error().find(dir.Path("a.sf2")), std::string::npos);
+  EXPECT_NE(none.Error().find(dir.Path("c.sf2")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tam::tools

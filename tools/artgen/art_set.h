@@ -1,0 +1,63 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "art/canvas.h"
+#include "art/font_faces.h"
+#include "art/palette_source.h"
+#include "art/quantize.h"
+#include "platform/bitmap.h"
+
+namespace tam::tools::artgen {
+
+// One finished picture, named as the program loads it.
+struct Picture {
+  std::string name;
+  platform::Bitmap bitmap;
+};
+
+// What every screen generator draws with (master palette, fonts) and the pictures it makes.
+class ArtSet {
+ public:
+  ArtSet(const art::PaletteSource& palette, const art::FontFaces& fonts)
+      : palette_(palette), fonts_(fonts) {}
+
+  const art::PaletteSource& Palette() const { return palette_; }
+  const art::FontFaces& Fonts() const { return fonts_; }
+  // Every index but the transparent keys: what art may land on unless a picture says otherwise.
+  art::IndexSet ArtIndexes() const { return ~palette_.KeyIndexes(); }
+
+  // Quantises `image` to the master palette and keeps it under `name`; false (see Error) when
+  // the canvas failed or nothing can be quantised.
+  bool Add(const std::string& name, const art::RgbaImage& image,
+           const art::QuantizeOptions& options);
+  bool Add(const std::string& name, const art::Canvas& canvas, const art::QuantizeOptions& options);
+  // Keeps a picture that is already 8-bit; its colour table becomes the master palette.
+  void AddBitmap(const std::string& name, platform::Bitmap bitmap);
+
+  // The picture of that name, or nullptr.
+  const Picture* Find(const std::string& name) const;
+  const std::vector<Picture>& Pictures() const { return pictures_; }
+  const std::string& Error() const { return error_; }
+  // Records a failure of a generator; always false, for `return set.Fail(...)`.
+  bool Fail(const std::string& message) {
+    if (error_.empty()) error_ = message;
+    return false;
+  }
+
+ private:
+  const art::PaletteSource& palette_;
+  const art::FontFaces& fonts_;
+  std::vector<Picture> pictures_;
+  std::string error_;
+};
+
+// The screen generators; each adds its pictures to the set and returns false on failure.
+bool MakePaletteArt(ArtSet& set);
+bool MakeOpeningArt(ArtSet& set);
+bool MakeMainMenuArt(ArtSet& set);
+
+// Writes a PNG of every picture, plus composed views of the screens, into `dir`.
+bool WritePreviews(const ArtSet& set, const std::string& dir);
+
+}  // namespace tam::tools::artgen

@@ -1,0 +1,99 @@
+// artgen: draws the pictures of the opening and the main menu (and the master palette
+// picture) from content/art/palette.txt and writes them as 8-bit BMP files.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "art/font_faces.h"
+#include "art/palette_source.h"
+#include "art_set.h"
+#include "platform/bmp_file.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: artgen --out DIR [--palette FILE] [--preview DIR] [--font-regular FILE]\n"
+    "              [--font-bold FILE]\n"
+    "  --out DIR        write every picture as an 8-bit BMP into DIR\n"
+    "  --palette FILE   the master palette source (default content/art/palette.txt)\n"
+    "  --preview DIR    also write PNG views of every picture and composed screens\n"
+    "  --font-regular, --font-bold   the DejaVu Sans font files to draw text with\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out_dir, preview_dir, palette_path = "content/art/palette.txt";
+  std::string regular = tam::tools::art::FontFaces::kDefaultRegular;
+  std::string bold = tam::tools::art::FontFaces::kDefaultBold;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& target) {
+      if (i + 1 >= argc) return false;
+      target = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--out") {
+      ok = value(out_dir);
+    } else if (arg == "--palette") {
+      ok = value(palette_path);
+    } else if (arg == "--preview") {
+      ok = value(preview_dir);
+    } else if (arg == "--font-regular") {
+      ok = value(regular);
+    } else if (arg == "--font-bold") {
+      ok = value(bold);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "artgen: bad argument %s\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (out_dir.empty()) {
+    std::fprintf(stderr, "artgen: --out is required\n%s", kUsage);
+    return 2;
+  }
+
+  auto palette = tam::tools::art::LoadPaletteSource(palette_path);
+  if (!palette.source) {
+    std::fprintf(stderr, "artgen: %s\n", palette.error.c_str());
+    return 1;
+  }
+  std::string error;
+  auto fonts = tam::tools::art::FontFaces::Load(regular, bold, &error);
+  if (!fonts) {
+    std::fprintf(stderr, "artgen: %s\n", error.c_str());
+    return 1;
+  }
+
+  tam::tools::artgen::ArtSet set(*palette.source, *fonts);
+  if (!tam::tools::artgen::MakePaletteArt(set) || !tam::tools::artgen::MakeOpeningArt(set) ||
+      !tam::tools::artgen::MakeMainMenuArt(set)) {
+    std::fprintf(stderr, "artgen: %s\n", set.Error().c_str());
+    return 1;
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(out_dir, ec);
+  for (const auto& picture : set.Pictures()) {
+    const std::string path = (std::filesystem::path(out_dir) / picture.name).string();
+    if (!tam::platform::WriteBmpFile(path, picture.bitmap)) {
+      std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  if (!preview_dir.empty()) {
+    std::filesystem::create_directories(preview_dir, ec);
+    if (!tam::tools::artgen::WritePreviews(set, preview_dir)) {
+      std::fprintf(stderr, "artgen: cannot write the previews into %s\n", preview_dir.c_str());
+      return 1;
+    }
+  }
+  std::printf("artgen: %zu pictures in %s\n", set.Pictures().size(), out_dir.c_str());
+  return 0;
+}
