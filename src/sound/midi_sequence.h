@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tam {
+
+// Music time: 768 ticks per quarter note.
+inline constexpr uint32_t kTicksPerQuarter = 768;
+// Tempo of a sequence before its first tempo event: 120 beats per minute.
+inline constexpr uint32_t kDefaultMicrosPerQuarter = 500'000;
+
+enum class MidiEventKind : uint8_t {
+  kChannel,  // a channel message: status (0x80..0xEF), data1, data2 (unused bytes 0)
+  kSysEx,    // system exclusive: `data` holds the whole message from F0 (or F7) on
+  kTempo,    // a tempo change: micros_per_quarter
+};
+
+// One event of a Standard MIDI File, its time converted to music time.
+struct MidiEvent {
+  uint32_t tick = 0;
+  MidiEventKind kind = MidiEventKind::kChannel;
+  uint8_t status = 0;
+  uint8_t data1 = 0;
+  uint8_t data2 = 0;
+  uint16_t track = 0;
+  uint32_t micros_per_quarter = 0;
+  std::vector<uint8_t> data;
+};
+
+// A whole file: the events of every track merged by time (events at the same tick keep their
+// order: first by track, then by their place in the track), and the tick of the last event or
+// end of track.
+struct MidiSequence {
+  std::vector<MidiEvent> events;
+  uint32_t end_tick = 0;
+  uint16_t format = 0;
+  uint16_t track_count = 0;
+};
+
+}  // namespace tam
