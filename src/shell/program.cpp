@@ -66,15 +66,15 @@ void Dispatch(App& app, const platform::InputEvent& event) {
   if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
 }
 
-void OnFocus(App& app, int code) {
+}  // namespace
+
+void OnFocusChange(App& app, int code) {
   if (!app.current_stage) return;
   app.active = code == 2;
   const StageId next = app.current_stage->OnActivate(code);
   if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
   if (code == 2 && app.graphics) app.graphics->ReloadAll();
 }
-
-}  // namespace
 
 void StartUp(App& app, const ProgramOptions& options) {
   // The media-version check never stops the program.
@@ -94,7 +94,7 @@ void StartUp(App& app, const ProgramOptions& options) {
     SDL_Quit();
   });
   app.pump.SetHandlers({
-      [&app](int code) { OnFocus(app, code); },
+      [&app](int code) { OnFocusChange(app, code); },
       [&app] {
         if (platform::AskYesNo("Confirm Exit", "Are you sure you want to quit?")) app.quit = true;
       },

@@ -11,6 +11,9 @@ class App;
 void StartUp(App& app, const ProgramOptions& options);
 // One pass of the main loop: every pending event to the current stage, then its frame.
 void RunIteration(App& app);
+// The program lost (1) or regained (2) the focus: tells the current stage; frames stop while
+// the focus is away, and every sprite is reloaded when it comes back.
+void OnFocusChange(App& app, int code);
 // Shutdown in its fixed order (nothing when start-up did not finish).
 void ShutDown(App& app);
 

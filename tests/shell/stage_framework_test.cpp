@@ -1,3 +1,4 @@
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +6,9 @@
 
 #include "shell/app.h"
 #include "shell/stages/main_menu_stage.h"
+#include "shell/startup.h"
 #include "shell/tam_stage.h"
+#include "sound/ear_ds.h"
 #include "support/headless_app.h"
 
 namespace tam {
@@ -29,7 +32,17 @@ class RecordingStage : public TamStage {
     log_.push_back(name_ + ".Frame");
     return next_;
   }
+  StageId OnActivate(int code) override {
+    log_.push_back(name_ + ".OnActivate " + std::to_string(code));
+    return STAGE_STAY;
+  }
+  void ApplyVolume() override {
+    if (log_volume_) log_.push_back(name_ + ".ApplyVolume");
+    TamStage::ApplyVolume();
+  }
+  bool VolumeDownPlaying() { return VolumeDownSound().IsPlaying(); }
   StageId next_ = STAGE_STAY;
+  bool log_volume_ = false;
 
  private:
   std::string name_;
@@ -89,6 +102,27 @@ TEST_F(StageFrameworkTest, ReenteringTheCurrentStageAndIgnoredIds) {
   for (StageId id : {STAGE_NONE, StageId{0}, StageId{99}, StageId{-4}}) app.ChangeStage(id, Fade::kNo);
   EXPECT_EQ(log_, (std::vector<std::string>(4, "A.Leave")));
   EXPECT_EQ(app.current_stage, a_);
+}
+
+TEST_F(StageFrameworkTest, FocusLossStopsFramesUntilTheFocusComesBack) {
+  OnFocusChange(headless_.app(), 1);
+  headless_.Iterate();
+  headless_.Iterate();
+  OnFocusChange(headless_.app(), 2);
+  headless_.Iterate();
+  EXPECT_EQ(log_, (std::vector<std::string>{"A.OnActivate 1", "A.OnActivate 2", "A.Frame"}));
+}
+
+TEST_F(StageFrameworkTest, VolumeStepsPlayTheCurrentStagesSoundAndReapplyItsVolume) {
+  App& app = headless_.app();
+  a_->log_volume_ = true;
+  ASSERT_EQ(app.sound->Volume(), 100);
+  app.sound->ChangeVolume(+1);  // beyond 100: nothing at all
+  EXPECT_TRUE(log_.empty());
+  app.sound->ChangeVolume(-1);
+  EXPECT_EQ(app.sound->Volume(), 99);
+  EXPECT_EQ(log_, (std::vector<std::string>{"A.ApplyVolume"}));
+  EXPECT_TRUE(a_->VolumeDownPlaying());
 }
 
 TEST_F(StageFrameworkTest, FadeOutEndsBlackOnABlackScreen) {
