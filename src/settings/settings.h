@@ -1,14 +1,36 @@
 #pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tam {
 
-// The player's settings as the program holds them while it runs, with their defaults.
-// (Their store on disk is the settings file; values the program does not yet use are added
-// with the screens that use them.)
+// Number of playing keys (lanes 0 to 6, stored as DO, RE, MI, FA, SO, RA, SI).
+inline constexpr int kLaneKeyCount = 7;
+
+// The player's settings as the program holds them while it runs, with their defaults. The
+// settings store (settings/settings_store.h) reads them at start-up and writes them at exit.
 struct Settings {
-  int volume = 100;   // "VOLUME": effect and music volume, 0..100
-  int bitblt = 1;     // "BITBLT": use of video memory for sprites, 0 or 1
+  // Longest texts kept in memory, in bytes without the terminator.
+  static constexpr size_t kUserIdMax = 15;
+  static constexpr size_t kLastMusicMax = 259;
+  static constexpr size_t kTamIdMax = 32;
+  static constexpr size_t kTamPassMax = 32;
+
+  std::string user_id = "DEFAULT";  // "USERID": the player name
+  // "DO".."SI": the virtual-key codes of the playing keys, lanes 0 to 6 (A S C Space M L ;).
+  std::array<uint32_t, kLaneKeyCount> lane_keys = {0x41, 0x53, 0x43, 0x20, 0x4D, 0x4C, 0xBA};
+  std::string last_music;         // "LASTMUSIC": path of the last selected song file
+  bool last_music_found = false;  // LASTMUSIC was present when the settings were read
+  int16_t speed = 10;             // "SPEED": note speed 3..12 (shown as 13 - speed)
+  int volume = 100;               // "VOLUME" as read: the sound engine holds it while running
+  int16_t mascot = 0;             // "MASCOT": mascot character 0..7
+  int bitblt = 1;                 // "BITBLT": use of video memory for sprites, 0 or 1 (read only)
+  std::optional<int16_t> port_guid;  // "PORTGUID" as read: the MIDI output port, none when absent
+  std::string tam_id;             // "TAMID": ranking user ID
+  std::string tam_pass;           // "TAMPASS": ranking password, plain only in memory
+  int save_pass = 1;              // "SAVEPASS": keep the password between runs, 0 or 1
   // "MAKERURL": the maker's web address under the version text of the main menu.
   std::string maker_url = "www.brasswood-studio.example";
 };

@@ -3,6 +3,8 @@
 #include "platform/bmp_file.h"
 #include "shell/fatal.h"
 #include "shell/tam_stage.h"
+#include "settings/settings_store.h"
+#include "song/tam_music.h"
 #include "sound/ear_ds.h"
 
 namespace tam {

@@ -19,6 +19,8 @@
 namespace tam {
 
 class CEarDS;
+class CTamMusic;
+class SettingsStore;
 class TamStage;
 
 enum class Fade { kNo, kYes };
@@ -51,6 +53,8 @@ class App {
   std::unique_ptr<TextFont> small_font;
   std::unique_ptr<TextFont> large_font;
   std::unique_ptr<CEarDS> sound;
+  std::unique_ptr<SettingsStore> settings_store;
+  std::unique_ptr<CTamMusic> music;
   std::unique_ptr<GraphicManager> graphics;
   std::unique_ptr<platform::Surface> memory_dc;
 

@@ -18,6 +18,8 @@
 #include "shell/startup.h"
 #include "shell/stage_table.h"
 #include "shell/tam_stage.h"
+#include "settings/settings_store.h"
+#include "song/tam_music.h"
 #include "sound/ear_ds.h"
 #include "sound/sound_fatal.h"
 
@@ -64,6 +66,47 @@ void Dispatch(App& app, const platform::InputEvent& event) {
       break;
   }
   if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
+}
+
+// The song object, with the instrument list, the score directory and the player's settings.
+void CreateSongObject(App& app) {
+  SongServices services;
+  services.temp_dir = app.temp.Path();
+  services.load_music = [](const std::string&) { return false; };  // MUSIC-WIRING
+  services.play_speed_sound = [&app](int step) {
+    if (!app.current_stage) return;
+    if (step > 0) app.current_stage->SpeedUpSound().Play();
+    else app.current_stage->SpeedDownSound().Play();
+  };
+  app.music = std::make_unique<CTamMusic>(app.settings, std::move(services));
+  if (FILE* list = app.OpenPackFile("instlist.txt")) {
+    app.music->ReadInstrumentList(list);
+    std::fclose(list);
+  }
+  app.music->Scores().ChooseDirectory(app.user_data_dir, app.user_data_dir + "scTables/",
+                                      app.user_data_dir + "common/scTables/");
+  app.settings_store = std::make_unique<SettingsStore>(app.edition.program_name);
+  SettingsLoadHooks hooks;
+  hooks.volume = [&app](int volume) {
+    app.sound->SetMasterVolume(volume);
+    app.sound->ChangeVolume(0);
+  };
+  // MUSIC-WIRING: hooks.port
+  app.settings_store->Load(app.settings, hooks);
+  app.music->ResetTracks();
+  ResetPlayStateSettings(app.settings);
+}
+
+// Destroying the song object writes the settings.
+void DestroySongObject(App& app) {
+  if (!app.music || !app.settings_store) return;
+  SettingsSaveInputs inputs;
+  inputs.volume = app.sound ? app.sound->MasterVolume() : app.settings.volume;
+  // MUSIC-WIRING: inputs.port
+  if (app.music->song_kind == SongKind::kTam && app.music->song_entry) inputs.own_format_song = app.music->song_entry->path;
+  app.settings_store->Save(app.settings, inputs);
+  app.music.reset();
+  app.settings_store.reset();
 }
 
 }  // namespace
@@ -138,6 +181,7 @@ void StartUp(App& app, const ProgramOptions& options) {
     if (step < 0) app.current_stage->VolumeDownSound().Play();
     app.current_stage->ApplyVolume();
   });
+  CreateSongObject(app);
   CreateStages(app);
 
   app.graphics = std::make_unique<GraphicManager>(target, true, app.settings.bitblt != 0);
@@ -165,6 +209,7 @@ void RunIteration(App& app) {
 void ShutDown(App& app) {
   if (!app.initialised) return;
   app.timer.Stop();
+  DestroySongObject(app);
   DestroyStages(app);
   app.small_font.reset();
   app.large_font.reset();

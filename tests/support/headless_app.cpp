@@ -13,6 +13,7 @@ HeadlessApp::HeadlessApp(const Edition& edition) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("TAMBALA_DATA", TAMBALA_DATA_DIR, 1);
+  setenv("XDG_CONFIG_HOME", (home_.Path() + "config").c_str(), 1);
   app_ = std::make_unique<App>(edition, clock_);
   ProgramOptions options;
   options.headless = true;

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "res/temp_directory.h"
 #include "shell/app.h"
 #include "shell/edition.h"
 
@@ -31,6 +32,7 @@ class HeadlessApp {
   void PushMouse(int type, int x, int y);
 
  private:
+  res::TempDirectory home_;  // the player's settings of this run: never the real ones
   platform::TestClock clock_;
   std::unique_ptr<App> app_;
 };

@@ -1,0 +1,137 @@
+#include "settings/settings_store.h"
+
+#include <cstring>
+
+#include "platform/trace.h"
+
+namespace tam {
+namespace {
+
+constexpr const char* kLaneKeyNames[kLaneKeyCount] = {"DO", "RE", "MI", "FA", "SO", "RA", "SI"};
+
+// A stored text as the program holds it: plain text up to its first NUL, cut to its field. The
+// cut never splits a UTF-8 sequence, so a cut name still draws.
+std::string FitToField(const std::string& stored, size_t max_bytes) {
+  std::string text = stored.substr(0, std::strlen(stored.c_str()));
+  if (text.size() <= max_bytes) return text;
+  size_t end = max_bytes;
+  while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+// Earlier versions stored the password with each byte negated (256 - b).
+std::string DecodeLegacyPassword(const std::string& stored) {
+  std::string plain(stored.size(), '\0');
+  for (size_t i = 0; i < stored.size(); ++i)
+    plain[i] = static_cast<char>(static_cast<uint8_t>(-static_cast<uint8_t>(stored[i])));
+  return plain;
+}
+
+// A 32-bit value read as a signed number.
+std::optional<int32_t> ReadSigned(platform::RegistryKey& key, const char* name) {
+  uint32_t raw = 0;
+  if (!key.ReadDword(name, raw)) return std::nullopt;
+  return static_cast<int32_t>(raw);
+}
+
+std::optional<int32_t> ReadInRange(platform::RegistryKey& key, const char* name, int32_t low, int32_t high) {
+  const auto value = ReadSigned(key, name);
+  if (value && (*value < low || *value > high)) {
+    platform::Trace("Settings: %s out of range, default kept\n", name);
+    return std::nullopt;
+  }
+  return value;
+}
+
+uint32_t SignExtended(int32_t value) { return static_cast<uint32_t>(value); }
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::string program_name, std::string config_root, platform::SettingsWriter writer)
+    : program_name_(std::move(program_name)),
+      config_root_(std::move(config_root)),
+      key_(config_root_, writer),
+      protection_(KeyFilePath()) {}
+
+std::string SettingsStore::FilePath() const { return config_root_ + "/" + program_name_ + "/settings"; }
+
+std::string SettingsStore::KeyFilePath() const {
+  return config_root_ + "/" + program_name_ + "/" + kPasswordKeyFile;
+}
+
+bool SettingsStore::Load(Settings& settings, const SettingsLoadHooks& hooks) {
+  settings = Settings{};
+  bool existed = key_.OpenKey(config_root_, program_name_);
+  if (!existed) {
+    key_.CreateKey(config_root_, program_name_);
+    platform::Trace("Settings: new settings file %s\n", FilePath().c_str());
+  }
+  // Open again under the remembered name; the key stays open until the save.
+  key_.OpenKeyNamed(config_root_, program_name_);
+  if (!existed) return false;
+
+  std::string text;
+  if (key_.ReadString("USERID", text)) settings.user_id = FitToField(text, Settings::kUserIdMax);
+  for (int lane = 0; lane < kLaneKeyCount; ++lane)
+    if (auto code = ReadInRange(key_, kLaneKeyNames[lane], 1, 254)) settings.lane_keys[lane] = static_cast<uint32_t>(*code);
+  if (key_.ReadString("LASTMUSIC", text)) {
+    settings.last_music = FitToField(text, Settings::kLastMusicMax);
+    settings.last_music_found = true;
+  }
+  if (auto speed = ReadInRange(key_, "SPEED", 3, 12)) settings.speed = static_cast<int16_t>(*speed);
+  if (auto volume = ReadInRange(key_, "VOLUME", 0, 100)) {
+    settings.volume = *volume;
+    if (hooks.volume) hooks.volume(*volume);
+  }
+  if (auto mascot = ReadInRange(key_, "MASCOT", 0, 7)) settings.mascot = static_cast<int16_t>(*mascot);
+  if (auto bitblt = ReadInRange(key_, "BITBLT", 0, 1)) settings.bitblt = *bitblt;
+  if (auto port = ReadInRange(key_, "PORTGUID", INT16_MIN, INT16_MAX)) {
+    settings.port_guid = static_cast<int16_t>(*port);
+    if (hooks.port) hooks.port(*settings.port_guid);
+  }
+  if (key_.ReadString("TAMID", text)) settings.tam_id = FitToField(text, Settings::kTamIdMax);
+  settings.tam_pass = ReadPassword();
+  if (auto save_pass = ReadInRange(key_, "SAVEPASS", 0, 1)) settings.save_pass = *save_pass;
+  if (key_.ReadString("MAKERURL", text)) settings.maker_url = FitToField(text, text.size());
+  return true;
+}
+
+std::string SettingsStore::ReadPassword() {
+  std::vector<uint8_t> sealed;
+  if (key_.ReadProtected("TAMPASS", sealed)) {
+    if (auto plain = protection_.Unprotect(sealed)) return FitToField(*plain, Settings::kTamPassMax);
+    platform::Trace("Settings: the stored password cannot be read back, left empty\n");
+    return std::string();
+  }
+  std::string legacy;
+  if (key_.LastType() == platform::ValueType::kString && key_.ReadString("TAMPASS", legacy))
+    return FitToField(DecodeLegacyPassword(legacy), Settings::kTamPassMax);
+  return std::string();
+}
+
+bool SettingsStore::Save(const Settings& settings, const SettingsSaveInputs& inputs) {
+  key_.WriteString("USERID", settings.user_id);
+  for (int lane = 0; lane < kLaneKeyCount; ++lane) key_.WriteDword(kLaneKeyNames[lane], settings.lane_keys[lane]);
+  if (inputs.own_format_song) key_.WriteString("LASTMUSIC", *inputs.own_format_song);
+  key_.WriteDword("SPEED", SignExtended(settings.speed));
+  key_.WriteDword("VOLUME", SignExtended(inputs.volume));
+  key_.WriteDword("MASCOT", SignExtended(settings.mascot));
+  key_.WriteString("TAMID", settings.tam_id);
+  bool password_kept = false;
+  if (settings.save_pass == 1 && key_.IsOpen()) {
+    if (auto sealed = protection_.Protect(settings.tam_pass)) password_kept = key_.WriteProtected("TAMPASS", *sealed);
+    else platform::Trace("Settings: the password cannot be protected and is not kept\n");
+  }
+  // Never leave an older or weaker form behind when the current password was not stored.
+  if (!password_kept) key_.DeleteValue("TAMPASS");
+  key_.WriteDword("SAVEPASS", SignExtended(settings.save_pass));
+  if (inputs.port) key_.WriteDword("PORTGUID", SignExtended(*inputs.port));
+  key_.WriteString("MAKERURL", settings.maker_url);
+  if (!key_.IsOpen()) return false;
+  return key_.CloseKey();
+}
+
+void ResetPlayStateSettings(Settings& settings) { settings.save_pass = 1; }
+
+}  // namespace tam

@@ -1,0 +1,98 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "res/archive_file.h"
+#include "results/score_table.h"
+#include "settings/settings.h"
+#include "song/instrument_list.h"
+#include "song/song_entry.h"
+#include "song/song_track.h"
+#include "song/tam_format.h"
+
+namespace tam {
+
+// The current song kind: 0 a song file of our own format, 1 a Be-Music Script song.
+enum class SongKind { kTam = 0, kBms = 1 };
+
+// What the song object needs from the rest of the program, given by the shell.
+struct SongServices {
+  std::string temp_dir;  // where "inf.tmp" and "mid.tmp" go, ending with '/'
+  std::function<bool(const std::string& midi_path)> load_music;  // the MIDI engine's LoadMusic
+  std::function<void(int step)> play_speed_sound;  // +1: the speed-up sound, -1: speed-down
+};
+
+// The one song object: the song being prepared or played, its 17 parts, the human part,
+// tempo, speed and the song's score table; it also carries the player's settings.
+class CTamMusic {
+ public:
+  static constexpr int16_t kResetTempo = 120;
+  static constexpr int32_t kResetLastTempoChange = -3001;
+
+  CTamMusic(Settings& settings, SongServices services);
+
+  // Clears the 17 parts, part count 0, tempo 120, human part 0, last tempo change -3001.
+  void ResetTracks();
+  // Loads the song file of the current song entry. A file that cannot be read keeps the song
+  // that was loaded; a damaged one loads what can be read, never half of the old song with it.
+  bool LoadSong();
+  // Hands "mid.tmp" to the MIDI engine.
+  void OpenSongMidi();
+  // Makes slot 0..16 the human part (anything else keeps the current one).
+  void SetHumanPlayer(int index);
+  void SilenceOtherParts(bool silence);
+  // A program change reported by the MIDI engine for `channel`.
+  void SetChannelProgram(uint8_t program, int channel);
+  int TotalNoteCount() const;
+  void SpeedUp();
+  void SpeedDown();
+  void SetSpeed(int speed);
+  // Names and loads the current song's score table.
+  void LoadScores();
+  ScoreEntry GetScoreEntry(int index) const { return scores_.GetEntry(index); }
+  // Enters `score` under the player's name and saves the table; the place (50: not placed).
+  int RecordScore(int32_t score);
+  // The score table's name of the current song ("%s%d%d": base name, length, level).
+  std::string ScoreTableName() const;
+
+  // Reads the instrument list from the pack's stream.
+  void ReadInstrumentList(std::FILE* stream) { instruments_.Read(stream); }
+  const InstrumentList& Instruments() const { return instruments_; }
+  ScoreTable& Scores() { return scores_; }
+  Settings& GetSettings() { return settings_; }
+
+  // --- the song as loaded ---
+  std::array<SongTrack, kTrackSlots> tracks;
+  SongTrack* human_track = nullptr;
+  int32_t soften_accompaniment = 1;
+  int16_t tempo = kResetTempo;
+  int16_t human_track_index = 0;
+  std::string title, artist, genre, maker;
+  std::string length_text;  // "%d:%02d"
+  int16_t genre_index = 0;
+  int16_t spare = 0;
+  int32_t length = 0;       // seconds
+  SongEntry* song_entry = nullptr;
+  SongKind song_kind = SongKind::kTam;
+  int32_t mix_mode = 0;
+  int32_t silence_others = 0;
+  int16_t part_count = 0;
+  int32_t last_tempo_change = kResetLastTempoChange;
+  int32_t song_clock = 0;
+
+ private:
+  void AssignDrumLanes();
+
+  Settings& settings_;
+  SongServices services_;
+  InstrumentList instruments_;
+  ScoreTable scores_;
+  res::ArchiveFile container_;  // the song file while it loads; deletes inf.tmp and mid.tmp at exit
+};
+
+// The lane of a drum note (channel 10), and whether the player plays it at all.
+int16_t DrumLane(uint8_t note, bool* playable);
+
+}  // namespace tam
