@@ -1,0 +1,102 @@
+#include "tamc/midi_parts.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace tam::tools {
+namespace {
+
+constexpr uint8_t kNoteOff = 0x80;
+constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kProgramChange = 0xC0;
+
+struct ProgramChange {
+  uint32_t tick = 0;
+  uint8_t program = 0;
+};
+
+// The program in force on a channel at `tick`: the last change at or before it.
+uint8_t ProgramAt(const std::vector<ProgramChange>& changes, uint32_t tick) {
+  uint8_t program = 0;
+  for (const ProgramChange& change : changes) {
+    if (change.tick > tick) break;
+    program = change.program;
+  }
+  return program;
+}
+
+}  // namespace
+
+Result<std::vector<MidiPart>> CollectParts(const MidiSequence& sequence) {
+  std::vector<MidiPart> parts;
+  // Open notes per part and key, oldest first: the queue pairs overlapping notes in order.
+  std::vector<std::array<std::deque<size_t>, 128>> open;
+  std::map<std::pair<uint16_t, uint8_t>, size_t> part_of;  // (track, channel) -> part index
+  std::array<std::vector<ProgramChange>, 16> programs;
+  size_t pairs_with_notes = 0;  // counts the parts past the limit too, for the message
+
+  for (const MidiEvent& event : sequence.events) {
+    if (event.kind != MidiEventKind::kChannel) continue;
+    const uint8_t type = event.status & 0xF0;
+    const uint8_t channel = event.status & 0x0F;
+    if (type == kProgramChange) {
+      programs[channel].push_back({event.tick, static_cast<uint8_t>(event.data1 & 0x7F)});
+      continue;
+    }
+    if (type != kNoteOn && type != kNoteOff) continue;
+    const uint8_t key = event.data1 & 0x7F;
+    const bool starts = type == kNoteOn && event.data2 != 0;
+    const auto id = std::make_pair(event.track, channel);
+    auto found = part_of.find(id);
+    if (found == part_of.end()) {
+      if (!starts) continue;  // an off before any note of its part
+      ++pairs_with_notes;
+      if (parts.size() == kMaxSongParts) {
+        part_of.emplace(id, SIZE_MAX);  // counted once, not kept
+        continue;
+      }
+      found = part_of.emplace(id, parts.size()).first;
+      MidiPart part;
+      part.track = event.track;
+      part.channel = channel;
+      parts.push_back(std::move(part));
+      open.emplace_back();
+    }
+    if (found->second == SIZE_MAX) continue;
+    MidiPart& part = parts[found->second];
+    std::deque<size_t>& waiting = open[found->second][key];
+    if (starts) {
+      waiting.push_back(part.notes.size());
+      part.notes.push_back({event.tick, 0, key, static_cast<uint8_t>(event.data2 & 0x7F)});
+    } else if (!waiting.empty()) {
+      PartNote& note = part.notes[waiting.front()];
+      note.length = event.tick - note.start;
+      waiting.pop_front();
+    }
+  }
+
+  if (pairs_with_notes > kMaxSongParts) {
+    return Result<std::vector<MidiPart>>::Fail(
+        "the MIDI file has " + std::to_string(pairs_with_notes) +
+        " parts (track and channel pairs with notes); a song holds at most " +
+        std::to_string(kMaxSongParts) + ": merge some tracks or channels");
+  }
+  for (size_t p = 0; p < parts.size(); ++p) {
+    MidiPart& part = parts[p];
+    for (auto& waiting : open[p]) {
+      for (size_t index : waiting) {
+        PartNote& note = part.notes[index];
+        note.length = sequence.end_tick > note.start ? sequence.end_tick - note.start : 0;
+      }
+    }
+    part.program_code = ProgramAt(programs[part.channel], part.notes.front().start);
+    if (part.IsDrums()) part.program_code |= kDrumProgramBit;
+  }
+  return Result<std::vector<MidiPart>>::Ok(std::move(parts));
+}
+
+}  // namespace tam::tools

@@ -1,0 +1,160 @@
+#include "tamc/song_compiler.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "song/tam_music.h"
+#include "tamc/lane_layout.h"
+#include "tamc/midi_parts.h"
+
+namespace tam::tools {
+namespace {
+
+using CompileResult = Result<CompiledSong>;
+
+// The lane a note asks for before any collision is solved; `playable` is false for drum notes
+// that the player never plays.
+int16_t WantedLane(const MidiPart& part, uint8_t note, bool* playable) {
+  *playable = true;
+  return part.IsDrums() ? DrumLane(note, playable) : PitchLane(note);
+}
+
+bool StartsEarlier(const SongEvent& a, const SongEvent& b) {
+  return a.start != b.start ? a.start < b.start : a.note < b.note;
+}
+
+// The part with the most notes that is not drums; a drum part only when all are drums.
+size_t DefaultMixPart(const std::vector<MidiPart>& parts) {
+  size_t best = parts.size();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].IsDrums()) continue;
+    if (best == parts.size() || parts[i].notes.size() > parts[best].notes.size()) best = i;
+  }
+  if (best != parts.size()) return best;
+  best = 0;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i].notes.size() > parts[best].notes.size()) best = i;
+  }
+  return best;
+}
+
+// Which parts make the mix part.
+Result<std::vector<bool>> ChooseMixParts(const std::vector<MidiPart>& parts, const CompileOptions& options) {
+  std::vector<bool> chosen(parts.size(), false);
+  if (options.mix_channels.empty()) {
+    chosen[DefaultMixPart(parts)] = true;
+    return Result<std::vector<bool>>::Ok(std::move(chosen));
+  }
+  for (uint8_t channel : options.mix_channels) {
+    bool any = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].channel == channel) chosen[i] = any = true;
+    }
+    if (!any) {
+      return Result<std::vector<bool>>::Fail("--mix: MIDI channel " + std::to_string(channel + 1) +
+                                             " has no notes");
+    }
+  }
+  return Result<std::vector<bool>>::Ok(std::move(chosen));
+}
+
+std::string LaneWarning(const std::string& what, int stuck) {
+  return what + ": " + std::to_string(stuck) +
+         (stuck == 1 ? " note shares" : " notes share") +
+         " a lane with another note at the same moment (all seven lanes were busy)";
+}
+
+PartSummary Summarise(int slot, const MidiPart* part, const TamTrackBlock& block) {
+  PartSummary summary;
+  summary.slot = slot;
+  if (part) {
+    summary.track = part->track;
+    summary.channel = part->channel;
+  }
+  summary.program_code = block.program_code;
+  summary.notes = block.events.size();
+  for (const SongEvent& e : block.events) {
+    summary.holds += e.hold ? 1 : 0;
+    summary.player_notes += e.player_note ? 1 : 0;
+  }
+  return summary;
+}
+
+}  // namespace
+
+CompileResult CompileSong(const MidiSequence& sequence, const CompileOptions& options) {
+  auto parts = CollectParts(sequence);
+  if (!parts) return CompileResult::Fail(parts.Error());
+  if (parts->empty()) return CompileResult::Fail("the MIDI file has no notes");
+  auto in_mix = ChooseMixParts(*parts, options);
+  if (!in_mix) return CompileResult::Fail(in_mix.Error());
+
+  CompiledSong song;
+  song.tracks.resize(kTrackSlots);
+  std::vector<SongEvent> mix;
+  for (size_t slot = 0; slot < parts->size(); ++slot) {
+    const MidiPart& part = (*parts)[slot];
+    if (part.notes.size() > kMaxPartNotes) {
+      return CompileResult::Fail("part " + std::to_string(slot) + " (track " + std::to_string(part.track) +
+                                 ", channel " + std::to_string(part.channel + 1) + ") has " +
+                                 std::to_string(part.notes.size()) + " notes; a part holds at most " +
+                                 std::to_string(kMaxPartNotes));
+    }
+    TamTrackBlock& block = song.tracks[slot];
+    block.program_code = part.program_code;
+    block.events.reserve(part.notes.size());
+    for (const PartNote& note : part.notes) {
+      SongEvent e;
+      e.start = note.start;
+      e.length = note.length;
+      e.status = static_cast<uint8_t>(0x90 | part.channel);
+      e.note = note.note;
+      e.velocity = note.velocity;
+      bool playable = true;
+      e.lane = WantedLane(part, note.note, &playable);
+      e.hold = !part.IsDrums() && note.length >= options.hold_ticks ? 1 : 0;
+      e.lane_code = static_cast<int16_t>(slot);
+      e.black_key = IsBlackKey(note.note) ? 1 : 0;
+      e.player_note = (*in_mix)[slot] && playable ? 1 : 0;
+      block.events.push_back(e);
+    }
+    std::stable_sort(block.events.begin(), block.events.end(), StartsEarlier);
+    if (!part.IsDrums()) {
+      if (int stuck = LayOutLanes(block.events); stuck > 0) {
+        song.warnings.push_back(LaneWarning("part " + std::to_string(slot), stuck));
+      }
+    }
+    for (const SongEvent& e : block.events) {
+      if (!e.player_note) continue;
+      SongEvent copy = e;
+      bool playable = true;
+      copy.lane = WantedLane(part, e.note, &playable);
+      mix.push_back(copy);
+    }
+  }
+
+  // Parts were visited in slot order, so a stable sort leaves equal notes in slot order.
+  std::stable_sort(mix.begin(), mix.end(), StartsEarlier);
+  if (mix.empty()) {
+    return CompileResult::Fail("the mix part has no notes to play (drum notes outside the drum lane table "
+                               "are played by the game, not the player)");
+  }
+  if (mix.size() > kMaxPartNotes) {
+    return CompileResult::Fail("the mix part has " + std::to_string(mix.size()) +
+                               " notes; a part holds at most " + std::to_string(kMaxPartNotes) +
+                               ": choose fewer channels with --mix");
+  }
+  if (int stuck = LayOutLanes(mix); stuck > 0) song.warnings.push_back(LaneWarning("mix part", stuck));
+  song.tracks[kMixSlot].events = std::move(mix);
+  // The mix part shows the instrument of the first part it takes notes from.
+  const size_t first_chosen = static_cast<size_t>(std::find(in_mix->begin(), in_mix->end(), true) - in_mix->begin());
+  song.tracks[kMixSlot].program_code = (*parts)[first_chosen].program_code;
+
+  for (size_t slot = 0; slot < parts->size(); ++slot) {
+    song.parts.push_back(Summarise(static_cast<int>(slot), &(*parts)[slot], song.tracks[slot]));
+  }
+  song.parts.push_back(Summarise(kMixSlot, nullptr, song.tracks[kMixSlot]));
+  return CompileResult::Ok(std::move(song));
+}
+
+}  // namespace tam::tools

@@ -1,0 +1,281 @@
+#include "tamc/tamc_command.h"
+
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/byte_io.h"
+#include "sound/smf_reader.h"
+#include "tamc/midi_parts.h"
+#include "tamc/song_length.h"
+
+namespace tam::tools {
+namespace {
+
+using ParseResult = Result<TamcArguments>;
+
+constexpr size_t kMaxTextBytes = kSongTextSize - 1;  // the game keeps 63 bytes of each text
+constexpr size_t kMaxInputBytes = size_t{256} << 20;
+constexpr const char* kSequencerName = "tamc";
+
+// Options that take a value, and the flag options.
+const std::set<std::string>& ValueOptions() {
+  static const std::set<std::string> options = {"--title", "--artist", "--genre", "--maker",
+                                                "--level", "--genre-text", "--codes", "--mix",
+                                                "--hold-ticks", "--length-ms"};
+  return options;
+}
+
+// A whole-word integer from `low` to `high`.
+std::optional<int64_t> ParseWhole(const std::string& text, int64_t low, int64_t high) {
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  int64_t value = 0;
+  auto [end, error] = std::from_chars(first, last, value);
+  if (first == last || error != std::errc() || end != last || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// A comma-separated list of whole numbers from `low` to `high`.
+std::optional<std::vector<int64_t>> ParseList(const std::string& text, int64_t low, int64_t high) {
+  std::vector<int64_t> values;
+  size_t begin = 0;
+  while (true) {
+    const size_t comma = text.find(',', begin);
+    auto value = ParseWhole(text.substr(begin, comma - begin), low, high);
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+    if (comma == std::string::npos) return values;
+    begin = comma + 1;
+  }
+}
+
+std::string NumberError(const std::string& option, const std::string& value, const std::string& wanted) {
+  return option + ": '" + value + "' is not " + wanted;
+}
+
+}  // namespace
+
+std::string TamcUsage() {
+  return R"(usage: tamc --title TEXT --artist TEXT --genre N --maker TEXT --level N
+            [--genre-text TEXT] [--ranking --codes A,B,C] [--mix CH[,CH...]]
+            [--hold-ticks N] [--length-ms N] INPUT.mid OUTPUT.tam
+
+Compiles a Standard MIDI File into a song file (.tam) for the game: the MIDI file itself,
+which the game plays, and every part with its notes laid out on the seven lanes.
+
+Options (a value may also follow the option after '='):
+  --title TEXT        song title, 1 to 63 bytes
+  --artist TEXT       artist, at most 63 bytes
+  --genre N           genre 0..9: 0 Pop, 1 New Age, 2 TECHNO, 3 Rock, 4 Soundtrack,
+                      5 Game N'Anime, 6 Jazz, 7 CenturyEnd, 8 Classical, 9 Other
+  --maker TEXT        who made the song, shown as "Made by", at most 63 bytes
+  --level N           difficulty 1..99
+  --genre-text TEXT   a genre text shown instead of the genre's name, at most 63 bytes
+  --ranking           mark the song as a ranking song; needs --codes
+  --codes A,B,C       the three ranking codes, each -128..127; needs --ranking
+  --mix CH[,CH...]    MIDI channels 1..16 whose notes make the mix part
+                      (default: the part with the most notes that is not drums)
+  --hold-ticks N      notes at least N ticks long (768 a quarter note) become hold notes
+                      (default 1152, a dotted quarter)
+  --length-ms N       the song length in milliseconds (default: the end of the MIDI file,
+                      timed with its tempo changes, rounded to whole milliseconds)
+  -h, --help          show this text
+
+How the song is made:
+  Parts       one per MIDI track and channel that has notes, in the order of their first
+              notes, at most 16, in slots 0 upward; the mix part is slot 16. A part keeps
+              every note, so that it sounds whole when the game plays it. (The report
+              counts MIDI tracks from 0 and channels from 1.)
+  Programs    a part's instrument is the last program change on its channel at or before
+              its first note (0 when none); channel 10 is drums.
+  Notes       start, length, key and velocity come from the MIDI file. A note-on of
+              velocity 0 ends a note; overlapping notes of one key end first-in first-out;
+              a note never ended lasts to the end of the file.
+  Lanes       the scale steps C D E F G A B are lanes 0..6 (the keys DO to SI); a sharp
+              shares the lane of the step below (C# with C, D# with D, F# with F, G# with G,
+              A# with A) and is shown as a black key.
+  Collisions  within a part a lane holds one note at a time: a hold note keeps its lane
+              busy for its length, any other note for a 32nd note (96 ticks). A note that
+              finds its lane busy (a chord, or a note under a held note) moves to the
+              nearest free lane, trying first the direction of its pitch from the note in
+              its way. When all seven lanes are busy it stays, and a warning counts it.
+  Holds       notes at least --hold-ticks long become hold notes, except drums.
+  Colours     each part's notes carry its slot number as their colour code; notes in the
+              mix part keep the colour of their own part.
+  Drums       channel 10 notes lie on the game's drum lanes (kick, snare, toms, hi-hats,
+              cymbals), which the game assigns itself, so a drum part is not laid out
+              again (in the mix part its notes are); drum keys outside that table are
+              played by the game, never by the player, and stay out of the mix part.
+  Mix part    the notes of the chosen channels merged by time, their lanes laid out again
+              across all of them, every one marked as the player's; the same notes are
+              marked in their own parts, so that in mix mode the game leaves them to the
+              player.
+
+Exit status: 0 done, 1 the output could not be written, 2 bad arguments or a MIDI file that
+cannot become a song.
+)";
+}
+
+ParseResult ParseTamcArguments(std::span<const std::string> args) {
+  TamcArguments parsed;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+      return ParseResult::Ok(std::move(parsed));
+    }
+  }
+
+  std::map<std::string, std::string> values;
+  bool ranking = false;
+  std::vector<std::string> files;
+  bool options_done = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_done || arg.size() < 2 || arg[0] != '-') {
+      files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (name == "--ranking") {
+      if (equals != std::string::npos) return ParseResult::Fail("--ranking takes no value");
+      if (ranking) return ParseResult::Fail("--ranking given twice");
+      ranking = true;
+      continue;
+    }
+    if (!ValueOptions().contains(name)) return ParseResult::Fail("unknown option " + name);
+    if (values.contains(name)) return ParseResult::Fail(name + " given twice");
+    if (equals != std::string::npos) {
+      values[name] = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      values[name] = args[++i];
+    } else {
+      return ParseResult::Fail(name + " needs a value");
+    }
+  }
+
+  for (const char* required : {"--title", "--artist", "--genre", "--maker", "--level"}) {
+    if (!values.contains(required)) return ParseResult::Fail(std::string(required) + " is required");
+  }
+  if (files.size() != 2) {
+    return ParseResult::Fail(files.size() < 2 ? "give the input MIDI file and the output song file"
+                                              : "too many files: '" + files[2] + "'");
+  }
+  parsed.input = files[0];
+  parsed.output = files[1];
+
+  TamInfo& info = parsed.info;
+  info.has_header = true;
+  info.sequencer = kSequencerName;
+  const std::pair<const char*, std::string*> texts[] = {
+      {"--title", &info.title}, {"--artist", &info.artist}, {"--maker", &info.maker}, {"--genre-text", &info.genre_text}};
+  for (const auto& [option, field] : texts) {
+    auto found = values.find(option);
+    if (found == values.end()) continue;
+    if (found->second.size() > kMaxTextBytes) {
+      return ParseResult::Fail(std::string(option) + ": " + std::to_string(found->second.size()) +
+                               " bytes; the game keeps at most " + std::to_string(kMaxTextBytes));
+    }
+    *field = found->second;
+  }
+  if (info.title.empty()) return ParseResult::Fail("--title must not be empty");
+
+  auto genre = ParseWhole(values["--genre"], 0, static_cast<int64_t>(kGenreNames.size()) - 1);
+  if (!genre) return ParseResult::Fail(NumberError("--genre", values["--genre"], "a genre from 0 to 9"));
+  info.genre_index = static_cast<int16_t>(*genre);
+  auto level = ParseWhole(values["--level"], 1, 99);
+  if (!level) return ParseResult::Fail(NumberError("--level", values["--level"], "a level from 1 to 99"));
+  info.level = static_cast<int16_t>(*level);
+
+  if (ranking != values.contains("--codes")) {
+    return ParseResult::Fail(ranking ? "--ranking needs --codes A,B,C" : "--codes needs --ranking");
+  }
+  if (ranking) {
+    auto codes = ParseList(values["--codes"], -128, 127);
+    if (!codes || codes->size() != 3) {
+      return ParseResult::Fail(NumberError("--codes", values["--codes"], "three codes A,B,C from -128 to 127"));
+    }
+    info.ranking_flag = 1;
+    for (size_t i = 0; i < 3; ++i) info.ranking_codes[i] = static_cast<int16_t>((*codes)[i]);
+  }
+
+  if (values.contains("--mix")) {
+    auto channels = ParseList(values["--mix"], 1, 16);
+    if (!channels) return ParseResult::Fail(NumberError("--mix", values["--mix"], "a list of MIDI channels 1..16"));
+    std::set<int64_t> unique(channels->begin(), channels->end());
+    for (int64_t channel : unique) parsed.compile.mix_channels.push_back(static_cast<uint8_t>(channel - 1));
+  }
+  if (values.contains("--hold-ticks")) {
+    auto ticks = ParseWhole(values["--hold-ticks"], 1, UINT32_MAX);
+    if (!ticks) return ParseResult::Fail(NumberError("--hold-ticks", values["--hold-ticks"], "a tick count of 1 or more"));
+    parsed.compile.hold_ticks = static_cast<uint32_t>(*ticks);
+  }
+  if (values.contains("--length-ms")) {
+    auto ms = ParseWhole(values["--length-ms"], 0, UINT32_MAX);
+    if (!ms) return ParseResult::Fail(NumberError("--length-ms", values["--length-ms"], "a length in milliseconds"));
+    parsed.length_ms = static_cast<uint32_t>(*ms);
+  }
+  return ParseResult::Ok(std::move(parsed));
+}
+
+int RunTamc(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  auto parsed = ParseTamcArguments(args);
+  if (!parsed) {
+    err << "tamc: " << parsed.Error() << "\nTry 'tamc --help'.\n";
+    return kTamcBadInput;
+  }
+  if (parsed->help) {
+    out << TamcUsage();
+    return kTamcDone;
+  }
+  const std::string& input = parsed->input;
+  auto midi = platform::ReadWholeFile(input, kMaxInputBytes);
+  if (!midi) {
+    err << "tamc: cannot read " << input << " (missing, unreadable or over 256 MiB)\n";
+    return kTamcBadInput;
+  }
+  std::string reason;
+  auto sequence = ReadStandardMidiFile(*midi, &reason);
+  if (!sequence) {
+    err << "tamc: " << input << ": not a Standard MIDI File: " << reason << "\n";
+    return kTamcBadInput;
+  }
+  auto song = CompileSong(*sequence, parsed->compile);
+  if (!song) {
+    err << "tamc: " << input << ": " << song.Error() << "\n";
+    return kTamcBadInput;
+  }
+  for (const std::string& warning : song->warnings) err << "tamc: warning: " << input << ": " << warning << "\n";
+
+  TamInfo info = parsed->info;
+  info.length_ms = parsed->length_ms ? *parsed->length_ms : SongLengthMs(*sequence);
+  const std::vector<uint8_t> file = BuildTamFile(info, song->tracks, *midi);
+  if (!platform::WriteFileAtomically(parsed->output, file)) {
+    err << "tamc: cannot write " << parsed->output << "\n";
+    return kTamcWriteFailed;
+  }
+
+  out << "tamc: " << parsed->output << ": \"" << info.title << "\", " << song->parts.size() - 1
+      << (song->parts.size() == 2 ? " part" : " parts") << " and the mix part, " << info.length_ms << " ms\n";
+  for (const PartSummary& part : song->parts) {
+    out << "  slot " << part.slot << ": ";
+    if (part.slot == kMixSlot) {
+      out << "mix part";
+    } else {
+      out << "track " << part.track << " channel " << part.channel + 1;
+    }
+    out << ((part.program_code & kDrumProgramBit) ? ", drum kit " : ", program ") << (part.program_code & 0xFF)
+        << ", " << part.notes << " notes (" << part.holds << " hold, " << part.player_notes << " player)\n";
+  }
+  return kTamcDone;
+}
+
+}  // namespace tam::tools
