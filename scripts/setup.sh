@@ -12,6 +12,7 @@ packages=(
   libasound2-dev libcurl4-openssl-dev libsodium-dev
   fonts-dejavu-core fonts-nanum
   sox
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,71 @@
+// Writes the seed corpus of smf_reader_fuzz: small valid files of every shape the reader knows.
+// Usage: smf_reader_seeds <folder>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sound/smf_builder.h"
+
+namespace {
+
+using tam::test::Bytes;
+using tam::test::Cat;
+using tam::test::EndOfTrack;
+using tam::test::Event;
+using tam::test::SmfBuilder;
+using tam::test::Tempo;
+
+std::vector<std::pair<std::string, Bytes>> Seeds() {
+  const Bytes song =
+      Cat({Tempo(0, 500000), Event(0, {0xFF, 0x03, 4, 'S', 'o', 'n', 'g'}),
+           Event(0, {0xF0, 5, 0x7E, 0x7F, 0x09, 0x01, 0xF7}), Event(0, {0xC0, 5}),
+           Event(0, {0x90, 60, 100}), Event(240, {60, 0}), Event(0, {0xF7, 2, 0x40, 0xF7}),
+           Event(240, {62, 90}), Tempo(100, 300000), Event(0x3FFF, {62, 0}), EndOfTrack(20)});
+  const Bytes controls =
+      Cat({Event(0, {0xB1, 7, 100}), Event(480, {0xE1, 0, 64}), Event(1, {0x40, 0x40}),
+           Event(0, {0xD1, 10}), Event(3, {0xA1, 60, 9}), EndOfTrack(0)});
+  std::vector<std::pair<std::string, Bytes>> seeds = {
+      {"format0", SmfBuilder().Header(0, 1, 96).Track(song).bytes()},
+      {"format1", SmfBuilder().Header(1, 2, 480).Track(song).Track(controls).bytes()},
+      {"format2", SmfBuilder().Header(2, 2, 7).Track(controls).Track(song).bytes()},
+      {"smpte25", SmfBuilder().Header(1, 2, 0xE728).Track(song).Track(controls).bytes()},
+      {"smpte29", SmfBuilder().Header(0, 1, 0xE364).Track(song).bytes()},
+      {"chunks", SmfBuilder()
+                     .Chunk("MThd", {0, 1, 0, 2, 0x03, 0xC0, 1, 2})
+                     .Chunk("XFIH", {1, 2, 3})
+                     .Track(controls)
+                     .Track(Cat({Event(0, {0x90, 1, 1})}), 1000)
+                     .bytes()},
+  };
+  const Bytes smf = seeds[1].second;
+  Bytes rmid = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
+  for (int shift = 0; shift < 32; shift += 8)
+    rmid.push_back(static_cast<uint8_t>(smf.size() >> shift));
+  rmid.insert(rmid.end(), smf.begin(), smf.end());
+  seeds.emplace_back("rmid", rmid);
+  return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  for (const auto& [name, bytes] : Seeds()) {
+    std::ofstream out(folder / ("seed-" + name + ".mid"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", (folder / name).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
