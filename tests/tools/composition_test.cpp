@@ -103,6 +103,22 @@ TEST(CompositionTest, DurationsAndRepeats) {
   }
 }
 
+TEST(CompositionTest, SharpsAreNotesAndHashStartsACommentOnlyAtAWordStart) {
+  auto song = Parse(
+      "# heading comment\n"
+      "track t channel=1 program=1 # trailing comment\n"
+      "pattern p\n"
+      "  F#4:4 C#5 Bb4 r # a comment that names F#3 and C4:1\n"
+      "#C4:1\n"
+      "end\n"
+      "section s\n t p\nend\nplay s\n");
+  ASSERT_TRUE(song) << song.Error();
+  std::vector<int> keys;
+  for (const auto& note : song->patterns[0].notes) keys.push_back(note.key);
+  EXPECT_EQ(keys, (std::vector<int>{66, 73, 70}));
+  EXPECT_EQ(song->tracks[0].line, 2) << "line numbers count comment lines";
+}
+
 TEST(CompositionTest, RejectsMalformedSources) {
   const std::string track = "track t channel=1 program=1\n";
   struct Case {
@@ -153,6 +169,12 @@ TEST(CompositionTest, RejectsMalformedSources) {
       {track + "pattern p\n C4:1\nend\nsection s\n t p\nend\nplay s z\n", "unknown section 'z'"},
       {track + "pattern p\n C4:1\nend\nsection s\n t p\nend\nplay (s\n", "'(' not closed"},
       {"track d channel=10\npattern p\n C4:1\nend\nsection s\n d p+2\nend\n", "cannot be transposed on drum track"},
+      {"track tempo channel=1 program=1\n", "'tempo' cannot name a track"},
+      {track + "pattern p\n C4:1\nend\nsection s\n tempo 10\n t p\nend\n", "song.tune:6: a section's tempo takes"},
+      {track + "pattern p\n C4:1\nend\nsection s\n tempo 90 400\n t p\nend\n", "a section's tempo takes"},
+      {track + "pattern p\n C4:1\nend\nsection s\n tempo\n t p\nend\n", "a section's tempo takes"},
+      {track + "pattern p\n C4:1\nend\nsection s\n tempo 90 80 70\n t p\nend\n", "a section's tempo takes"},
+      {track + "pattern p\n C4:1\nend\nsection s\n tempo 90\n tempo 80\n t p\nend\n", "two tempo lines"},
   };
   for (const auto& c : cases) {
     auto song = Parse(c.text);
@@ -252,6 +274,63 @@ TEST(CompositionEventsTest, TempoAndSwingPlaceTicks) {
   song.swing_unit = 16;
   EXPECT_DOUBLE_EQ(TickToSeconds(song, kTicksPerQuarter / 4), 0.15);
   EXPECT_DOUBLE_EQ(TickToSeconds(song, kTicksPerQuarter / 2), 0.25) << "eighths stay straight";
+}
+
+TEST(CompositionTest, SectionTempoLinesBecomeTempoChangesAlongThePlayOrder) {
+  // Bars of 4/4; A keeps the tempo, B sets 90, C glides from 100 to 70 over two bars.
+  auto song = Parse(
+      "tempo 120\n"
+      "track t channel=1 program=1\n"
+      "pattern p\n C4:1 |\nend\n"
+      "section A\n t p\nend\n"
+      "section B\n tempo 90\n t p\nend\n"
+      "section C\n tempo 100 70\n t p*2\nend\n"
+      "section D\n tempo 120\n t p\nend\n"
+      "play A B A C D D B\n");
+  ASSERT_TRUE(song) << song.Error();
+  const int64_t bar = song->BarTicks();
+  const int64_t beat = song->BeatTicks();
+  std::vector<std::pair<int64_t, double>> changes;
+  for (const auto& c : song->tempo_changes) changes.push_back({c.tick, c.bpm});
+  std::vector<std::pair<int64_t, double>> expected = {{bar, 90}};  // A again keeps 90
+  for (int i = 0; i < 8; ++i) expected.push_back({3 * bar + i * beat, 100 - 30.0 * i / 7});
+  expected.push_back({5 * bar, 120});  // the second D changes nothing
+  expected.push_back({7 * bar, 90});
+  ASSERT_EQ(changes.size(), expected.size());
+  for (size_t i = 0; i < changes.size(); ++i) {
+    EXPECT_EQ(changes[i].first, expected[i].first) << i;
+    EXPECT_NEAR(changes[i].second, expected[i].second, 1e-9) << i;
+  }
+
+  // Seconds follow the tempo in force: 2 s for the bar at 120, 8/3 s for each bar at 90.
+  EXPECT_DOUBLE_EQ(TickToSeconds(*song, bar), 2.0);
+  EXPECT_DOUBLE_EQ(TickToSeconds(*song, bar + beat), 2.0 + 2.0 / 3);
+  EXPECT_DOUBLE_EQ(TickToSeconds(*song, 3 * bar), 2.0 + 2 * 8.0 / 3);
+  double glide = 0.0;
+  for (int i = 0; i < 8; ++i) glide += 60.0 / (100 - 30.0 * i / 7);
+  EXPECT_NEAR(TickToSeconds(*song, 5 * bar), 2.0 + 2 * 8.0 / 3 + glide, 1e-9);
+  EXPECT_NEAR(TickToSeconds(*song, 7 * bar), 2.0 + 2 * 8.0 / 3 + glide + 4.0, 1e-9);
+
+  // One-beat glide: only its first value.
+  auto short_glide = Parse(
+      "meter 1/4\ntrack t channel=1 program=1\npattern p\n C4:4 |\nend\n"
+      "section s\n tempo 100 50\n t p\nend\nplay s\n");
+  ASSERT_TRUE(short_glide) << short_glide.Error();
+  ASSERT_EQ(short_glide->tempo_changes.size(), 1u);
+  EXPECT_EQ(short_glide->tempo_changes[0].tick, 0);
+  EXPECT_DOUBLE_EQ(short_glide->tempo_changes[0].bpm, 100);
+  EXPECT_DOUBLE_EQ(TickToSeconds(*short_glide, kTicksPerQuarter), 0.6);
+}
+
+TEST(CompositionEventsTest, EventsCarryTheirTrack) {
+  auto song = Parse(kSmallSong);
+  ASSERT_TRUE(song);
+  auto list = ExpandComposition(*song);
+  ASSERT_TRUE(list);
+  for (const auto& e : list->events) {
+    const int expected = e.channel == 0 ? 0 : e.channel == 1 ? 1 : 2;
+    EXPECT_EQ(e.track, expected) << "channel " << e.channel << " tick " << e.tick;
+  }
 }
 
 // The main menu tune as the build renders it.

@@ -87,6 +87,26 @@ TEST_F(MusicRenderTest, WithoutLoopTheRingOutIsAppended) {
   EXPECT_LT(RmsDb(music.audio, 0, 4410), -90.0) << "the first beat is a rest";
 }
 
+// A bar at 240 lasts one second; the second section halves the tempo, so its bar lasts two
+// and its first note starts at exactly one second.
+TEST_F(MusicRenderTest, SectionTempoMovesNotesAndLength) {
+  auto song = ParseComposition(
+      "tempo 240\nloop yes\n"
+      "track vib channel=1 program=12 gate=1\n"
+      "pattern quiet\n r:1 |\nend\n"
+      "pattern tune\n C5:4@110 r r:2 |\nend\n"
+      "section a\n vib quiet\nend\n"
+      "section b\n tempo 120\n vib tune\nend\n"
+      "play a b\n",
+      "tempo.tune");
+  ASSERT_TRUE(song) << song.Error();
+  auto music = RenderComposition(*song, soundfont_);
+  ASSERT_TRUE(music) << music.Error();
+  EXPECT_EQ(music->audio.Frames(), 3u * 44100u);
+  EXPECT_LT(RmsDb(music->audio, 0, 44100 - 441), -90.0) << "nothing before the second section";
+  EXPECT_GT(RmsDb(music->audio, 44100, 4410), -40.0) << "the note at one second";
+}
+
 TEST(SoundfontLocatorTest, TakesTheFirstThatExistsAndNamesWhatWasTried) {
   testing::TempDir dir;
   const std::string present = dir.Write("b.sf2", {1, 2, 3});

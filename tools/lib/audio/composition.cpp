@@ -29,6 +29,39 @@ const std::map<std::string, int, std::less<>>& DrumNames() {
   return names;
 }
 
+// The source's lines split into words, as SplitSourceLines does, except that '#' starts a
+// comment only at the start of a word, so that sharps (F#3) stay notes.
+std::vector<SourceLine> CompositionLines(std::string_view text) {
+  std::vector<SourceLine> lines;
+  int number = 1;
+  SourceLine current{number, {}};
+  std::string word;
+  bool in_comment = false;
+  auto end_word = [&] {
+    if (!word.empty()) current.words.push_back(std::move(word));
+    word.clear();
+  };
+  for (char c : text) {
+    if (c == '\n') {
+      end_word();
+      if (!current.words.empty()) lines.push_back(std::move(current));
+      current = SourceLine{++number, {}};
+      in_comment = false;
+    } else if (in_comment) {
+      continue;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      end_word();
+    } else if (c == '#' && word.empty()) {
+      in_comment = true;
+    } else {
+      word.push_back(c);
+    }
+  }
+  end_word();
+  if (!current.words.empty()) lines.push_back(std::move(current));
+  return lines;
+}
+
 bool IsName(std::string_view text) {
   if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
   return std::all_of(text.begin(), text.end(),
@@ -138,7 +171,7 @@ class CompositionParser {
   explicit CompositionParser(std::string_view file) : file_(file) {}
 
   Result<Composition> Parse(std::string_view text) {
-    for (const auto& line : SplitSourceLines(text)) {
+    for (const auto& line : CompositionLines(text)) {
       line_ = line.number;
       std::string error = Line(line.words);
       if (!error.empty()) return Result<Composition>::Fail(SourceError(file_, line_, error));
@@ -148,6 +181,7 @@ class CompositionParser {
     else if (section_) error = "section " + section_->name + " has no 'end'";
     else if (song_.play.empty()) error = "no 'play' line";
     if (!error.empty()) return Result<Composition>::Fail(SourceError(file_, block_line_, error));
+    LayOutTempo();
     return Result<Composition>::Ok(std::move(song_));
   }
 
@@ -182,12 +216,62 @@ class CompositionParser {
     return {};
   }
 
+  static std::optional<double> TempoValue(const std::string& word) {
+    auto v = ParseNumber(word);
+    if (!v || *v < 20 || *v > 300) return std::nullopt;
+    return v;
+  }
+
   std::string Tempo(const std::vector<std::string>& args) {
     if (auto e = Heading("tempo"); !e.empty()) return e;
-    auto v = args.size() == 1 ? ParseNumber(args[0]) : std::nullopt;
-    if (!v || *v < 20 || *v > 300) return "tempo takes one number, 20..300 quarter notes a minute";
+    auto v = args.size() == 1 ? TempoValue(args[0]) : std::nullopt;
+    if (!v) return "tempo takes one number, 20..300 quarter notes a minute";
     song_.tempo = *v;
     return {};
+  }
+
+  // "tempo N" or "tempo N M" inside a section.
+  std::string SectionTempo(const std::vector<std::string>& args) {
+    if (section_->tempo != 0.0) return "section " + section_->name + " has two tempo lines";
+    auto from = !args.empty() && args.size() <= 2 ? TempoValue(args[0]) : std::nullopt;
+    auto to = args.size() == 2 ? TempoValue(args[1]) : std::nullopt;
+    if (!from || (args.size() == 2 && !to)) {
+      return "a section's tempo takes one number, or two to glide from one to the other, "
+             "20..300 quarter notes a minute";
+    }
+    section_->tempo = *from;
+    section_->tempo_end = to ? *to : 0.0;
+    return {};
+  }
+
+  // Walks the play order and turns the sections' tempo lines into tempo changes; a glide
+  // takes one step a beat, reaching its end value on the section's last beat.
+  void LayOutTempo() {
+    double current = song_.tempo;
+    auto change = [&](int64_t tick, double bpm) {
+      if (bpm == current) return;
+      if (!song_.tempo_changes.empty() && song_.tempo_changes.back().tick == tick) {
+        song_.tempo_changes.back().bpm = bpm;
+      } else {
+        song_.tempo_changes.push_back({tick, bpm});
+      }
+      current = bpm;
+    };
+    int64_t start = 0;
+    const int beat = song_.BeatTicks();
+    for (int index : song_.play) {
+      const Section& section = song_.sections[index];
+      if (section.tempo != 0.0 && section.tempo_end == 0.0) change(start, section.tempo);
+      if (section.tempo != 0.0 && section.tempo_end != 0.0) {
+        const int beats = section.length / beat;
+        for (int i = 0; i < beats; ++i) {
+          const double share = beats > 1 ? static_cast<double>(i) / (beats - 1) : 0.0;
+          change(start + static_cast<int64_t>(i) * beat,
+                 section.tempo + (section.tempo_end - section.tempo) * share);
+        }
+      }
+      start += section.length;
+    }
   }
 
   std::string Meter(const std::vector<std::string>& args) {
@@ -280,6 +364,7 @@ class CompositionParser {
 
   std::string Track(const std::vector<std::string>& args) {
     if (args.empty() || !IsName(args[0])) return "'track' needs a name";
+    if (args[0] == "tempo") return "'tempo' cannot name a track: inside a section it sets the tempo";
     if (FindTrack(args[0]) >= 0) return "track " + args[0] + " is defined twice";
     CompositionTrack t;
     t.name = args[0];
@@ -452,6 +537,7 @@ class CompositionParser {
   }
 
   std::string SectionLine(const std::vector<std::string>& words) {
+    if (words[0] == "tempo") return SectionTempo(std::vector<std::string>(words.begin() + 1, words.end()));
     const int track = FindTrack(words[0]);
     if (track < 0) return "unknown track '" + words[0] + "' (tracks come before the sections)";
     for (const auto& part : section_->parts) {

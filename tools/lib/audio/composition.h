@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +25,17 @@ namespace tam::tools {
 //   pattern NAME ... end              notes, one token each (below), whole bars long
 //   section NAME ... end              lines "TRACK ITEM..."; ITEM is PATTERN, PATTERN+N or
 //                                     PATTERN-N (transposed N semitones), each optionally *COUNT;
-//                                     shorter track lines repeat to the longest line
+//                                     shorter track lines repeat to the longest line; a line
+//                                     "tempo N" sets the tempo where the section starts, and
+//                                     "tempo N M" glides from N to M over it, a step each beat
 //   play ITEM...                      sections in order; SECTION*COUNT, ( ... )*COUNT
 //
 // Pattern tokens: a note C4 (middle C), F#3, Bb5; a drum name (kick, snare, hat, ...) or a
 // key number n36; a chord [C4 E4 G4]; a rest r. Each may carry a duration :4 (quarter), :8.
 // (dotted), :8t (triplet), :2+8 (tied sum) and a velocity @1..127; both stay in force for
 // the following tokens of the pattern until changed (starting at :4 and @100).
-// "|" checks that a bar ends there. "( ... )*N" repeats the tokens inside.
+// "|" checks that a bar ends there. "( ... )*N" repeats the tokens inside. A '#' at the start
+// of a word begins a comment that runs to the end of the line (inside a word it is a sharp).
 
 // Ticks per quarter note of the composition's time grid.
 inline constexpr int kTicksPerQuarter = 480;
@@ -80,6 +84,14 @@ struct Section {
   std::vector<SectionPart> parts;
   int length = 0;  // ticks: the longest part
   int line = 0;
+  double tempo = 0.0;      // quarter notes a minute from the section's start; 0 keeps the tempo
+  double tempo_end = 0.0;  // when set, the tempo glides to this by the section's last beat
+};
+
+// The tempo in force from `tick` on (until the next change).
+struct TempoChange {
+  int64_t tick = 0;
+  double bpm = 120.0;
 };
 
 struct ReverbSettings {
@@ -111,8 +123,12 @@ struct Composition {
   std::vector<Pattern> patterns;
   std::vector<Section> sections;
   std::vector<int> play;  // section indices in playing order, repeats expanded
+  // The sections' tempo lines laid out along the play order, ascending and each differing
+  // from the tempo before it; `tempo` holds before the first.
+  std::vector<TempoChange> tempo_changes;
 
   int BarTicks() const { return beats_per_bar * kTicksPerQuarter * 4 / beat_unit; }
+  int BeatTicks() const { return kTicksPerQuarter * 4 / beat_unit; }
 };
 
 // Parses a composition source; errors read "file:line: message".

@@ -7,30 +7,38 @@
 
 namespace tam::tools {
 
+std::vector<MidiEvent> TrackSetup(const CompositionTrack& track, int track_index) {
+  std::vector<MidiEvent> events;
+  auto control = [&](int controller, int value) {
+    events.push_back({0, MidiEventKind::kControl, track.channel, controller, value, track_index});
+  };
+  if (track.channel != 9) {
+    control(0, track.bank >> 7);     // bank select, coarse
+    control(32, track.bank & 127);   // bank select, fine
+    events.push_back({0, MidiEventKind::kProgram, track.channel, track.program, 0, track_index});
+  }
+  control(7, track.volume);
+  control(10, std::clamp(static_cast<int>(std::lround(64 + track.pan * 63)), 0, 127));
+  control(91, track.reverb);
+  control(93, track.chorus);
+  return events;
+}
+
 Result<EventList> ExpandComposition(const Composition& song) {
   using R = Result<EventList>;
   EventList list;
   std::set<int> channels_done;
-  for (const auto& track : song.tracks) {
-    if (!channels_done.insert(track.channel).second) continue;
-    auto control = [&](int controller, int value) {
-      list.events.push_back({0, MidiEventKind::kControl, track.channel, controller, value});
-    };
-    if (track.channel != 9) {
-      control(0, track.bank >> 7);     // bank select, coarse
-      control(32, track.bank & 127);   // bank select, fine
-      list.events.push_back({0, MidiEventKind::kProgram, track.channel, track.program, 0});
-    }
-    control(7, track.volume);
-    control(10, std::clamp(static_cast<int>(std::lround(64 + track.pan * 63)), 0, 127));
-    control(91, track.reverb);
-    control(93, track.chorus);
+  for (size_t t = 0; t < song.tracks.size(); ++t) {
+    if (!channels_done.insert(song.tracks[t].channel).second) continue;
+    const auto setup = TrackSetup(song.tracks[t], static_cast<int>(t));
+    list.events.insert(list.events.end(), setup.begin(), setup.end());
   }
 
   struct Sounding {
     int64_t start;
     int64_t end;
     int velocity;
+    int track;
   };
   std::map<std::pair<int, int>, std::vector<Sounding>> notes;  // (channel, key) -> notes
   int64_t section_start = 0;
@@ -52,7 +60,7 @@ Result<EventList> ExpandComposition(const Composition& song) {
             }
             const int64_t start = item_start + note.tick;
             const int64_t length = std::max<int64_t>(1, std::llround(note.length * track.gate));
-            notes[{track.channel, key}].push_back({start, start + length, note.velocity});
+            notes[{track.channel, key}].push_back({start, start + length, note.velocity, part.track});
           }
           item_start += pattern.length;
         }
@@ -75,8 +83,9 @@ Result<EventList> ExpandComposition(const Composition& song) {
       int64_t end = sounding[i].end;
       if (i + 1 < sounding.size()) end = std::min(end, sounding[i + 1].start);
       const auto [channel, key] = channel_key;
-      list.events.push_back({sounding[i].start, MidiEventKind::kNoteOn, channel, key, sounding[i].velocity});
-      list.events.push_back({end, MidiEventKind::kNoteOff, channel, key, 0});
+      list.events.push_back(
+          {sounding[i].start, MidiEventKind::kNoteOn, channel, key, sounding[i].velocity, sounding[i].track});
+      list.events.push_back({end, MidiEventKind::kNoteOff, channel, key, 0, sounding[i].track});
     }
   }
   std::stable_sort(list.events.begin(), list.events.end(), [](const MidiEvent& a, const MidiEvent& b) {
@@ -86,16 +95,29 @@ Result<EventList> ExpandComposition(const Composition& song) {
   return R::Ok(std::move(list));
 }
 
-double TickToSeconds(const Composition& song, int64_t tick) {
+double SwungQuarters(const Composition& song, int64_t tick) {
   // Swing stretches the first note of each pair and shortens the second, keeping pairs whole.
   const int64_t pair = 2 * (kTicksPerQuarter * 4 / song.swing_unit);
   const int64_t whole_pairs = tick / pair;
   const double within = static_cast<double>(tick % pair) / static_cast<double>(pair);
   const double swung = within < 0.5 ? within * 2.0 * song.swing
                                     : song.swing + (within - 0.5) * 2.0 * (1.0 - song.swing);
-  const double quarters = (static_cast<double>(whole_pairs) + swung) * static_cast<double>(pair) /
-                          kTicksPerQuarter;
-  return quarters * 60.0 / song.tempo;
+  return (static_cast<double>(whole_pairs) + swung) * static_cast<double>(pair) / kTicksPerQuarter;
+}
+
+double TickToSeconds(const Composition& song, int64_t tick) {
+  const double quarters = SwungQuarters(song, tick);
+  double seconds = 0.0;
+  double from = 0.0;  // quarters at the last tempo change passed
+  double bpm = song.tempo;
+  for (const auto& change : song.tempo_changes) {
+    if (change.tick >= tick) break;
+    const double at = SwungQuarters(song, change.tick);
+    seconds += (at - from) * 60.0 / bpm;
+    from = at;
+    bpm = change.bpm;
+  }
+  return seconds + (quarters - from) * 60.0 / bpm;
 }
 
 }  // namespace tam::tools
