@@ -126,16 +126,16 @@ int CountLaneClashes(const std::vector<SongEvent>& events) {
 
 // --- parts, programs and note pairing ---
 
-TEST(TamcParts, OnePartPerTrackAndChannelInOrderOfFirstNote) {
-  // Track 1 holds channels 3 and 1 (channel 3 plays first); track 2 repeats channel 1; track 3
-  // has no notes at all.
+TEST(TamcParts, OnePartPerTrackAndChannelInTrackThenChannelOrder) {
+  // Track 1 holds channels 3 and 1 (channel 3 plays first); track 2 repeats channel 1 and plays
+  // before both; track 3 has no notes at all.
   const Bytes file = MidiFile({{Tempo(0, 500000)},
                                Join({Notes(2, {{100, 50, 60}}), Notes(0, {{200, 50, 62}})}),
                                Notes(0, {{0, 50, 64}, {300, 50, 65}}),
                                {Program(0, 4, 10)}});
   const CompiledSong song = Compile(file);
   ASSERT_EQ(song.parts.size(), 4u) << "three parts and the mix part";
-  const std::vector<std::tuple<int, int, int>> expected = {{2, 0, 2}, {1, 2, 1}, {1, 0, 1}};
+  const std::vector<std::tuple<int, int, int>> expected = {{1, 0, 1}, {1, 2, 1}, {2, 0, 2}};
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(std::make_tuple(int{song.parts[i].track}, int{song.parts[i].channel}, static_cast<int>(song.parts[i].notes)),
               expected[i]) << "part " << i;

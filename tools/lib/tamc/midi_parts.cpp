@@ -1,5 +1,6 @@
 #include "tamc/midi_parts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -96,6 +97,10 @@ Result<std::vector<MidiPart>> CollectParts(const MidiSequence& sequence) {
     part.program_code = ProgramAt(programs[part.channel], part.notes.front().start);
     if (part.IsDrums()) part.program_code |= kDrumProgramBit;
   }
+  // Parts follow the file's track order (the melody track usually comes first), then channels.
+  std::stable_sort(parts.begin(), parts.end(), [](const MidiPart& a, const MidiPart& b) {
+    return a.track != b.track ? a.track < b.track : a.channel < b.channel;
+  });
   return Result<std::vector<MidiPart>>::Ok(std::move(parts));
 }
 

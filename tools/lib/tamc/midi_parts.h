@@ -31,8 +31,8 @@ struct MidiPart {
   bool IsDrums() const { return channel == kDrumChannel; }
 };
 
-// Splits a sequence into parts: one per (track, channel) pair that has notes, in the order of
-// their first notes, at most kMaxSongParts (more fails with a message that counts them).
+// Splits a sequence into parts: one per (track, channel) pair that has notes, in track order
+// and then channel order, at most kMaxSongParts (more fails with a message that counts them).
 //   Pairing: a note-on of velocity 0 is a note-off; overlapping notes of one key in one part
 //   pair first-in first-out; a note never switched off lasts to the end of the song
 //   (`sequence.end_tick`); an off without an open note is ignored.

@@ -86,8 +86,8 @@ Options (a value may also follow the option after '='):
   -h, --help          show this text
 
 How the song is made:
-  Parts       one per MIDI track and channel that has notes, in the order of their first
-              notes, at most 16, in slots 0 upward; the mix part is slot 16. A part keeps
+  Parts       one per MIDI track and channel that has notes, in track order and then
+              channel order, at most 16, in slots 0 upward; the mix part is slot 16. A part keeps
               every note, so that it sounds whole when the game plays it. (The report
               counts MIDI tracks from 0 and channels from 1.)
   Programs    a part's instrument is the last program change on its channel at or before
