@@ -1,5 +1,6 @@
-# The pictures of the opening and the main menu, and the master palette picture: drawn by our
-# artgen tool from the palette source in this folder, written into the pack staging folder.
+# The pictures of the opening, the main menu and the game screen, the palette pictures and the
+# mascots' charinfo.ini: made by our artgen tool from the palette source in this folder,
+# written into the pack staging folder.
 set(tambala_art_pictures
   pal0.bmp DW_LOGO.bmp bgmain.bmp main_cursor.bmp logo.bmp logo2.bmp logo3.bmp
   main_btn_0.bmp main_btn_1.bmp main_btn_2.bmp main_btn_3.bmp main_btn_4.bmp)
@@ -10,6 +11,35 @@ foreach(frame RANGE 1 40)
     list(APPEND tambala_art_pictures TAM_LOGO00${frame}.bmp)
   endif()
 endforeach()
+# The game screen: character palettes, background, plates, meters, keys, beams, instruments,
+# and the eight mascots with their frames and charinfo.ini.
+list(APPEND tambala_art_pictures bggame.bmp balloon.bmp game_graph.bmp game_graph2.bmp
+  Fun_aa0.bmp Fun_aa1.bmp Fun_aa2.bmp Fun_ab0.bmp Fun_ab1.bmp Fun_ac0.bmp Fun_ac1.bmp
+  Fun_ac2.bmp Fun_ad0.bmp charinfo.ini)
+foreach(n RANGE 1 7)
+  list(APPEND tambala_art_pictures pal${n}.bmp)
+endforeach()
+foreach(n RANGE 0 6)
+  list(APPEND tambala_art_pictures Key_o${n}.bmp Key_n${n}.bmp)
+endforeach()
+foreach(n RANGE 0 4)
+  list(APPEND tambala_art_pictures BAR${n}.bmp)
+endforeach()
+foreach(n RANGE 0 7)
+  list(APPEND tambala_art_pictures Eq_level${n}.bmp)
+endforeach()
+foreach(n RANGE 0 13)
+  list(APPEND tambala_art_pictures Inst${n}.bmp)
+endforeach()
+foreach(character RANGE 0 7)
+  foreach(frame RANGE 0 12)
+    if(frame LESS 10)
+      list(APPEND tambala_art_pictures C0${character}0${frame}.bmp)
+    else()
+      list(APPEND tambala_art_pictures C0${character}${frame}.bmp)
+    endif()
+  endforeach()
+endforeach()
 list(TRANSFORM tambala_art_pictures PREPEND ${TAMBALA_PACK_STAGING}/ OUTPUT_VARIABLE tambala_art_outputs)
 
 file(GLOB tambala_art_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.txt)
@@ -17,7 +47,7 @@ add_custom_command(
   OUTPUT ${tambala_art_outputs}
   COMMAND artgen --out ${TAMBALA_PACK_STAGING} --palette ${CMAKE_CURRENT_LIST_DIR}/palette.txt
   DEPENDS artgen ${tambala_art_sources}
-  COMMENT "Drawing the opening and main menu pictures"
+  COMMENT "Drawing the pictures of the opening, the main menu and the game screen"
   VERBATIM)
 set_property(GLOBAL APPEND PROPERTY TAMBALA_PACK_FILES ${tambala_art_outputs})
 

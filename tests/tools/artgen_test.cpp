@@ -1,14 +1,22 @@
-// Runs the artgen tool as the build does and checks every picture the opening and the main
-// menu load: made, 8-bit, the master palette, sizes that fit where they are drawn, and
-// transparent keys only where the screen must show through.
+// Runs the artgen tool as the build does and checks every picture the opening, the main menu
+// and the game screen load: made, 8-bit, the master palette, sizes that fit where they are
+// drawn, and transparent keys only where the screen must show through; for the game screen
+// also the character palettes, the mascots' charinfo.ini and the note field's geometry.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "art/palette_source.h"
 #include "platform/bmp_file.h"
@@ -38,6 +46,19 @@ constexpr Button kButtons[5] = {{75, 305, 0, 145, 212, 360},
                                 {420, 375, 382, 283, 513, 415},
                                 {524, 287, 488, 214, 587, 314},
                                 {538, 186, 513, 132, 584, 206}};
+
+// The game screen's layout: key pictures' x (all at y 439) and the EQ lamps' corners.
+constexpr int kKeyX[7] = {205, 234, 266, 298, 326, 354, 377};
+constexpr int kEqX[8] = {25, 20, 18, 26, 45, 76, 120, 166};
+constexpr int kEqY[8] = {170, 191, 216, 247, 278, 302, 317, 311};
+// The frames each mascot has (charinfo.ini must say the same).
+constexpr int kMascotFrames = 13;
+
+std::string MascotName(int character, int frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "C%02d%02d.bmp", character, frame);
+  return name;
+}
 
 std::string FrameName(int n) {
   char name[32];
@@ -95,7 +116,50 @@ class ArtgenTest : public ::testing::Test {
       pictures["main_btn_" + std::to_string(i) + ".bmp"] = {b.x, b.y, b.right - b.x, b.bottom - b.y,
                                                             uint8_t{0}};
     }
+    for (const auto& [name, place] : GamePictures()) pictures[name] = place;
     return pictures;
+  }
+
+  // The game screen's pictures where it draws them. Each has the room up to the next thing
+  // drawn beside it: plates stop at the field (x 221) and their 33-pixel rows, instrument
+  // pictures at the next part slot (23 pixels) and the screen's bottom, mascot frames are the
+  // 76 x 60 the mascot object covers.
+  static std::map<std::string, Placement> GamePictures() {
+    std::map<std::string, Placement> pictures = {
+        {"bggame.bmp", {0, 0, 640, 480, std::nullopt}},
+        {"balloon.bmp", {442, 139, 155, 93, uint8_t{236}}},
+        {"game_graph.bmp", {501, 68, 139, 16, std::nullopt}},
+        {"game_graph2.bmp", {501, 68, 10, 16, uint8_t{236}}},
+        {"Fun_ad0.bmp", {0, 116, 221, 33, std::nullopt}},
+    };
+    for (int i = 0; i < 3; ++i) {
+      pictures["Fun_aa" + std::to_string(i) + ".bmp"] = {0, 17, 221, 33, std::nullopt};
+      pictures["Fun_ac" + std::to_string(i) + ".bmp"] = {0, 83, 221, 33, std::nullopt};
+    }
+    for (int i = 0; i < 2; ++i)
+      pictures["Fun_ab" + std::to_string(i) + ".bmp"] = {0, 50, 221, 33, std::nullopt};
+    for (int lane = 0; lane < 7; ++lane) {
+      const int x = kKeyX[lane];
+      pictures["Key_o" + std::to_string(lane) + ".bmp"] = {x, 439, 640 - x, 41, uint8_t{10}};
+      pictures["Key_n" + std::to_string(lane) + ".bmp"] = {x, 439, 640 - x, 41, uint8_t{10}};
+    }
+    for (int i = 0; i < 5; ++i)
+      pictures["BAR" + std::to_string(i) + ".bmp"] = {221, 138, 27, 290, std::nullopt};
+    for (int i = 0; i < 8; ++i) {
+      pictures["Eq_level" + std::to_string(i) + ".bmp"] = {kEqX[i], kEqY[i], 60, 60, std::nullopt};
+    }
+    for (int i = 0; i < 14; ++i)
+      pictures["Inst" + std::to_string(i) + ".bmp"] = {474, 452, 23, 28, uint8_t{236}};
+    for (int c = 0; c < 8; ++c) {
+      for (int f = 0; f < kMascotFrames; ++f)
+        pictures[MascotName(c, f)] = {478, 240, 76, 60, uint8_t{236}};
+    }
+    return pictures;
+  }
+
+  static std::vector<uint8_t> ReadFile(const std::string& name) {
+    std::ifstream in(dir_->Path("out/" + name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   static tools::testing::TempDir* dir_;
@@ -126,6 +190,7 @@ TEST_F(ArtgenTest, NoPictureUsesAnIndexReservedAsAPureKey) {
     if (name == "pal0.bmp") continue;  // shows every entry on purpose
     const Bitmap bitmap = Must(name);
     for (uint8_t v : bitmap.pixels) {
+      if (place.key && v == *place.key) continue;  // its own transparent colour
       ASSERT_FALSE(keys.test(v)) << name << " uses reserved index " << int(v);
     }
   }
@@ -267,6 +332,393 @@ TEST_F(ArtgenTest, LogoAnimationMovesAndEndsOnTheFinishedLogo) {
     }
   }
   EXPECT_GT(right - left, last.width / 2);
+}
+
+// ---- The game screen ----
+
+// Palette indexes the game screen draws with by number: the note colours of the 16 lane codes,
+// the judgement fades, shadow, speed digit, player name, text, level-bar frame, the title's
+// colours and scratch fill, and the transparent keys.
+IndexSet GameScreenIndexes() {
+  IndexSet set;
+  for (int i : {139, 215, 89,  134, 9,  5,   95,  94,  89,  104, 107, 128, 73,  71,  69,  159,
+                173, 205, 57,  67,  70, 122, 123, 128, 49,  45,  42,  188, 222, 221, 36,  26,
+                31,  163, 164, 169, 33, 34,  35,  228, 229, 230, 21,  22,  233, 225, 230, 220})
+    set.set(i);
+  for (int i : {49,  47,  48,  46,  45,  42,  38, 35, 41, 43, 254, 251, 250, 246, 29,
+                201, 199, 198, 197, 207, 180, 75, 85, 77, 73, 71,  74,  60,  82})
+    set.set(i);
+  for (int i : {207, 58, 47, 18, 255, 0, 1, 10, 236}) set.set(i);
+  return set;
+}
+
+TEST_F(ArtgenTest, CharacterPalettesKeepEveryRoleOfTheGameScreen) {
+  const IndexSet roles = GameScreenIndexes();
+  std::vector<platform::Palette> palettes;
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    const Bitmap pal = Must("pal" + std::to_string(k) + ".bmp");
+    for (int i = 0; i < 256; ++i) {
+      if (roles.test(static_cast<size_t>(i))) {
+        EXPECT_EQ(pal.palette[i], palette_->colours[i]) << "index " << i << " lost its role";
+      }
+    }
+    palettes.push_back(pal.palette);
+  }
+  EXPECT_EQ(palettes[0], palette_->colours) << "character 0 plays in the master palette";
+  for (int a = 0; a < 8; ++a) {
+    for (int b = a + 1; b < 8; ++b) EXPECT_NE(palettes[a], palettes[b]) << a << " and " << b;
+  }
+}
+
+// Indexes whose colour is the same in all eight palettes.
+IndexSet SharedIndexes(const std::vector<Bitmap>& palettes) {
+  IndexSet shared;
+  for (int i = 0; i < 256; ++i) {
+    bool same = true;
+    for (const auto& p : palettes) same = same && p.palette[i] == palettes[0].palette[i];
+    shared.set(static_cast<size_t>(i), same);
+  }
+  return shared;
+}
+
+TEST_F(ArtgenTest, GamePicturesLookTheSameForEveryCharacterButTheCurtains) {
+  std::vector<Bitmap> palettes;
+  for (int k = 0; k < 8; ++k) palettes.push_back(Must("pal" + std::to_string(k) + ".bmp"));
+  const IndexSet shared = SharedIndexes(palettes);
+  for (const auto& [name, place] : GamePictures()) {
+    if (name == "bggame.bmp") continue;
+    const Bitmap b = Must(name);
+    for (uint8_t v : b.pixels)
+      ASSERT_TRUE(shared.test(v)) << name << " uses tinted index " << int(v);
+  }
+  // The background's curtains take the character's colour, and nothing else does: tinted
+  // indexes appear only in the valances above the notes.
+  const Bitmap bg = Must("bggame.bmp");
+  int tinted = 0;
+  for (int y = 0; y < bg.height; ++y) {
+    for (int x = 0; x < bg.width; ++x) {
+      if (shared.test(bg.At(x, y))) continue;
+      ++tinted;
+      ASSERT_LT(y, 35) << "tinted pixel at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(tinted, 2000);
+}
+
+TEST_F(ArtgenTest, NoteFieldIsCalmAndDarkAndLanesLineUp) {
+  const Bitmap bg = Must("bggame.bmp");
+  double darkest_note = 1e9;
+  for (int c0 : {139, 134, 95, 104, 73, 159, 57, 122, 49, 188, 36, 163, 33, 228, 21, 225})
+    darkest_note = std::min(darkest_note, Lum(palette_->colours[c0]));
+  for (int lane = 0; lane < 7; ++lane) {
+    SCOPED_TRACE(lane);
+    // Every column a note or beam covers is one flat colour from the clip top to the clip
+    // bottom, far darker than any note.
+    for (int x = 221 + 27 * lane; x < 247 + 27 * lane; ++x) {
+      for (int y = 35; y < 428; ++y) {
+        ASSERT_EQ(bg.At(x, y), bg.At(x, 35)) << x << "," << y;
+      }
+      EXPECT_LT(Lum(bg.palette[bg.At(x, 35)]), darkest_note / 4) << x;
+    }
+    // The judgement line at y 436 is lit across the lane.
+    for (int x = 222 + 27 * lane; x < 246 + 27 * lane; ++x) {
+      EXPECT_GT(Lum(bg.palette[bg.At(x, 436)]), 120) << x;
+    }
+  }
+}
+
+TEST_F(ArtgenTest, KeyBeamsStartSeamlesslyAndFadeInOrder) {
+  const Bitmap bg = Must("bggame.bmp");
+  std::vector<double> mean;
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    const Bitmap beam = Must("BAR" + std::to_string(k) + ".bmp");
+    // Beam 0 is drawn unclipped at y 138 while a key is held: it reaches the clip bottom (428)
+    // and not below; it covers the note (x 222..245 of lane 0) and not the next lane.
+    ASSERT_EQ(beam.height, 428 - 138);
+    ASSERT_GE(beam.width, 25);
+    ASSERT_LE(beam.width, 27);
+    // Its top row is exactly the lane under it, so the beam has no hard upper edge.
+    for (int x = 0; x < beam.width; ++x) EXPECT_EQ(beam.At(x, 0), bg.At(221 + x, 138)) << x;
+    double top = 0, bottom = 0, sum = 0;
+    for (int x = 0; x < beam.width; ++x) {
+      top += Lum(beam.palette[beam.At(x, 20)]);
+      bottom += Lum(beam.palette[beam.At(x, beam.height - 1)]);
+    }
+    for (uint8_t v : beam.pixels) sum += Lum(beam.palette[v]);
+    EXPECT_GT(bottom, top) << "the light rises from the key";
+    mean.push_back(sum / static_cast<double>(beam.pixels.size()));
+  }
+  // 0 is the held beam; after a release it fades through 1, 2, 3; 4 is the faint start.
+  for (int k = 1; k < 5; ++k) EXPECT_LT(mean[k], mean[k - 1]) << k;
+}
+
+TEST_F(ArtgenTest, KeysSitUnderTheirLanesAndLightUpWhenPressed) {
+  for (int lane = 0; lane < 7; ++lane) {
+    SCOPED_TRACE(lane);
+    const Bitmap released = Must("Key_n" + std::to_string(lane) + ".bmp");
+    const Bitmap pressed = Must("Key_o" + std::to_string(lane) + ".bmp");
+    ASSERT_EQ(released.width, pressed.width);
+    ASSERT_EQ(released.height, pressed.height);
+    // The middle of the cap's top rows is the middle of the lane's notes.
+    double sum_x = 0, lit = 0, unlit = 0;
+    int count = 0;
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < released.width; ++x) {
+        if (released.At(x, y) == 10) continue;
+        sum_x += x;
+        ++count;
+      }
+    }
+    ASSERT_GT(count, 100);
+    EXPECT_NEAR(kKeyX[lane] + sum_x / count, 234 + 27 * lane, 2.0);
+    for (int y = 0; y < released.height; ++y) {
+      for (int x = 0; x < released.width; ++x) {
+        if (released.At(x, y) != 10) unlit += Lum(released.palette[released.At(x, y)]);
+        if (pressed.At(x, y) != 10) lit += Lum(pressed.palette[pressed.At(x, y)]);
+      }
+    }
+    // Ebony keys glow clearly, ivory keys turn golden: both brighter overall.
+    EXPECT_GT(lit, unlit * 1.05);
+    // The transparent colour shows the key bed round the cap.
+    EXPECT_EQ(released.At(0, 0), 10);
+    EXPECT_EQ(released.At(released.width - 1, 0), 10);
+  }
+}
+
+TEST_F(ArtgenTest, GaugeHalfStepShowsTheUnlitTrackOfEveryGauge) {
+  const Bitmap bg = Must("bggame.bmp");
+  const Bitmap gauge = Must("game_graph.bmp");
+  const Bitmap half = Must("game_graph2.bmp");
+  ASSERT_GE(gauge.width, 109) << "a full gauge reaches x 610";
+  ASSERT_EQ(half.height, gauge.height);
+  int shown = 0, clear = 0;
+  for (int gy : {68, 84, 100}) {
+    // The half step is drawn at (edge - 9, y) over the last lit step; where it is not clear
+    // it is the track as the background has it, at every step of every gauge.
+    for (int step = 1; step <= 11; ++step) {
+      const int x0 = 500 + 10 * step - 9;
+      for (int y = 0; y < half.height; ++y) {
+        for (int x = 0; x < half.width; ++x) {
+          if (half.At(x, y) == 236) {
+            ++clear;
+            continue;
+          }
+          ++shown;
+          ASSERT_EQ(half.At(x, y), bg.At(x0 + x, gy + y)) << step << " " << x << "," << y;
+        }
+      }
+    }
+    // The lit gauge is brighter than the track it covers.
+    double lit = 0, track = 0;
+    for (int y = 0; y < gauge.height; ++y) {
+      for (int x = 0; x < gauge.width; ++x) {
+        lit += Lum(gauge.palette[gauge.At(x, y)]);
+        track += Lum(bg.palette[bg.At(501 + x, gy + y)]);
+      }
+    }
+    EXPECT_GT(lit, track * 2);
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(clear, 0);
+}
+
+TEST_F(ArtgenTest, EqLampsLightUpInTheirOwnPlaces) {
+  const Bitmap bg = Must("bggame.bmp");
+  std::vector<Bitmap> lamps;
+  for (int i = 0; i < 8; ++i) lamps.push_back(Must("Eq_level" + std::to_string(i) + ".bmp"));
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    double lit = 0, off = 0;
+    for (int y = 0; y < lamps[i].height; ++y) {
+      for (int x = 0; x < lamps[i].width; ++x) {
+        lit += Lum(lamps[i].palette[lamps[i].At(x, y)]);
+        off += Lum(bg.palette[bg.At(kEqX[i] + x, kEqY[i] + y)]);
+      }
+    }
+    EXPECT_GT(lit, off * 1.4);
+    // A lit lamp never covers another lamp's place.
+    for (int j = i + 1; j < 8; ++j) {
+      const bool apart =
+          kEqX[i] + lamps[i].width <= kEqX[j] || kEqX[j] + lamps[j].width <= kEqX[i] ||
+          kEqY[i] + lamps[i].height <= kEqY[j] || kEqY[j] + lamps[j].height <= kEqY[i];
+      EXPECT_TRUE(apart) << "lamps " << i << " and " << j << " overlap";
+    }
+  }
+}
+
+// Mean and largest luminance of a rectangle of a picture, skipping a transparent colour.
+std::pair<double, double> Brightness(const Bitmap& b, int left, int top, int right, int bottom,
+                                     std::optional<uint8_t> key = std::nullopt) {
+  double sum = 0, most = 0;
+  int count = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (key && b.At(x, y) == *key) continue;
+      const double l = Lum(b.palette[b.At(x, y)]);
+      sum += l;
+      most = std::max(most, l);
+      ++count;
+    }
+  }
+  return {count ? sum / count : 0, most};
+}
+
+TEST_F(ArtgenTest, TextsOfTheGameScreenHaveDarkGround) {
+  const Bitmap bg = Must("bggame.bmp");
+  struct Area {
+    const char* what;
+    int left, top, right, bottom;
+    double mean, most;
+  };
+  // The song title (white with a black shadow) is copied into rows 18..49; the names are
+  // drawn in 8-pixel text, the character's in the text colour, the player's in green.
+  for (const Area& a :
+       {Area{"title", 433, 18, 615, 50, 20, 40}, Area{"character name", 485, 310, 546, 318, 40, 90},
+        Area{"player name", 500, 233, 552, 240, 45, 110}}) {
+    const auto [mean, most] = Brightness(bg, a.left, a.top, a.right, a.bottom);
+    EXPECT_LT(mean, a.mean) << a.what;
+    EXPECT_LT(most, a.most) << a.what;
+  }
+  // The three lines of the balloon (tempo, part, time) at y 159, 177, 195, centred on 520.
+  const Bitmap balloon = Must("balloon.bmp");
+  const auto [mean, most] = Brightness(balloon, 470 - 442, 159 - 139, 570 - 442, 213 - 139, 236);
+  EXPECT_LT(mean, 30);
+  EXPECT_LT(most, 60);
+  EXPECT_EQ(balloon.At(0, 0), 236);
+  EXPECT_EQ(balloon.At(balloon.width - 1, balloon.height - 1), 236);
+  // The speed digit is drawn at (43, 132), centred and top-aligned, into the speed plate.
+  const Bitmap speed = Must("Fun_ad0.bmp");
+  const auto [digit_mean, digit_most] = Brightness(speed, 43 - 7, 132 - 116, 43 + 7, 141 - 116);
+  EXPECT_LT(digit_mean, 15);
+  EXPECT_LT(digit_most, 30);
+}
+
+TEST_F(ArtgenTest, ModePlatesShowTheirStates) {
+  // Each state of a mode is its own picture in the same place.
+  const std::vector<std::vector<std::string>> modes = {
+      {"Fun_aa0.bmp", "Fun_aa1.bmp", "Fun_aa2.bmp"},
+      {"Fun_ab0.bmp", "Fun_ab1.bmp"},
+      {"Fun_ac0.bmp", "Fun_ac1.bmp", "Fun_ac2.bmp"}};
+  for (const auto& states : modes) {
+    for (size_t a = 0; a < states.size(); ++a) {
+      const Bitmap first = Must(states[a]);
+      for (size_t b = a + 1; b < states.size(); ++b) {
+        const Bitmap second = Must(states[b]);
+        ASSERT_EQ(first.width, second.width);
+        ASSERT_EQ(first.height, second.height);
+        EXPECT_NE(first.pixels, second.pixels) << states[a] << " " << states[b];
+      }
+    }
+  }
+}
+
+// One record of charinfo.ini.
+struct CharInfo {
+  std::string name;
+  int frames = 0;
+  int key = 0;
+  std::array<std::array<int, 5>, 4> table{};
+};
+
+std::vector<CharInfo> ParseCharInfo(const std::vector<uint8_t>& bytes) {
+  std::vector<CharInfo> records;
+  for (size_t at = 0; at + 54 <= bytes.size(); at += 54) {
+    CharInfo r;
+    const auto* name = reinterpret_cast<const char*>(bytes.data() + at);
+    r.name.assign(name, strnlen(name, 32));
+    r.frames = bytes[at + 32];
+    r.key = bytes[at + 33];
+    for (int row = 0; row < 4; ++row) {
+      for (int step = 0; step < 5; ++step) r.table[row][step] = bytes[at + 34 + row * 5 + step];
+    }
+    records.push_back(r);
+  }
+  return records;
+}
+
+TEST_F(ArtgenTest, CharInfoDescribesEightNamedMascotsAndTheirFrames) {
+  const std::vector<uint8_t> bytes = ReadFile("charinfo.ini");
+  ASSERT_EQ(bytes.size(), 8u * 54u);
+  const auto records = ParseCharInfo(bytes);
+  std::set<std::string> names;
+  for (int c = 0; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    const CharInfo& r = records[c];
+    EXPECT_FALSE(r.name.empty());
+    EXPECT_LT(r.name.size(), 32u) << "the name is NUL-terminated inside its field";
+    names.insert(r.name);
+    ASSERT_EQ(r.frames, kMascotFrames);
+    // Every frame the record counts exists, and no more.
+    for (int f = 0; f < r.frames; ++f) {
+      const Bitmap frame = Must(MascotName(c, f));
+      EXPECT_EQ(frame.width, 76);
+      EXPECT_EQ(frame.height, 60);
+      for (auto [x, y] : {std::pair{0, 0}, {75, 0}, {0, 59}, {75, 59}})
+        EXPECT_EQ(frame.At(x, y), r.key) << "frame " << f << " corner " << x << "," << y;
+    }
+    EXPECT_FALSE(Load(MascotName(c, r.frames)));
+    // Rows: idle, Hit, Good, Fault. The idle row moves; each reaction has frames of its own.
+    std::array<std::set<int>, 4> used;
+    for (int row = 0; row < 4; ++row) {
+      for (int step = 0; step < 5; ++step) {
+        ASSERT_LT(r.table[row][step], r.frames);
+        used[row].insert(r.table[row][step]);
+      }
+    }
+    EXPECT_GE(used[0].size(), 3u);
+    for (int a = 0; a < 4; ++a) {
+      EXPECT_GE(used[a].size(), 2u) << "row " << a;
+      for (int b = a + 1; b < 4; ++b) {
+        for (int f : used[a]) EXPECT_EQ(used[b].count(f), 0u) << "rows " << a << "," << b;
+      }
+    }
+  }
+  EXPECT_EQ(names.size(), 8u) << "every mascot has a name of its own";
+}
+
+TEST_F(ArtgenTest, MascotsAreDrawnCharactersThatMove) {
+  std::vector<Bitmap> firsts;
+  for (int c = 0; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    std::vector<Bitmap> frames;
+    for (int f = 0; f < kMascotFrames; ++f) frames.push_back(Must(MascotName(c, f)));
+    for (int f = 1; f < kMascotFrames; ++f) {
+      EXPECT_NE(frames[f].pixels, frames[f - 1].pixels) << "frame " << f;
+    }
+    // A figure of many colours fills a good part of the frame.
+    std::set<uint8_t> colours;
+    int drawn = 0;
+    for (uint8_t v : frames[0].pixels) {
+      if (v == 236) continue;
+      ++drawn;
+      colours.insert(v);
+    }
+    EXPECT_GT(drawn, 76 * 60 / 5);
+    EXPECT_LT(drawn, 76 * 60 * 3 / 4);
+    EXPECT_GE(colours.size(), 8u);
+    firsts.push_back(frames[0]);
+  }
+  for (int a = 0; a < 8; ++a) {
+    for (int b = a + 1; b < 8; ++b) EXPECT_NE(firsts[a].pixels, firsts[b].pixels);
+  }
+}
+
+TEST_F(ArtgenTest, InstrumentPicturesAreDistinctIconsOnTheirKey) {
+  std::vector<Bitmap> icons;
+  for (int i = 0; i < 14; ++i) {
+    SCOPED_TRACE(i);
+    icons.push_back(Must("Inst" + std::to_string(i) + ".bmp"));
+    int clear = 0;
+    for (uint8_t v : icons.back().pixels) clear += v == 236;
+    const int total = static_cast<int>(icons.back().pixels.size());
+    EXPECT_GT(clear, total / 10) << "the desk shows round the icon";
+    EXPECT_LT(clear, total * 3 / 4) << "the icon is drawn";
+  }
+  for (int a = 0; a < 14; ++a) {
+    for (int b = a + 1; b < 14; ++b) EXPECT_NE(icons[a].pixels, icons[b].pixels) << a << " " << b;
+  }
 }
 
 }  // namespace

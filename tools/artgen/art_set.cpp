@@ -21,6 +21,16 @@ void ArtSet::AddBitmap(const std::string& name, platform::Bitmap bitmap) {
   pictures_.push_back({name, std::move(bitmap)});
 }
 
+void ArtSet::AddBitmap(const std::string& name, platform::Bitmap bitmap,
+                       const platform::Palette& palette) {
+  bitmap.palette = palette;
+  pictures_.push_back({name, std::move(bitmap)});
+}
+
+void ArtSet::AddFile(const std::string& name, std::vector<uint8_t> bytes) {
+  files_.push_back({name, std::move(bytes)});
+}
+
 const Picture* ArtSet::Find(const std::string& name) const {
   for (const auto& p : pictures_) {
     if (p.name == name) return &p;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace tam::tools::artgen {
 struct Picture {
   std::string name;
   platform::Bitmap bitmap;
+};
+
+// One finished data file of the pack (not a picture), named as the program loads it.
+struct DataFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
 };
 
 // What every screen generator draws with (master palette, fonts) and the pictures it makes.
@@ -34,10 +41,16 @@ class ArtSet {
   bool Add(const std::string& name, const art::Canvas& canvas, const art::QuantizeOptions& options);
   // Keeps a picture that is already 8-bit; its colour table becomes the master palette.
   void AddBitmap(const std::string& name, platform::Bitmap bitmap);
+  // Keeps a picture that is already 8-bit with a colour table of its own (a character palette).
+  void AddBitmap(const std::string& name, platform::Bitmap bitmap,
+                 const platform::Palette& palette);
+  // Keeps a data file that goes into the pack beside the pictures.
+  void AddFile(const std::string& name, std::vector<uint8_t> bytes);
 
   // The picture of that name, or nullptr.
   const Picture* Find(const std::string& name) const;
   const std::vector<Picture>& Pictures() const { return pictures_; }
+  const std::vector<DataFile>& Files() const { return files_; }
   const std::string& Error() const { return error_; }
   // Records a failure of a generator; always false, for `return set.Fail(...)`.
   bool Fail(const std::string& message) {
@@ -49,6 +62,7 @@ class ArtSet {
   const art::PaletteSource& palette_;
   const art::FontFaces& fonts_;
   std::vector<Picture> pictures_;
+  std::vector<DataFile> files_;
   std::string error_;
 };
 
@@ -56,8 +70,18 @@ class ArtSet {
 bool MakePaletteArt(ArtSet& set);
 bool MakeOpeningArt(ArtSet& set);
 bool MakeMainMenuArt(ArtSet& set);
+// The game screen: the seven other character palettes (pal1..pal7), its background, plates,
+// gauges and meters, the keys and beams, the instrument pictures, and the mascots with their
+// charinfo.ini. The character palettes come after MakePaletteArt (they copy its swatches).
+bool MakeCharacterPalettes(ArtSet& set);
+bool MakeGameArt(ArtSet& set);
+bool MakeGameKeysArt(ArtSet& set);
+bool MakeInstrumentArt(ArtSet& set);
+bool MakeMascotArt(ArtSet& set);
 
 // Writes a PNG of every picture, plus composed views of the screens, into `dir`.
 bool WritePreviews(const ArtSet& set, const std::string& dir);
+// Composed views of the game screen, one per character palette, and the mascot frames.
+bool WriteGamePreviews(const ArtSet& set, const std::string& dir);
 
 }  // namespace tam::tools::artgen

@@ -1,5 +1,6 @@
-// artgen: draws the pictures of the opening and the main menu (and the master palette
-// picture) from content/art/palette.txt and writes them as 8-bit BMP files.
+// artgen: draws the pictures of the opening, the main menu and the game screen (and the
+// palette pictures) from content/art/palette.txt and writes them as 8-bit BMP files, with the
+// mascots' charinfo.ini beside them.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,7 +15,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: artgen --out DIR [--palette FILE] [--preview DIR] [--font-regular FILE]\n"
     "              [--font-bold FILE]\n"
-    "  --out DIR        write every picture as an 8-bit BMP into DIR\n"
+    "  --out DIR        write every picture as an 8-bit BMP (and charinfo.ini) into DIR\n"
     "  --palette FILE   the master palette source (default content/art/palette.txt)\n"
     "  --preview DIR    also write PNG views of every picture and composed screens\n"
     "  --font-regular, --font-bold   the DejaVu Sans font files to draw text with\n";
@@ -72,8 +73,10 @@ int main(int argc, char** argv) {
   }
 
   tam::tools::artgen::ArtSet set(*palette.source, *fonts);
-  if (!tam::tools::artgen::MakePaletteArt(set) || !tam::tools::artgen::MakeOpeningArt(set) ||
-      !tam::tools::artgen::MakeMainMenuArt(set)) {
+  namespace gen = tam::tools::artgen;
+  if (!gen::MakePaletteArt(set) || !gen::MakeOpeningArt(set) || !gen::MakeMainMenuArt(set) ||
+      !gen::MakeCharacterPalettes(set) || !gen::MakeGameArt(set) || !gen::MakeGameKeysArt(set) ||
+      !gen::MakeInstrumentArt(set) || !gen::MakeMascotArt(set)) {
     std::fprintf(stderr, "artgen: %s\n", set.Error().c_str());
     return 1;
   }
@@ -87,13 +90,25 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  for (const auto& file : set.Files()) {
+    const std::string path = (std::filesystem::path(out_dir) / file.name).string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool written =
+        f && std::fwrite(file.bytes.data(), 1, file.bytes.size(), f) == file.bytes.size();
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
+      std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
   if (!preview_dir.empty()) {
     std::filesystem::create_directories(preview_dir, ec);
-    if (!tam::tools::artgen::WritePreviews(set, preview_dir)) {
+    if (!gen::WritePreviews(set, preview_dir) || !gen::WriteGamePreviews(set, preview_dir)) {
       std::fprintf(stderr, "artgen: cannot write the previews into %s\n", preview_dir.c_str());
       return 1;
     }
   }
-  std::printf("artgen: %zu pictures in %s\n", set.Pictures().size(), out_dir.c_str());
+  std::printf("artgen: %zu pictures and %zu data files in %s\n", set.Pictures().size(),
+              set.Files().size(), out_dir.c_str());
   return 0;
 }
