@@ -31,6 +31,12 @@ struct Settings {
   std::string tam_id;             // "TAMID": ranking user ID
   std::string tam_pass;           // "TAMPASS": ranking password, plain only in memory
   int save_pass = 1;              // "SAVEPASS": keep the password between runs, 0 or 1
+  // The synthesizer: "SOUNDFONT" a General MIDI soundfont tried before the system's, "REVERB"
+  // and "CHORUS" its effects (0 or 1; off by default because the synthesizer's effects allocate
+  // memory on the audio thread).
+  std::string soundfont;
+  int reverb = 0;
+  int chorus = 0;
   // "MAKERURL": the maker's web address under the version text of the main menu.
   std::string maker_url = "www.brasswood-studio.example";
 };

@@ -94,7 +94,22 @@ bool SettingsStore::Load(Settings& settings, const SettingsLoadHooks& hooks) {
   settings.tam_pass = ReadPassword();
   if (auto save_pass = ReadInRange(key_, "SAVEPASS", 0, 1)) settings.save_pass = *save_pass;
   if (key_.ReadString("MAKERURL", text)) settings.maker_url = FitToField(text, text.size());
+  ReadSynthesizerValues(key_, settings);
   return true;
+}
+
+void ReadSynthesizerValues(platform::RegistryKey& key, Settings& settings) {
+  std::string text;
+  if (key.ReadString("SOUNDFONT", text)) settings.soundfont = text;
+  if (auto reverb = ReadInRange(key, "REVERB", 0, 1)) settings.reverb = *reverb;
+  if (auto chorus = ReadInRange(key, "CHORUS", 0, 1)) settings.chorus = *chorus;
+}
+
+Settings ReadSynthesizerSettings(const std::string& program_name, const std::string& config_root) {
+  Settings settings;
+  platform::RegistryKey key(config_root);
+  if (key.OpenKey(config_root, program_name)) ReadSynthesizerValues(key, settings);
+  return settings;
 }
 
 std::string SettingsStore::ReadPassword() {
@@ -128,6 +143,9 @@ bool SettingsStore::Save(const Settings& settings, const SettingsSaveInputs& inp
   key_.WriteDword("SAVEPASS", SignExtended(settings.save_pass));
   if (inputs.port) key_.WriteDword("PORTGUID", SignExtended(*inputs.port));
   key_.WriteString("MAKERURL", settings.maker_url);
+  key_.WriteString("SOUNDFONT", settings.soundfont);
+  key_.WriteDword("REVERB", static_cast<uint32_t>(settings.reverb));
+  key_.WriteDword("CHORUS", static_cast<uint32_t>(settings.chorus));
   if (!key_.IsOpen()) return false;
   return key_.CloseKey();
 }

@@ -60,6 +60,11 @@ class SettingsStore {
   platform::PasswordProtection protection_;
 };
 
+// The synthesizer's values (SOUNDFONT, REVERB, CHORUS) of the stored settings, read before the
+// sound engine is made; everything else keeps its default.
+Settings ReadSynthesizerSettings(const std::string& program_name, const std::string& config_root = platform::UserConfigRoot());
+void ReadSynthesizerValues(platform::RegistryKey& key, Settings& settings);
+
 // The start-up's reset of the play state: the password is remembered again (SAVEPASS 1), so a
 // stored 0 never outlives start-up; only the send dialog switches it off for one run.
 void ResetPlayStateSettings(Settings& settings);

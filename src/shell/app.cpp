@@ -3,6 +3,7 @@
 #include "platform/bmp_file.h"
 #include "shell/fatal.h"
 #include "shell/tam_stage.h"
+#include "select/mascot.h"
 #include "settings/settings_store.h"
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
@@ -41,6 +42,19 @@ FILE* App::OpenPackFile(const std::string& name) {
   return pack->OpenMemberStream(name);
 }
 
+void App::PumpOfflineAudio() {
+  if (!sound || !sound->Device() || !sound->Device()->IsOffline()) return;
+  platform::AudioDevice& device = *sound->Device();
+  const uint64_t due = (clock.NowMicros() - offline_audio_start) * static_cast<uint64_t>(device.Rate()) / 1'000'000u;
+  const uint64_t done = device.FramesRendered();
+  if (due <= done) return;
+  // In whole periods, as a real stream would call back.
+  const uint64_t period = static_cast<uint64_t>(device.PeriodFrames());
+  const uint64_t frames = (due - done + period - 1) / period * period;
+  offline_scratch_.resize(static_cast<size_t>(frames) * 2);
+  device.Pull(offline_scratch_);
+}
+
 void App::WaitSince(uint32_t since, uint32_t micros) {
   for (;;) {
     const uint32_t passed = timer.Read() - since;
@@ -76,8 +90,8 @@ void App::ChangeStage(StageId id, Fade fade) {
     return;
   }
   if (id <= 0 || id >= kStageIdCount || id == STAGE_NONE) return;
-  // A stage that this build does not have yet: the current stage enters again.
-  TamStage* next = stages[id] ? stages[id].get() : current_stage;
+  // A stage that this build does not have yet: the main menu stands in for it.
+  TamStage* next = stages[id] ? stages[id].get() : stages[STAGE_MAIN_MENU].get();
   if (!next) return;
   next->Enter();
   current_stage = next;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/graphic_manager.h"
 #include "gfx/text_font.h"
@@ -20,6 +21,8 @@ namespace tam {
 
 class CEarDS;
 class CTamMusic;
+class Mascot;
+struct SongEntry;
 class SettingsStore;
 class TamStage;
 
@@ -55,6 +58,8 @@ class App {
   std::unique_ptr<CEarDS> sound;
   std::unique_ptr<SettingsStore> settings_store;
   std::unique_ptr<CTamMusic> music;
+  std::unique_ptr<Mascot> mascot;
+  std::unique_ptr<SongEntry> command_line_song;  // the song named by --play
   std::unique_ptr<GraphicManager> graphics;
   std::unique_ptr<platform::Surface> memory_dc;
 
@@ -63,6 +68,7 @@ class App {
   bool initialised = false;
   bool quit = false;
   bool active = true;
+  bool autoplay = false;  // --autoplay: the game stage presses the keys itself (demonstrations, tests)
 
   // The current drawing context: the display's back page (or the memory context when current).
   platform::Surface& Dc();
@@ -76,6 +82,10 @@ class App {
   platform::Bitmap LoadPackBitmap(const std::string& name);
   // Opens a data file of the pack; a missing member reads as an empty stream.
   FILE* OpenPackFile(const std::string& name);
+
+  // With an offline sound device (test clock): renders the audio stream up to the clock.
+  void PumpOfflineAudio();
+  uint64_t offline_audio_start = 0;
 
   // --- the stage framework ---
   TamStage* current_stage = nullptr;
@@ -94,6 +104,7 @@ class App {
 
  private:
   bool memory_current_ = false;
+  std::vector<float> offline_scratch_;
 };
 
 }  // namespace tam

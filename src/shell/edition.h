@@ -6,7 +6,7 @@ namespace tam {
 struct Edition {
   const char* name;          // "1.0P" or "1.0Easy"
   const char* version_text;  // shown on the main menu
-  int hit_threshold;         // points at or above which a press counts as Hit
+  int hit_threshold;         // a press of more points than this counts as Hit
   const char* program_name;  // the executable and its single-instance name
 };
 

@@ -27,10 +27,13 @@ void PrintHelp(const char* program) {
       "  --windowed       run in a window\n"
       "  --help           show this help and exit\n"
       "  --version        show the edition and exit\n"
+      "  --play FILE      play the song file FILE at once\n"
+      "  --part N         with --play: play part N (1, 2, ...) or 'mix' (the default)\n"
       "\n"
       "For tests and demonstrations:\n"
       "  --headless       no window and no sound device (SDL's dummy drivers)\n"
       "  --test-clock     time moves only while the program waits: exact, fast runs\n"
+      "  --autoplay       the game presses the keys itself (a demonstration)\n"
       "  --script FILE    drive the program from a script of timed actions; one a line:\n"
       "                   wait N | wait-ms N | key NAME | key-down NAME | key-up NAME |\n"
       "                   text WORDS | mouse-move X Y | mouse-down X Y | mouse-up X Y |\n"
@@ -73,6 +76,22 @@ int main(int argc, char** argv) {
       options.test_clock = true;
     } else if (arg == "--script" && i + 1 < argc) {
       options.script_path = argv[++i];
+    } else if (arg == "--autoplay") {
+      options.autoplay = true;
+    } else if (arg == "--play" && i + 1 < argc) {
+      options.play_path = argv[++i];
+    } else if (arg == "--part" && i + 1 < argc) {
+      const std::string part = argv[++i];
+      char* end = nullptr;
+      const long n = std::strtol(part.c_str(), &end, 10);
+      if (part == "mix") {
+        options.play_part = 0;
+      } else if (end && *end == 0 && n >= 1 && n <= 16) {
+        options.play_part = static_cast<int>(n);
+      } else {
+        std::fprintf(stderr, "%s: --part takes a part number 1..16 or 'mix'\n", argv[0]);
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "%s: unknown option '%s' (see --help)\n", argv[0], arg.c_str());
       return 2;

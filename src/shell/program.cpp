@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/byte_io.h"
 #include "platform/kit_font.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
@@ -18,7 +19,11 @@
 #include "shell/startup.h"
 #include "shell/stage_table.h"
 #include "shell/tam_stage.h"
+#include "select/mascot.h"
 #include "settings/settings_store.h"
+#include "song/instrument_list.h"
+#include "song/song_entry.h"
+#include "song/tam_format.h"
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
 #include "sound/sound_fatal.h"
@@ -72,7 +77,11 @@ void Dispatch(App& app, const platform::InputEvent& event) {
 void CreateSongObject(App& app) {
   SongServices services;
   services.temp_dir = app.temp.Path();
-  services.load_music = [](const std::string&) { return false; };  // MUSIC-WIRING
+  services.load_music = [&app](const std::string& path) {
+    if (!app.sound) return false;
+    app.sound->LoadMusic(path);
+    return app.sound->MusicLoaded();
+  };
   services.play_speed_sound = [&app](int step) {
     if (!app.current_stage) return;
     if (step > 0) app.current_stage->SpeedUpSound().Play();
@@ -85,13 +94,18 @@ void CreateSongObject(App& app) {
   }
   app.music->Scores().ChooseDirectory(app.user_data_dir, app.user_data_dir + "scTables/",
                                       app.user_data_dir + "common/scTables/");
+  app.mascot = std::make_unique<Mascot>();
+  if (FILE* info = app.OpenPackFile("charinfo.ini")) {
+    app.mascot->LoadNames(info);
+    std::fclose(info);
+  }
   app.settings_store = std::make_unique<SettingsStore>(app.edition.program_name);
   SettingsLoadHooks hooks;
   hooks.volume = [&app](int volume) {
     app.sound->SetMasterVolume(volume);
     app.sound->ChangeVolume(0);
   };
-  // MUSIC-WIRING: hooks.port
+  hooks.port = [&app](int16_t port) { app.sound->SelectPort(port); };
   app.settings_store->Load(app.settings, hooks);
   app.music->ResetTracks();
   ResetPlayStateSettings(app.settings);
@@ -102,11 +116,64 @@ void DestroySongObject(App& app) {
   if (!app.music || !app.settings_store) return;
   SettingsSaveInputs inputs;
   inputs.volume = app.sound ? app.sound->MasterVolume() : app.settings.volume;
-  // MUSIC-WIRING: inputs.port
+  if (app.sound) inputs.port = static_cast<int16_t>(app.sound->CurrentPortIndex());
   if (app.music->song_kind == SongKind::kTam && app.music->song_entry) inputs.own_format_song = app.music->song_entry->path;
   app.settings_store->Save(app.settings, inputs);
   app.music.reset();
   app.settings_store.reset();
+}
+
+// The song entry of a song file, as the library scan would fill it.
+std::unique_ptr<SongEntry> ReadSongEntry(const std::string& path) {
+  auto bytes = platform::ReadWholeFile(path, size_t{64} << 20);
+  if (!bytes || bytes->size() < kInfoDataOffset) return nullptr;
+  platform::ByteReader in(std::span<const uint8_t>(*bytes).subspan(kInfoDataOffset));
+  auto info = ReadTamInfo(in);
+  if (!info) return nullptr;
+  auto entry = std::make_unique<SongEntry>();
+  entry->path = path;
+  entry->title = info->title;
+  entry->artist = info->artist;
+  entry->genre = info->genre_text.empty() ? GenreName(info->genre_index) : info->genre_text;
+  entry->maker = info->maker;
+  entry->sequencer = info->sequencer;
+  entry->genre_index = info->genre_index;
+  entry->length = static_cast<int16_t>(info->LengthSeconds());
+  entry->level = info->level;
+  entry->ranking_flag = info->ranking_flag;
+  for (int slot = 0; slot < kTrackSlots; ++slot) {
+    TamTrackBlock block;
+    uint16_t count = 0;
+    if (!ReadTamTrackBlock(in, true, block, count)) break;
+    entry->notes[static_cast<size_t>(slot)] = count;
+    entry->instrument_class[static_cast<size_t>(slot)] = InstrumentClass(block.program_code);
+    if (count > 0) ++entry->part_count;
+  }
+  entry->chosen_part = static_cast<int16_t>(entry->part_count - 1);
+  return entry;
+}
+
+// --play: the named song and part are loaded and played at once.
+bool StartCommandLineSong(App& app, const ProgramOptions& options) {
+  app.command_line_song = ReadSongEntry(options.play_path);
+  if (!app.command_line_song) {
+    std::fprintf(stderr, "tambala: %s is not a song file this program can read\n", options.play_path.c_str());
+    return false;
+  }
+  SongEntry& entry = *app.command_line_song;
+  if (options.play_part > 0) {
+    if (options.play_part > entry.part_count - 1) {
+      std::fprintf(stderr, "tambala: %s has %d parts\n", options.play_path.c_str(), entry.part_count - 1);
+      return false;
+    }
+    entry.chosen_part = static_cast<int16_t>(options.play_part - 1);
+  }
+  app.music->song_kind = SongKind::kTam;
+  app.music->song_entry = &entry;
+  if (!app.music->LoadSong()) return false;
+  app.music->OpenSongMidi();
+  app.ChangeStage(STAGE_GAME, Fade::kNo);
+  return true;
 }
 
 }  // namespace
@@ -144,6 +211,7 @@ void StartUp(App& app, const ProgramOptions& options) {
       TranslateControllerMessage,
   });
 
+  app.autoplay = options.autoplay;
   app.program_dir = res::FindProgramDirectory(options.executable_path);
   app.user_data_dir = res::FindUserDataDirectory(app.program_dir);
   app.pack = std::make_unique<res::ResourcePack>(app.temp.Path());
@@ -174,7 +242,16 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.current_stage = nullptr;
   app.ChangeStage(STAGE_NONE, Fade::kNo);
   SetSoundFatalHandler([](const char* text) { FatalError(text); });
-  if (!CreateSoundEngine(app.sound, platform::AudioDevice::OpenSdl())) FatalError("000 Sound Initialization Fail");
+  const Settings synthesizer = ReadSynthesizerSettings(app.edition.program_name);
+  MusicOptions music_options;
+  music_options.clock = &app.clock;
+  music_options.soundfont = synthesizer.soundfont;
+  music_options.reverb = synthesizer.reverb != 0;
+  music_options.chorus = synthesizer.chorus != 0;
+  // On the test clock the audio stream is rendered offline, as far as the clock has gone.
+  auto device = options.test_clock ? platform::AudioDevice::OpenOffline() : platform::AudioDevice::OpenSdl();
+  app.offline_audio_start = app.clock.NowMicros();
+  if (!CreateSoundEngine(app.sound, std::move(device), music_options)) FatalError("000 Sound Initialization Fail");
   app.sound->SetVolumeListener([&app](int step) {
     if (!app.current_stage) return;
     if (step > 0) app.current_stage->VolumeUpSound().Play();
@@ -192,6 +269,7 @@ void StartUp(App& app, const ProgramOptions& options) {
 }
 
 void RunIteration(App& app) {
+  app.PumpOfflineAudio();
   for (;;) {
     app.pump.PumpPass();
     auto event = app.pump.Pop();
@@ -250,6 +328,13 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   auto app = std::make_unique<App>(edition, clock);
   StartUp(*app, options);
   App& a = *app;
+
+  if (!options.play_path.empty() && !StartCommandLineSong(*app, options)) {
+    ShutDown(*app);
+    app.reset();
+    SDL_Quit();
+    return 2;
+  }
 
   std::unique_ptr<ScriptRunner> runner;
   if (!options.script_path.empty()) runner = std::make_unique<ScriptRunner>(std::move(script));

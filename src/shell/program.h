@@ -10,6 +10,9 @@ struct ProgramOptions {
   bool headless = false;      // SDL's dummy video and audio drivers
   bool test_clock = false;    // time moves only when the program waits
   std::string script_path;    // scripted input, empty for none
+  std::string play_path;      // a song file to play at once, empty for none
+  int play_part = 0;          // its part, 1-based; 0 for the mix part
+  bool autoplay = false;      // the game presses the keys itself
   std::string executable_path;
 };
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "play/stages/game_stage.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
 #include "shell/stages/main_menu_stage.h"
@@ -15,6 +16,7 @@ void CreateStages(App& app) {
   // The creation order; stages this build does not have yet are absent from the list.
   const std::pair<StageId, std::function<std::unique_ptr<TamStage>()>> order[] = {
       {STAGE_MAIN_MENU, [&] { return std::make_unique<MainMenuStage>(app); }},
+      {STAGE_GAME, [&] { return std::make_unique<GameStage>(app); }},
       {STAGE_OPEN, [&] { return std::make_unique<OpenStage>(app); }},
   };
   for (const auto& [id, make] : order) {

@@ -4,6 +4,7 @@
 
 #include "platform/byte_io.h"
 #include "platform/trace.h"
+#include "play/judgement.h"
 #include "res/archive_file.h"
 
 namespace tam {
@@ -90,6 +91,7 @@ bool CTamMusic::LoadSong() {
     SetHumanPlayer(song_entry->chosen_part);
     mix_mode = 0;
   }
+  ComputeMaxScore(*human_track, song_kind);
   LoadScores();
   AssignDrumLanes();
   return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/trace.h"
+#include "sound/performance.h"
+#include "sound/performance_ports.h"
 #include "sound/sound_fatal.h"
 #include "sound/volume_curve.h"
 
@@ -30,7 +32,7 @@ CEarDS::CEarDS(std::unique_ptr<platform::AudioDevice> device) : device_(std::mov
 }
 
 CEarDS::~CEarDS() {
-  // Music side: ShutdownMusic here once the music is initialised.
+  if (music_initialized_) ShutdownMusic();
   if (device_) {
     device_.reset();
     Trace("\t\tSound device released\n");
@@ -52,13 +54,14 @@ void CEarDS::ChangeVolume(int step) {
   if (volume_listener_) volume_listener_(step);
   const int32_t attenuation = VolumeAttenuation(master_volume_);
   Trace("Volume %d -> %ld\n", master_volume_, static_cast<long>(attenuation));
-  // Music side: the attenuation becomes the synthesizer's master volume here.
+  if (music_initialized_) performance_->SetMasterAttenuation(attenuation);
 }
 
-int CreateSoundEngine(std::unique_ptr<CEarDS>& engine, std::unique_ptr<platform::AudioDevice> device) {
+int CreateSoundEngine(std::unique_ptr<CEarDS>& engine, std::unique_ptr<platform::AudioDevice> device,
+                      const MusicOptions& music) {
   engine = std::make_unique<CEarDS>(std::move(device));
   if (engine->HasDevice()) {
-    // Music side: InitMusic here.
+    engine->InitMusic(music);
     return 1;
   }
   engine.reset();

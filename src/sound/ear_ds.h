@@ -2,15 +2,30 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/audio_device.h"
+#include "platform/clock.h"
+#include "sound/performance_types.h"
 
 namespace tam {
 
+class MusicPortList;
+class Performance;
+
+// How the music side is set up (from the settings).
+struct MusicOptions {
+  std::string soundfont;  // a soundfont file tried before the system's General MIDI soundfonts
+  bool reverb = true;
+  bool chorus = false;
+  const platform::Clock* clock = nullptr;  // the time between audio blocks; null: real time
+};
+
 // The sound engine. This is its sound-effect side: the sound device (an audio stream and its
 // mixer), on which every CWaveSound makes its buffer, and the master volume (0..100) that every
-// sound copies. The music side (the synthesizer mixed into the same stream, the performance
-// and its ports) joins it where marked.
+// sound copies; and its music side: the performance (music time on the stream's sample clock,
+// one MIDI segment played through the message filter, notes sent by the program) whose
+// synthesizer is mixed into the same stream, and the list of output ports.
 class CEarDS {
  public:
   // Builds the engine on `device`, which it owns from here on. A missing device is fatal
@@ -49,11 +64,75 @@ class CEarDS {
   // volume-down (step < 0) sound and re-applies the stage's volume. Main thread only.
   void SetVolumeListener(std::function<void(int step)> listener) { volume_listener_ = std::move(listener); }
 
+  // ---- Music side. Main thread, except SendNote and SendNoteGate (also the controller thread).
+
+  // Starts the music once: the built-in synthesizer at the device's rate with its soundfont,
+  // the port list, the performance mixed into the stream, the master volume. A second call
+  // only logs. No soundfont, no synthesizer or no device is fatal ("DirectMusic Error ...").
+  void InitMusic(const MusicOptions& options = {});
+  // Stops and frees the music side (the performance leaves the stream first).
+  void ShutdownMusic();
+  bool MusicInitialized() const { return music_initialized_; }
+
+  // Stops play; answers 1 when port `index` is in use afterwards, 0 for an index outside the
+  // list or a port that cannot be opened (its reason is then in LastPortError).
+  int SelectPort(int index);
+  // The port list: its length (0 before InitMusic), the description of entry `index`, the
+  // index in use and the reason the last port failed to open.
+  int PortCount() const;
+  std::string PortDescription(int index) const;
+  int CurrentPortIndex() const { return current_port_; }
+  const std::string& LastPortError() const { return last_port_error_; }
+
+  // Loads the Standard MIDI File at `path` as the segment, stopped. A loaded segment is first
+  // stopped and unloaded, and a General MIDI reset sent. A file that cannot be read is fatal.
+  void LoadMusic(const std::string& path);
+  // Plays the loaded segment from the next beat; its start in music time is kept.
+  void Play();
+  // Stops the segment (only when playing): every note ends; the segment start becomes 0.
+  void Stop();
+  bool MusicLoaded() const { return loaded_; }
+  bool MusicPlaying() const { return playing_; }
+  // The music time at which the playing segment starts (0 when stopped).
+  int64_t SegmentStart() const { return segment_start_; }
+
+  // The performance's tempo becomes `bpm` now (0 means 120); 0, or the failure's MusicError.
+  int SendTempo(double bpm);
+  // A note: at once, or at segment start + its start time. Failing to send is fatal.
+  void SendNote(const MusicNote& note, NoteTiming timing);
+  // A held note: on sounds until ended; off ends the sounding note of that key and channel.
+  // 0, or the failure's MusicError.
+  int SendNoteGate(const MusicNote& note, NoteGate gate);
+  // The General MIDI System On message, now.
+  void SendGmReset();
+  // Marks the calling thread as the controller thread (call once, on that thread).
+  static void MarkControllerThread();
+
+  // Music time now, in ticks (0 before the music starts).
+  int64_t MusicTime();
+  // The song clock: music time now minus the segment start.
+  int32_t SongClock();
+  // The song object's tempo that the message filter compares with (whole beats per minute).
+  void SetSongTempo(int bpm);
+  // Hands the filter's reports to `callback`, oldest first; tempo changes are traced
+  // ("Tempo Change to %d %ld\n"). Also frees what the audio thread has let go of.
+  void DrainMusicReports(const std::function<void(const MusicReport&)>& callback);
+  // The performance, or nullptr before InitMusic (measures and tests).
+  Performance* GetPerformance() { return performance_.get(); }
+
  private:
   std::unique_ptr<platform::AudioDevice> device_;  // the sound device (owns the mixer)
 
-  // ---- Music side (next): the synthesizer as the mixer's music source, the performance
-  // ---- clock on the device's sample position, the port list, and InitMusic/ShutdownMusic.
+  // Music side.
+  platform::RealClock real_clock_;
+  std::unique_ptr<MusicPortList> ports_;
+  std::unique_ptr<Performance> performance_;  // leaves the mixer before the device goes
+  bool music_initialized_ = false;
+  bool loaded_ = false;
+  bool playing_ = false;
+  int64_t segment_start_ = 0;
+  int current_port_ = 0;
+  std::string last_port_error_;
 
   int32_t master_volume_ = 100;
   int32_t volume_copy_ = 100;
@@ -61,8 +140,9 @@ class CEarDS {
 };
 
 // Builds the program's engine on `device`: 1 with `engine` set when it holds a device (the
-// music side is then initialised), else 0 with `engine` empty.
-int CreateSoundEngine(std::unique_ptr<CEarDS>& engine, std::unique_ptr<platform::AudioDevice> device);
+// music side is then initialised with `music`), else 0 with `engine` empty.
+int CreateSoundEngine(std::unique_ptr<CEarDS>& engine, std::unique_ptr<platform::AudioDevice> device,
+                      const MusicOptions& music = {});
 // Destroys the program's engine (nothing when there is none).
 void DestroySoundEngine(std::unique_ptr<CEarDS>& engine);
 

@@ -120,7 +120,7 @@ TEST_F(SettingsStoreTest, FirstStartWithoutAFileKeepsDefaultsAndWritesTheTableAt
   for (const auto& value : Stored()) names.push_back(value.name);
   EXPECT_EQ(names, (std::vector<std::string>{"USERID", "DO", "RE", "MI", "FA", "SO", "RA", "SI", "SPEED",
                                              "VOLUME", "MASCOT", "TAMID", "TAMPASS", "SAVEPASS", "PORTGUID",
-                                             "MAKERURL"}))
+                                             "MAKERURL", "SOUNDFONT", "REVERB", "CHORUS"}))
       << "every value in the save order, without BITBLT and without LASTMUSIC when no song was chosen";
   EXPECT_EQ(ModeOf(store.FilePath()), 0600u);
   EXPECT_EQ(ModeOf(store.KeyFilePath()), 0600u);
@@ -460,6 +460,33 @@ TEST_F(SettingsStoreTest, AnUnusableFolderKeepsDefaultsAndTheSaveFailsQuietly) {
   EXPECT_EQ(settings.speed, 10);
   EXPECT_FALSE(store.Save(NonDefaultSettings(), {}));
   EXPECT_EQ(ReadText(root_ + "/tambala"), "a file where the folder belongs");
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+TEST(SynthesizerSettingsTest, AreReadBeforeTheEngineAndRoundTrip) {
+  res::TempDirectory root;
+  const std::string config = root.Path() + "config";
+  {
+    SettingsStore store("tambala", config);
+    Settings settings;
+    store.Load(settings);
+    EXPECT_EQ(settings.reverb, 0) << "off by default";
+    settings.soundfont = "/somewhere/My GM.sf2";
+    settings.reverb = 1;
+    settings.chorus = 1;
+    ASSERT_TRUE(store.Save(settings, {}));
+  }
+  const Settings early = ReadSynthesizerSettings("tambala", config);
+  EXPECT_EQ(early.soundfont, "/somewhere/My GM.sf2");
+  EXPECT_EQ(early.reverb, 1);
+  EXPECT_EQ(early.chorus, 1);
+  EXPECT_EQ(early.volume, 100) << "nothing else is read early";
+  EXPECT_EQ(ReadSynthesizerSettings("tambala-easy", config).reverb, 0) << "the editions share nothing";
 }
 
 }  // namespace

@@ -143,7 +143,9 @@ TEST_F(TamMusicTest, WithoutTheHeaderTheTitleComesFirstAndZeroMillisecondsIsThre
   EXPECT_EQ(music_.title, "Test Tune");
   EXPECT_EQ(music_.length, 3);
   EXPECT_EQ(music_.length_text, "0:03");
-  platform::ByteReader in(*platform::ReadWholeFile(temp_.Path() + "inf.tmp"));
+  const auto inf = platform::ReadWholeFile(temp_.Path() + "inf.tmp");
+  ASSERT_TRUE(inf);
+  platform::ByteReader in(*inf);
   EXPECT_EQ(ReadTamInfo(in)->sequencer, "Unknown");
 }
 

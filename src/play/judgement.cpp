@@ -1,0 +1,228 @@
+#include "play/judgement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "play/mascot_sink.h"
+#include "song/tam_music.h"
+
+namespace tam {
+namespace {
+
+constexpr std::string_view kHitText = "Hit";
+
+void AddScore(SongTrack& track, int32_t amount) {
+  track.score.Add(amount);
+  if (track.score.Get() < 0) track.score.Set(0);
+}
+
+void PayBonus(SongTrack& track, int32_t bonus, int lane, int32_t song_clock) {
+  track.bonus.Set(bonus);
+  AddScore(track, bonus);
+  track.bonus_total = static_cast<int16_t>(track.bonus_total + bonus);
+  track.last_bonus_time = song_clock;
+  track.bonus_lane = static_cast<int16_t>(lane);
+}
+
+void ShowMascot(PlayContext& context, MascotReaction row) {
+  if (!context.mascot) return;
+  const int frame = context.random ? static_cast<int>((*context.random)() % 5) : 0;
+  context.mascot->React(row, frame, context.music.song_clock);
+}
+
+}  // namespace
+
+std::string_view JudgementName(JudgementKind kind, std::string_view hit_text) {
+  switch (kind) {
+    case JudgementKind::kGood: return "Good";
+    case JudgementKind::kFault: return "Fault";
+    case JudgementKind::kHit: return hit_text;
+    case JudgementKind::kMiss: return "Miss";
+  }
+  return "";
+}
+
+uint32_t IntSqrt(uint32_t value) {
+  uint32_t root = static_cast<uint32_t>(std::sqrt(static_cast<double>(value)));
+  while (static_cast<uint64_t>(root) * root > value) --root;
+  while (static_cast<uint64_t>(root + 1) * (root + 1) <= value) ++root;
+  return root;
+}
+
+int32_t FindNearestEvent(SongTrack& track, int lane, int32_t song_clock) {
+  const auto& events = track.events;
+  const int32_t count = static_cast<int32_t>(events.size());
+  const int32_t cursor = static_cast<int32_t>(track.cursor);
+  int32_t next = -1;
+  for (int32_t i = cursor; i < count; ++i) {
+    if (events[static_cast<size_t>(i)].lane == lane) {
+      next = i;
+      break;
+    }
+  }
+  int32_t previous = -1;
+  for (int32_t i = std::min(cursor, count) - 1; i >= 0; --i) {
+    if (events[static_cast<size_t>(i)].lane == lane) {
+      previous = i;
+      break;
+    }
+  }
+  track.next_in_lane = next;
+  track.previous_in_lane = previous;
+
+  int32_t nearest = 0;
+  if (next >= 0 && previous >= 0) {
+    const int64_t ahead = static_cast<int64_t>(events[static_cast<size_t>(next)].start) - song_clock;
+    const int64_t behind = song_clock - static_cast<int64_t>(events[static_cast<size_t>(previous)].start);
+    nearest = ahead > behind ? previous : next;
+  } else if (previous >= 0) {
+    nearest = previous;
+  } else if (next >= 0) {
+    nearest = next;
+  }
+  track.nearest_event[static_cast<size_t>(lane)] = nearest;
+  return nearest;
+}
+
+void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context) {
+  const size_t l = static_cast<size_t>(lane);
+  const int32_t song_clock = context.music.song_clock;
+  const size_t index = static_cast<size_t>(track.nearest_event[l]);
+  SongEvent* event = index < track.events.size() ? &track.events[index] : nullptr;
+
+  if (mode == JudgeMode::kPress && event && event->judged) {
+    // A second press on a note: a lighter Fault that leaves the last judgement time alone.
+    ++track.fault_count;
+    track.points.Set(kAlreadyJudgedPoints);
+    track.combo.Set(0);
+    AddScore(track, kAlreadyJudgedPoints);
+    track.last_judgement_kind = JudgementKind::kFault;
+    ShowMascot(context, MascotReaction::kFault);
+    track.hit_text = kHitText;
+    track.judgement_text = JudgementName(JudgementKind::kFault, track.hit_text);
+    return;
+  }
+
+  const int points = track.points.Get();
+  if (points > context.hit_threshold) {
+    if (points >= kCleanHitPoints) {
+      track.clean_flag[l] = 1;
+      ++track.clean_hit_count;
+    } else {
+      track.clean_flag[l] = 0;
+    }
+    ++track.hit_count;
+    track.combo.Add(1);
+    track.last_judgement_kind = JudgementKind::kHit;
+    ShowMascot(context, MascotReaction::kHit);
+    track.hit_time[l] = song_clock;
+    const int32_t combo = track.combo.Get();
+    if (combo % kComboBonusEvery == 0) {
+      PayBonus(track, static_cast<int32_t>(IntSqrt(static_cast<uint32_t>(combo))), lane, song_clock);
+      for (const ComboTitle& title : kComboTitles)
+        if (title.combo == combo) SetHitTitle(track, title.title);
+    }
+    if (mode == JudgeMode::kRelease)
+      PayBonus(track, static_cast<int32_t>(track.lane_slots[l].length / kHoldBonusTicks), lane, song_clock);
+  } else if (points >= kGoodPoints) {
+    ++track.good_count;
+    track.combo.Set(0);
+    track.last_judgement_kind = JudgementKind::kGood;
+    ShowMascot(context, MascotReaction::kGood);
+  } else {
+    ++track.fault_count;
+    track.combo.Set(0);
+    track.points.Set(kBadTimingPoints);
+    track.last_judgement_kind = JudgementKind::kFault;
+    ShowMascot(context, MascotReaction::kFault);
+  }
+
+  if (mode == JudgeMode::kPress && event) event->judged = 1;
+  track.last_judgement_time = song_clock;
+  if (track.points.Get() <= context.hit_threshold) track.hit_text = kHitText;
+  track.judgement_text = JudgementName(track.last_judgement_kind, track.hit_text);
+  AddScore(track, track.points.Get());
+}
+
+void SetHitTitle(SongTrack& track, std::string_view title) {
+  if (track.hit_text != kPerfectText) track.hit_text = title;
+}
+
+void CheckMisses(SongTrack& track, const CTamMusic& music) {
+  if (!music.mix_mode) return;
+  const uint32_t end = std::min<uint32_t>(track.cursor, static_cast<uint32_t>(track.events.size()));
+  const uint32_t first = end > kMissLookBack ? end - kMissLookBack : 0;
+  for (uint32_t i = first; i < end; ++i) {
+    SongEvent& event = track.events[i];
+    if (event.judged) continue;
+    if (static_cast<int64_t>(music.song_clock) - static_cast<int64_t>(event.start) <= kMissDelay) continue;
+    ++track.miss_count;
+    track.combo.Set(0);
+    event.judged = 1;
+    track.last_judgement_kind = JudgementKind::kMiss;
+    track.hit_text = kHitText;
+    track.judgement_text = JudgementName(JudgementKind::kMiss, track.hit_text);
+    track.last_judgement_time = music.song_clock;
+    track.points.Set(0);
+  }
+}
+
+int32_t ComputeMaxScore(SongTrack& track, SongKind kind, uint32_t bms_lane_events) {
+  uint32_t maximum = 0;
+  switch (kind) {
+    case SongKind::kTam: {
+      uint32_t judged_actions = 0;
+      uint32_t hold_bonus = 0;
+      for (const SongEvent& event : track.events) {
+        ++judged_actions;
+        if (event.hold) {
+          ++judged_actions;  // the release
+          hold_bonus += event.length / kHoldBonusTicks;
+        }
+      }
+      maximum = kMaxPoints * judged_actions + hold_bonus;
+      for (uint32_t combo = 0; combo <= judged_actions; combo += kComboBonusEvery) maximum += IntSqrt(combo);
+      break;
+    }
+    case SongKind::kBms:
+      maximum = kMaxPoints * bms_lane_events;
+      for (uint32_t combo = kComboBonusEvery; combo <= bms_lane_events; combo += kComboBonusEvery)
+        maximum += IntSqrt(combo);
+      break;
+  }
+  track.max_score = static_cast<int32_t>(maximum);
+  return track.max_score;
+}
+
+void ResetTrack(SongTrack& track) {
+  track.events = std::vector<SongEvent>();
+  track.events.reserve(10);
+  track.cursor = 0;
+  track.silenced = 0;
+  track.player_flag2 = 0;
+  track.hidden_distance = 0;
+  track.hit_count = track.good_count = track.fault_count = 0;
+  track.bonus_total = track.miss_count = track.clean_hit_count = 0;
+  track.instrument_index = 236;
+  track.hit_text = kPerfectText;
+  track.score.Set(0);
+  track.combo.Set(0);
+  track.points.Set(0);
+  track.bonus.Set(0);
+  for (size_t l = 0; l < kLaneCount; ++l) {
+    track.key_down[l] = 0;
+    track.key_down_time[l] = 0;
+    track.key_up_time[l] = 0;
+    track.lane_slots[l].velocity = 0;
+    track.hold_lane_code[l] = 0;
+    track.hit_time[l] = kLongAgo;
+    track.clean_flag[l] = 0;
+    track.hold_end[l] = kLongAgo;
+    track.tail_end[l] = kLongAgo;
+  }
+  track.last_judgement_time = kLongAgo;
+  track.last_bonus_time = kLongAgo;
+  track.peak_velocity = 0;
+}
+
+}  // namespace tam

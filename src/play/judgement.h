@@ -1,0 +1,67 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "play/play_context.h"
+#include "song/song_track.h"
+
+namespace tam {
+
+class CTamMusic;
+enum class SongKind;
+
+// A press is judged against the note's start, a release against the end of the held note.
+enum class JudgeMode { kRelease = 0, kPress = 1 };
+
+// Rules of judging and scoring.
+inline constexpr int kCleanHitPoints = 14;       // a Hit of at least this many points is clean
+inline constexpr int kGoodPoints = 5;            // below this a judged action is a Fault
+inline constexpr int kBadTimingPoints = -11;     // the points of a Fault for bad timing
+inline constexpr int kAlreadyJudgedPoints = -4;  // the points of a press on a judged note
+inline constexpr int kReleaseAfterPoints = 12;   // a release counts only after a press above this
+inline constexpr int kComboBonusEvery = 25;      // Hits between combo bonuses
+inline constexpr uint32_t kHoldBonusTicks = 128; // a Hit release pays 1 per 128 ticks held
+inline constexpr int32_t kMissDelay = 360;       // ticks after which an unplayed note is a Miss
+inline constexpr uint32_t kMissLookBack = 5;     // events behind the cursor that the miss check sees
+inline constexpr int kMaxPoints = 15;
+
+// A title that the Hit text takes at a combo.
+struct ComboTitle {
+  int combo;
+  std::string_view title;
+};
+inline constexpr std::array<ComboTitle, 7> kComboTitles = {{{100, "Great"},
+                                                            {200, "Superior"},
+                                                            {350, "Fantastic"},
+                                                            {500, "Ultra"},
+                                                            {750, "Crazy"},
+                                                            {1000, "Miracle"},
+                                                            {1500, "Insane"}}};
+
+// The name shown for a judgement kind: "Good", "Fault", the Hit text or "Miss".
+std::string_view JudgementName(JudgementKind kind, std::string_view hit_text);
+// The square root of `value`, truncated.
+uint32_t IntSqrt(uint32_t value);
+
+// The event of `lane` nearest to `song_clock`: the first one at or after the cursor or the last
+// one before it, whichever starts closer (a tie takes the later one); event 0 when the lane has
+// none. Stores the index in the lane's nearest-event field and the two candidates in the
+// next/previous fields. The part must have events.
+int32_t FindNearestEvent(SongTrack& track, int lane, int32_t song_clock);
+// Judges the action whose points the part's points counter holds, against the lane's nearest
+// event: counts, combo, bonuses, titles, texts, score (never below 0), the mascot's reaction.
+void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context);
+// Replaces the Hit text with `title` unless it still reads "Perfect".
+void SetHitTitle(SongTrack& track, std::string_view title);
+// In mix mode, turns the unjudged events among the five behind the cursor that started more than
+// 360 ticks before the song clock into Misses; does nothing outside mix mode.
+void CheckMisses(SongTrack& track, const CTamMusic& music);
+// Stores and answers the score of a perfect play of the part: every note and every hold release
+// a 15-point Hit in one unbroken combo. Be-Music Script songs count `bms_lane_events` notes
+// instead (the caller counts the library's events that sit on a lane); other kinds score 0.
+int32_t ComputeMaxScore(SongTrack& track, SongKind kind, uint32_t bms_lane_events = 0);
+// Empties the part's event list and clears its scheduler and judgement state for the next song.
+void ResetTrack(SongTrack& track);
+
+}  // namespace tam

@@ -1,0 +1,86 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <random>
+
+#include "play/play_context.h"
+
+namespace tam {
+
+class CTamMusic;
+class MascotSink;
+class PlayEngine;
+struct Edition;
+
+namespace platform {
+class KeyStateTable;
+}
+
+// The play of one of our songs as the game stage and the controller thread share it. One mutex
+// keeps them apart: the stage holds it from reading the song clock to the end of its drawing,
+// every controller call takes it for the call. Everything else that writes the song object's play
+// fields while a game runs (tempo reports, the stage's command keys) does so under the lock too.
+class PlayState {
+ public:
+  // The lock held: proof for the operations that need it.
+  class FrameLock {
+   public:
+    FrameLock(FrameLock&&) = default;
+    FrameLock& operator=(FrameLock&&) = default;
+
+   private:
+    friend class PlayState;
+    explicit FrameLock(std::mutex& mutex) : lock_(mutex) {}
+    std::unique_lock<std::mutex> lock_;
+  };
+
+  PlayState(CTamMusic& music, PlayEngine& engine, const Edition& edition);
+  PlayState(const PlayState&) = delete;
+  PlayState& operator=(const PlayState&) = delete;
+
+  // Takes the play lock (blocks while a controller call runs).
+  [[nodiscard]] FrameLock LockFrame();
+
+  // The game stage became current: presses count from now on. Takes the lock.
+  void EnterGame();
+  // The game stage is leaving: presses are ignored from now on. Takes the lock.
+  void LeaveGame();
+  // Who hears the judgements (the game screen's mascot); nullptr: nobody. Takes the lock.
+  void SetMascot(MascotSink* mascot);
+
+  // The play steps of one frame: the song clock read once from the engine, the lane keys polled
+  // (presses and releases judged against that clock), every part advanced. `wall_clock` is the
+  // stage's timer (microseconds) of this frame. Presses count only between EnterGame and LeaveGame.
+  void RunFrame(const FrameLock& lock, const platform::KeyStateTable& keys, uint32_t wall_clock);
+  // The highest meter level of all parts in the last frame (0..127).
+  int16_t HighestLevel(const FrameLock&) const { return highest_level_; }
+  // The controller key holding each lane (0: none).
+  const std::array<uint8_t, kLaneCount>& LaneVelocities(const FrameLock&) const { return lane_velocity_; }
+
+  // Controller thread: a device key of `velocity` (1..15) pressed on `lane`; played and judged
+  // while the game is current.
+  void OnPadKeyDown(int lane, int velocity);
+  // Controller thread: the device key of `lane` released.
+  void OnPadKeyUp(int lane);
+  // Controller thread: the special key frees every lane of the human part.
+  void ClearLaneKeys();
+  // The controller enters direct mode: no device key holds a lane.
+  void ClearLaneVelocities();
+
+ private:
+  PlayContext Context();
+
+  std::mutex mutex_;
+  CTamMusic& music_;
+  PlayEngine& engine_;
+  const int hit_threshold_;
+  bool game_current_ = false;
+  uint32_t wall_clock_ = 0;
+  int16_t highest_level_ = 0;
+  std::array<uint8_t, kLaneCount> lane_velocity_{};
+  MascotSink* mascot_ = nullptr;
+  std::minstd_rand random_;
+};
+
+}  // namespace tam

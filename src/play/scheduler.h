@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "play/play_context.h"
+#include "song/song_track.h"
+
+namespace tam {
+
+class CTamMusic;
+
+// Ticks a plain note that reached the line keeps sinking below it, per step of speed.
+inline constexpr int32_t kTailSpeedSteps = 5;
+// Soften accompaniment lowers each note the scheduler plays by this much (to at least 1).
+inline constexpr int kSoftenVelocityStep = 20;
+// Every frame a sounding part's meter falls by this much.
+inline constexpr int16_t kLevelDecayStep = 4;
+
+// The scheduler step of one part: every event from the cursor on that the song clock has
+// reached is played (unless the part is silenced, or in mix mode the note is the player's),
+// lights the part's meter and, on the human part, sets its lane's hold or tail record; the
+// cursor moves past it. Events a late frame has passed go out late in one burst, in order.
+void AdvanceTrack(SongTrack& track, PlayContext& context);
+// One frame's lowering of a part's meter; answers the level it leaves.
+int16_t DecayLevel(SongTrack& track, int32_t song_clock);
+// The per-frame update of all parts: AdvanceTrack and the meter decay for each, and in mix mode
+// the miss check on the human (mix) part. Answers the highest meter level (never below 0).
+int16_t UpdateParts(PlayContext& context);
+
+}  // namespace tam

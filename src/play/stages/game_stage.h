@@ -1,0 +1,103 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/graphic_manager.h"
+#include "play/play_state.h"
+#include "play/scroll.h"
+#include "shell/tam_stage.h"
+
+namespace tam {
+
+class EarDsPlayEngine;
+
+// The play screen of our own songs: the human part's notes fall in seven lanes, the other parts
+// play through the synthesizer, every press is judged; the song ends three seconds after its
+// stated length.
+class GameStage : public TamStage {
+ public:
+  static constexpr uint8_t kTextColor = 18;
+
+  explicit GameStage(App& app);
+  ~GameStage() override;
+  bool Create() override;
+  void Enter() override;
+  StageId Frame() override;
+  void Draw() override;
+  StageId OnKeyDown(uint32_t message) override;
+  void Leave() override;
+  void ApplyVolume() override;
+  void OnPadKeyDown(int key) override;
+  void OnPadKeyUp(int key) override;
+  StageId OnActivate(int code) override { return code == 1 ? STAGE_POST : STAGE_STAY; }
+
+  // The tempo text and gauge from the song's tempo (after every tempo change).
+  void UpdateTempoDisplay();
+  // The controller's special key: every lane of the human part is free again.
+  void ClearLaneKeys();
+
+  PlayState& Play() { return *play_; }
+  const std::string& TempoText() const { return tempo_text_; }
+  const std::string& TimeText() const { return time_text_; }
+  bool JudgementDisplay() const { return show_judgement_; }
+  bool LevelBars() const { return show_level_bars_; }
+
+ private:
+  struct Gauge {
+    int edge = 0;
+    bool half_step = false;
+  };
+  void BuildBackground();
+  void BuildColourSprites();
+  void UpdateTimeDisplay();
+  void DrainMusicReports(const PlayState::FrameLock& lock);
+  void DrawNoteField();
+  void DrawKeys();
+  void DrawGauges();
+  void DrawTexts();
+  void DrawJudgement();
+  void DrawMeters();
+  void CycleAccompaniment();
+  static Gauge GaugeFor(int p) { return {500 + 10 * ((p + 1) / 2), (p & 1) != 0}; }
+  // The demonstration player (--autoplay): holds the lane keys for the human part's notes.
+  void AutoPress();
+  int CurrentLaneCode() const;
+  int CurrentPartSlot() const;
+
+  std::unique_ptr<EarDsPlayEngine> engine_;
+  std::unique_ptr<PlayState> play_;
+  uint32_t song_end_ = 0;
+  int16_t meter_level_ = 0;
+  uint32_t last_time_update_ = 0;
+  std::string tempo_text_;
+  std::string time_text_;
+  Gauge progress_, tempo_gauge_, volume_gauge_;
+  bool show_judgement_ = true;
+  bool show_level_bars_ = true;
+  std::array<int32_t, 16> peak_{};
+  std::array<int32_t, 16> peak_time_{};
+  int16_t highest_level_ = 0;
+
+  Sprite* background_ = nullptr;
+  std::array<Sprite*, 7> key_pressed_{};
+  std::array<Sprite*, 7> key_released_{};
+  std::array<Sprite*, 5> beams_{};
+  std::array<Sprite*, 14> instruments_{};
+  Sprite* gauge_ = nullptr;
+  Sprite* gauge_half_ = nullptr;
+  std::array<Sprite*, 8> eq_{};
+  std::array<Sprite*, 3> accompaniment_{};
+  std::array<Sprite*, 2> hidden_{};
+  Sprite* panel_ = nullptr;
+  Sprite* panel_speed_ = nullptr;
+  std::array<Sprite*, 16> level_bars_{};
+  std::array<Sprite*, 16> notes_{};
+  std::array<Sprite*, 16> hold_bodies_{};
+  std::vector<NoteSprite> layout_;
+  size_t auto_next_ = 0;
+  std::array<int32_t, 7> auto_release_{};
+};
+
+}  // namespace tam

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/midi_sink.h"
+#include "platform/mixer.h"
+#include "sound/midi_sequence.h"
+#include "sound/performance_clock.h"
+#include "sound/performance_renderer.h"
+#include "sound/performance_types.h"
+
+namespace tam {
+
+// The music performance: music time at 768 ticks per quarter note on the audio stream's sample
+// clock, one segment (a MIDI sequence) played through the message filter, notes sent at once
+// or at a music time, and the output (the built-in synthesizer or an external port). The
+// audio thread does the work (PerformanceRenderer); this is the side the program calls.
+// Everything here runs on the main thread, except SendNote and SendNoteGate, which the
+// controller thread may call too (after MarkControllerThread). The operations that send
+// answer false, having changed nothing, when their queue is full.
+class Performance {
+ public:
+  // Plays into `mixer` at once; `builtin` is the default output and stays owned here.
+  Performance(platform::Mixer& mixer, const platform::Clock& clock, std::unique_ptr<platform::MidiSink> builtin);
+  // Leaves the mixer (waiting for a block in progress), then frees everything.
+  ~Performance();
+  Performance(const Performance&) = delete;
+  Performance& operator=(const Performance&) = delete;
+
+  // Marks the calling thread as the controller thread: its notes use the controller's queue.
+  static void MarkControllerThread();
+
+  // Music time now (fractional ticks; 0 before the first block): see MusicClockReader.
+  double MusicTime();
+  // The first beat at which a segment started now would begin: a whole quarter note in music
+  // time, past every block that may already be rendering.
+  int64_t NextBeat() const;
+
+  // The loaded segment (may be null) replaces the old one, stopped; the old sequence is freed
+  // once the audio thread has let go of it.
+  bool Load(std::unique_ptr<MidiSequence> sequence);
+  // The loaded segment plays from music time `segment_start`.
+  bool Play(int64_t segment_start);
+  // Stops the segment and ends every sounding and pending note.
+  bool Stop();
+  // The performance's tempo becomes `bpm` (> 0) now.
+  bool SetTempo(double bpm);
+  // A note: now, or at segment start + its start time; it ends `length` ticks later.
+  bool SendNote(const MusicNote& note, NoteTiming timing);
+  // A held note: on sounds now for a million ticks; off ends the sounding note of that key.
+  bool SendNoteGate(const MusicNote& note, NoteGate gate);
+  // The General MIDI System On message, now.
+  bool GmReset();
+  // The song object's tempo that the filter compares with (whole beats per minute).
+  bool SetSongTempo(int bpm);
+  // The output from the next block on: `external`, or the built-in one when null.
+  bool UseOutput(std::unique_ptr<platform::MidiSink> external);
+  // The master volume as an attenuation in hundredths of a decibel (0: full, -10000: silent).
+  void SetMasterAttenuation(int32_t hundredths_db);
+
+  // Hands each report of the filter to `callback` (oldest first).
+  template <typename Callback>
+  void DrainReports(Callback&& callback) {
+    MusicReport report;
+    while (renderer_->Reports().Pop(report)) callback(report);
+  }
+
+  // Frees the sequences and outputs that the audio thread has let go of.
+  void CollectRetired();
+  // Sequences and outputs replaced but not yet freed (tests).
+  size_t RetiredCount() const { return retired_.size(); }
+  // Notes dropped because the audio side's schedule was full.
+  uint64_t DroppedNotes() const { return renderer_->DroppedNotes(); }
+  // The built-in output.
+  platform::MidiSink& Builtin() { return *builtin_; }
+
+ private:
+  struct Retired {
+    uint64_t serial = 0;  // freed once the audio thread has carried out this command
+    std::unique_ptr<MidiSequence> sequence;
+    std::unique_ptr<platform::MidiSink> sink;
+  };
+  // Main thread: numbers and queues `command`.
+  bool PushMain(MusicCommand command);
+  // Main or controller thread, by the caller.
+  bool PushNote(const MusicCommand& command);
+
+  platform::Mixer& mixer_;
+  std::unique_ptr<platform::MidiSink> builtin_;
+  std::unique_ptr<platform::MidiSink> external_;
+  std::unique_ptr<MidiSequence> sequence_;
+  std::vector<Retired> retired_;
+  std::unique_ptr<PerformanceRenderer> renderer_;
+  MusicClockReader reader_;
+  uint64_t serial_ = 0;
+};
+
+}  // namespace tam
