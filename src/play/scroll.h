@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/surface.h"
 #include "song/song_track.h"
 
 namespace tam {
@@ -15,13 +16,8 @@ inline uint32_t ScrollDistance(uint32_t time, int32_t song_clock, int speed) {
   return (time - static_cast<uint32_t>(song_clock)) / static_cast<uint32_t>(speed);
 }
 
-struct ClipRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  bool operator==(const ClipRect&) const = default;
-};
+// Clip rectangles of the note field are the drawing layer's rectangles.
+using ClipRect = platform::Rect;
 
 // Where a note field lies on its screen. Lane l's notes are at x = 222 + 27 x l.
 struct NoteFieldLayout {

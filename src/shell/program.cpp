@@ -123,39 +123,9 @@ void DestroySongObject(App& app) {
   app.settings_store.reset();
 }
 
-// The song entry of a song file, as the library scan would fill it.
-std::unique_ptr<SongEntry> ReadSongEntry(const std::string& path) {
-  auto bytes = platform::ReadWholeFile(path, size_t{64} << 20);
-  if (!bytes || bytes->size() < kInfoDataOffset) return nullptr;
-  platform::ByteReader in(std::span<const uint8_t>(*bytes).subspan(kInfoDataOffset));
-  auto info = ReadTamInfo(in);
-  if (!info) return nullptr;
-  auto entry = std::make_unique<SongEntry>();
-  entry->path = path;
-  entry->title = info->title;
-  entry->artist = info->artist;
-  entry->genre = info->genre_text.empty() ? GenreName(info->genre_index) : info->genre_text;
-  entry->maker = info->maker;
-  entry->sequencer = info->sequencer;
-  entry->genre_index = info->genre_index;
-  entry->length = static_cast<int16_t>(info->LengthSeconds());
-  entry->level = info->level;
-  entry->ranking_flag = info->ranking_flag;
-  for (int slot = 0; slot < kTrackSlots; ++slot) {
-    TamTrackBlock block;
-    uint16_t count = 0;
-    if (!ReadTamTrackBlock(in, true, block, count)) break;
-    entry->notes[static_cast<size_t>(slot)] = count;
-    entry->instrument_class[static_cast<size_t>(slot)] = InstrumentClass(block.program_code);
-    if (count > 0) ++entry->part_count;
-  }
-  entry->chosen_part = static_cast<int16_t>(entry->part_count - 1);
-  return entry;
-}
-
 // --play: the named song and part are loaded and played at once.
 bool StartCommandLineSong(App& app, const ProgramOptions& options) {
-  app.command_line_song = ReadSongEntry(options.play_path);
+  app.command_line_song = ReadSongEntryFromFile(options.play_path);
   if (!app.command_line_song) {
     std::fprintf(stderr, "tambala: %s is not a song file this program can read\n", options.play_path.c_str());
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "song/tam_format.h"
@@ -35,5 +36,9 @@ struct SongEntry {
 
   SongEntry() { instrument.fill(236); }
 };
+
+// The entry of one song file as the library scan fills it (texts, length, level, the parts'
+// note counts and instrument classes; the mix part chosen); null when the file is not a song.
+std::unique_ptr<SongEntry> ReadSongEntryFromFile(const std::string& path);
 
 }  // namespace tam

@@ -52,12 +52,7 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return kBadInput;
   }
-  auto text = tam::tools::ReadTextFile(source_path);
-  if (!text) {
-    std::fprintf(stderr, "musicgen: cannot read %s\n", source_path.c_str());
-    return kBadInput;
-  }
-  auto song = tam::tools::ParseComposition(*text, source_path);
+  auto song = tam::tools::LoadCompositionFile(source_path);
   if (!song) {
     std::fprintf(stderr, "musicgen: %s\n", song.Error().c_str());
     return kBadInput;

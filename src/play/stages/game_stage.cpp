@@ -29,8 +29,6 @@ constexpr std::array<int, 3> kGaugeY = {68, 84, 100};
 
 int BeamX(int lane) { return 221 + 27 * lane; }
 
-platform::Rect ToRect(const ClipRect& c) { return {c.left, c.top, c.right, c.bottom}; }
-
 std::string Printf(const char* format, auto... args) {
   char text[128];
   std::snprintf(text, sizeof text, format, args...);
@@ -280,7 +278,7 @@ void GameStage::DrawNoteField() {
   const int speed = std::max<int>(1, app_.settings.speed);
   auto draw = [&](const std::vector<NoteSprite>& sprites) {
     for (const NoteSprite& s : sprites) {
-      dc.SetClip(ToRect(s.clip));
+      dc.SetClip(s.clip);
       const auto& set = s.kind == NoteSprite::Kind::kNote ? notes_ : hold_bodies_;
       g.DrawSprite(set[static_cast<size_t>(s.lane_code & 15)], s.x, s.y);
     }

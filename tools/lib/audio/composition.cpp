@@ -636,4 +636,10 @@ Result<Composition> ParseComposition(std::string_view text, std::string_view fil
   return CompositionParser(file).Parse(text);
 }
 
+Result<Composition> LoadCompositionFile(const std::string& path) {
+  auto text = ReadTextFile(path);
+  if (!text) return Result<Composition>::Fail("cannot read " + path);
+  return ParseComposition(*text, path);
+}
+
 }  // namespace tam::tools

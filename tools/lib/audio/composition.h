@@ -133,5 +133,7 @@ struct Composition {
 
 // Parses a composition source; errors read "file:line: message".
 Result<Composition> ParseComposition(std::string_view text, std::string_view file);
+// Reads and parses a composition file; the error says what could not be read or where.
+Result<Composition> LoadCompositionFile(const std::string& path);
 
 }  // namespace tam::tools

@@ -1,0 +1,124 @@
+// CPU time of one game frame (song clock, key polling, scheduler, every layer drawn, palette
+// conversion and present to the dummy renderer) at the busiest moment of the densest shipped
+// song, and the frame times of a whole automatic play of it.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "shell/app.h"
+#include "shell/tam_stage.h"
+#include "song/song_entry.h"
+#include "song/tam_music.h"
+#include "sound/ear_ds.h"
+#include "support/headless_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double ThreadCpuMicros() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+// The shipped song with the most notes a second in its mix part.
+std::string DensestSong() {
+  std::string best;
+  double best_rate = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(TAMBALA_DATA_DIR) / "Album")) {
+    if (entry.path().extension() != ".tam") continue;
+    auto song = tam::ReadSongEntryFromFile(entry.path().string());
+    if (!song || song->length <= 0) continue;
+    const double rate = static_cast<double>(song->notes[tam::kMixSlot]) / song->length;
+    if (rate > best_rate) {
+      best_rate = rate;
+      best = entry.path().string();
+    }
+  }
+  return best;
+}
+
+struct GameRun {
+  tam::testing_support::HeadlessApp headless;
+  std::unique_ptr<tam::SongEntry> entry;
+  bool Start(const std::string& path) {
+    tam::App& app = headless.app();
+    entry = tam::ReadSongEntryFromFile(path);
+    if (!entry) return false;
+    app.music->song_entry = entry.get();
+    if (!app.music->LoadSong()) return false;
+    app.music->OpenSongMidi();
+    app.autoplay = true;
+    app.ChangeStage(tam::STAGE_GAME, tam::Fade::kNo);
+    return true;
+  }
+  ~GameRun() { headless.app().music->song_entry = nullptr; }
+};
+
+// The music tick around which the mix part has the most notes within two seconds of music.
+uint32_t BusiestTick(const tam::SongTrack& track) {
+  uint32_t best = 0;
+  size_t best_count = 0, first = 0;
+  for (size_t i = 0; i < track.events.size(); ++i) {
+    while (track.events[i].start - track.events[first].start > 3072) ++first;
+    if (i - first + 1 > best_count) {
+      best_count = i - first + 1;
+      best = track.events[first].start;
+    }
+  }
+  return best;
+}
+
+void BM_GameFrameBusiest(benchmark::State& state) {
+  GameRun run;
+  if (!run.Start(DensestSong())) {
+    state.SkipWithError("no shipped song");
+    return;
+  }
+  tam::App& app = run.headless.app();
+  const uint32_t busy = BusiestTick(*app.music->human_track);
+  run.headless.IterateUntil([&] { return app.music->song_clock >= static_cast<int32_t>(busy); }, 100000);
+  // The song clock stays at the busy moment: no audio is rendered inside the timed frames.
+  for (auto _ : state) benchmark::DoNotOptimize(app.current_stage->Frame());
+  state.counters["song_clock"] = app.music->song_clock;
+}
+BENCHMARK(BM_GameFrameBusiest)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime()
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Every frame of a whole automatic play, timed on its own (the offline audio rendering that the
+// test clock needs in between is not counted: a real run does it on the audio thread).
+void BM_GameFramesWholeSong(benchmark::State& state) {
+  for (auto _ : state) {
+    GameRun run;
+    if (!run.Start(DensestSong())) {
+      state.SkipWithError("no shipped song");
+      return;
+    }
+    tam::App& app = run.headless.app();
+    std::vector<double> frames;
+    tam::TamStage* game = app.current_stage;
+    while (app.current_stage == game && frames.size() < 20000) {
+      app.PumpOfflineAudio();
+      app.pump.PumpPass();
+      const double before = ThreadCpuMicros();
+      const tam::StageId next = game->Frame();
+      frames.push_back(ThreadCpuMicros() - before);
+      if (next != tam::STAGE_STAY) app.ChangeStage(next, tam::Fade::kNo);
+    }
+    std::sort(frames.begin(), frames.end());
+    auto at = [&](double q) { return frames[static_cast<size_t>(q * (frames.size() - 1))]; };
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["p50_us"] = at(0.5);
+    state.counters["p95_us"] = at(0.95);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = frames.back();
+    state.counters["score"] = app.music->human_track->score.Get();
+  }
+}
+BENCHMARK(BM_GameFramesWholeSong)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "play/stages/game_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "res/temp_directory.h"
+#include "shell/app.h"
+#include "shell/startup.h"
+#include "song/song_entry.h"
+#include "song/tam_format.h"
+#include "song/tam_music.h"
+#include "sound/ear_ds.h"
+#include "sound/smf_builder.h"
+#include "support/headless_app.h"
+
+namespace tam {
+namespace {
+
+using test::EndOfTrack;
+using test::Event;
+using test::SmfBuilder;
+
+// A four-second song: two parts of quarter notes at 120 beats per minute and the mix part.
+std::vector<uint8_t> ShortSong() {
+  TamInfo info;
+  info.has_header = true;
+  info.sequencer = "test";
+  info.title = "Short";
+  info.length_ms = 1000;  // the game ends three seconds after it
+  info.level = 1;
+  std::vector<TamTrackBlock> tracks(kTrackSlots);
+  for (int i = 0; i < 4; ++i) {
+    SongEvent e;
+    e.start = 768u * static_cast<uint32_t>(i + 1);
+    e.length = 384;
+    e.status = 0x90;
+    e.note = static_cast<uint8_t>(60 + 2 * i);
+    e.velocity = 100;
+    e.lane = static_cast<int16_t>(i);
+    e.player_note = 1;
+    tracks[0].events.push_back(e);
+    e.status = 0x91;
+    e.lane_code = 1;
+    e.player_note = 0;
+    tracks[1].events.push_back(e);
+  }
+  tracks[kMixSlot].events = tracks[0].events;
+  const std::vector<uint8_t> midi =
+      SmfBuilder().Header(0, 1, 768).Track(test::Cat({Event(0, {0xC0, 0}), EndOfTrack(768 * 6)})).bytes();
+  return BuildTamFile(info, tracks, midi);
+}
+
+class GameStageTest : public ::testing::Test {
+ protected:
+  void Start(int part) {
+    path_ = dir_.Path() + "short.tam";
+    const auto bytes = ShortSong();
+    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    App& app = headless_.app();
+    entry_ = ReadSongEntryFromFile(path_);
+    ASSERT_TRUE(entry_);
+    ASSERT_EQ(entry_->part_count, 3);
+    entry_->chosen_part = static_cast<int16_t>(part);
+    app.music->song_entry = entry_.get();
+    ASSERT_TRUE(app.music->LoadSong());
+    app.music->OpenSongMidi();
+    app.ChangeStage(STAGE_GAME, Fade::kNo);
+    game_ = static_cast<GameStage*>(app.current_stage);
+    ASSERT_EQ(app.current_stage, app.stages[STAGE_GAME].get());
+  }
+  res::TempDirectory dir_;
+  std::unique_ptr<SongEntry> entry_;  // outlives the program, which names it until shutdown
+  testing_support::HeadlessApp headless_;
+  std::string path_;
+  GameStage* game_ = nullptr;
+};
+
+TEST_F(GameStageTest, EscapeLeadsToTheResultInMixModeAndToTheSelectScreenOtherwise) {
+  Start(2);
+  EXPECT_EQ(game_->OnKeyDown(0x011B), STAGE_POST);
+  EXPECT_EQ(game_->OnKeyDown(0x5800), STAGE_POST);
+  EXPECT_EQ(game_->OnKeyDown(0x3B00), STAGE_SELECT) << "F1 always goes to the select screen";
+  EXPECT_EQ(game_->OnActivate(1), STAGE_POST);
+  EXPECT_EQ(game_->OnActivate(2), STAGE_STAY);
+}
+
+TEST_F(GameStageTest, KeysOfThePlayScreen) {
+  Start(0);
+  App& app = headless_.app();
+  CTamMusic& music = *app.music;
+  EXPECT_EQ(game_->OnKeyDown(0x011B), STAGE_SELECT);
+  // F2 from the start state (softening on): both off, silencing on, softening on again.
+  ASSERT_EQ(music.soften_accompaniment, 1);
+  ASSERT_EQ(music.silence_others, 0);
+  game_->OnKeyDown(0x3C00);
+  EXPECT_EQ(music.soften_accompaniment + music.silence_others, 0);
+  game_->OnKeyDown(0x3C00);
+  EXPECT_EQ(music.silence_others, 1);
+  EXPECT_EQ(music.tracks[1].silenced, 1);
+  game_->OnKeyDown(0x3C00);
+  EXPECT_EQ(music.soften_accompaniment, 1);
+  EXPECT_EQ(music.silence_others, 0);
+  EXPECT_EQ(music.tracks[1].silenced, 0);
+  // F3 twice restores the hidden distance.
+  game_->OnKeyDown(0x3D00);
+  EXPECT_EQ(music.human_track->hidden_distance, 100);
+  game_->OnKeyDown(0x3D00);
+  EXPECT_EQ(music.human_track->hidden_distance, 0);
+  // F5 and F6 switch the judgement display and the level bars.
+  game_->OnKeyDown(0x3F00);
+  game_->OnKeyDown(0x4000);
+  EXPECT_FALSE(game_->JudgementDisplay());
+  EXPECT_FALSE(game_->LevelBars());
+  game_->OnKeyDown(0x3F00);
+  game_->OnKeyDown(0x4000);
+  // Up raises the shown speed, Left lowers the volume by 5.
+  const int speed = app.settings.speed;
+  game_->OnKeyDown(0x4800);
+  EXPECT_EQ(app.settings.speed, speed - 1);
+  const int volume = app.sound->Volume();
+  game_->OnKeyDown(0x4B00);
+  EXPECT_EQ(app.sound->Volume(), volume - 5);
+}
+
+TEST_F(GameStageTest, TheSongEndsThreeSecondsAfterItsLengthAndAutoplayHitsEveryNote) {
+  App& app = headless_.app();
+  app.autoplay = true;
+  Start(2);
+  const uint64_t start = headless_.clock().NowMicros();
+  ASSERT_TRUE(headless_.IterateUntil([&] { return app.current_stage != game_; }, 1000));
+  EXPECT_NEAR((headless_.clock().NowMicros() - start) / 1e6, 4.0, 0.3);
+  EXPECT_EQ(app.current_stage, app.stages[STAGE_MAIN_MENU].get()) << "the result screen is not built yet";
+  const SongTrack& track = *app.music->human_track;
+  EXPECT_EQ(track.hit_count + track.good_count, 4);
+  EXPECT_EQ(track.fault_count + track.miss_count, 0);
+  EXPECT_GT(track.score.Get(), 0);
+  EXPECT_EQ(game_->TimeText(), "0:03 / 0:04") << "refreshed once a second";
+}
+
+}  // namespace
+}  // namespace tam
