@@ -1,8 +1,12 @@
 # End-to-end runs of the real program, headless on the test clock.
 set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 set(E2E_OUT ${CMAKE_BINARY_DIR}/e2e)
-file(MAKE_DIRECTORY ${E2E_OUT} ${E2E_OUT}/empty-data ${E2E_OUT}/runtime)
-set(E2E_ENV "XDG_RUNTIME_DIR=${E2E_OUT}/runtime" "XDG_CONFIG_HOME=${E2E_OUT}/config" "XDG_DATA_HOME=${E2E_OUT}/share")
+file(MAKE_DIRECTORY ${E2E_OUT} ${E2E_OUT}/empty-data)
+# Each run gets its own runtime folder: runs in parallel must not see each other as a first copy.
+function(e2e_env out name)
+  file(MAKE_DIRECTORY ${E2E_OUT}/runtime-${name})
+  set(${out} "XDG_RUNTIME_DIR=${E2E_OUT}/runtime-${name};XDG_CONFIG_HOME=${E2E_OUT}/config-${name};XDG_DATA_HOME=${E2E_OUT}/share" PARENT_SCOPE)
+endfunction()
 
 foreach(edition IN ITEMS tambala tambala-easy)
   add_test(NAME e2e_${edition}_main_menu_then_f8
@@ -12,21 +16,24 @@ foreach(edition IN ITEMS tambala tambala-easy)
   file(READ ${E2E_DIR}/main_menu.script script_text)
   string(REPLACE "main_menu_e2e.png" "${E2E_OUT}/${edition}_main_menu.png" script_text "${script_text}")
   file(WRITE ${E2E_OUT}/${edition}_main_menu.script "${script_text}")
-  set_tests_properties(e2e_${edition}_main_menu_then_f8 PROPERTIES ENVIRONMENT "${E2E_ENV}" TIMEOUT 120)
+  e2e_env(env ${edition}-menu)
+  set_tests_properties(e2e_${edition}_main_menu_then_f8 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
 endforeach()
 
 add_test(NAME e2e_missing_pack_is_fatal
   COMMAND ${E2E_DIR}/run_expect.sh 1 --stderr "Missing Bitmap pal0.bmp" --
     $<TARGET_FILE:tambala> --headless --test-clock)
+e2e_env(env missing-pack)
 set_tests_properties(e2e_missing_pack_is_fatal PROPERTIES
-  ENVIRONMENT "${E2E_ENV};TAMBALA_DATA=${E2E_OUT}/empty-data" TIMEOUT 60)
+  ENVIRONMENT "${env};TAMBALA_DATA=${E2E_OUT}/empty-data" TIMEOUT 60)
 
 file(WRITE ${E2E_OUT}/broken-data/Common/Global.bin "this is not a pack")
 add_test(NAME e2e_broken_pack_is_fatal
   COMMAND ${E2E_DIR}/run_expect.sh 1 --stderr "Missing Bitmap pal0.bmp" --
     $<TARGET_FILE:tambala> --headless --test-clock)
+e2e_env(env broken-pack)
 set_tests_properties(e2e_broken_pack_is_fatal PROPERTIES
-  ENVIRONMENT "${E2E_ENV};TAMBALA_DATA=${E2E_OUT}/broken-data" TIMEOUT 60)
+  ENVIRONMENT "${env};TAMBALA_DATA=${E2E_OUT}/broken-data" TIMEOUT 60)
 
 add_test(NAME e2e_options
   COMMAND ${E2E_DIR}/run_expect.sh 2 --stderr "unknown option" -- $<TARGET_FILE:tambala> --bogus)

@@ -13,49 +13,16 @@
 #include "sound/ear_ds.h"
 #include "sound/smf_builder.h"
 #include "support/headless_app.h"
+#include "support/short_song.h"
 
 namespace tam {
 namespace {
-
-using test::EndOfTrack;
-using test::Event;
-using test::SmfBuilder;
-
-// A four-second song: two parts of quarter notes at 120 beats per minute and the mix part.
-std::vector<uint8_t> ShortSong() {
-  TamInfo info;
-  info.has_header = true;
-  info.sequencer = "test";
-  info.title = "Short";
-  info.length_ms = 1000;  // the game ends three seconds after it
-  info.level = 1;
-  std::vector<TamTrackBlock> tracks(kTrackSlots);
-  for (int i = 0; i < 4; ++i) {
-    SongEvent e;
-    e.start = 768u * static_cast<uint32_t>(i + 1);
-    e.length = 384;
-    e.status = 0x90;
-    e.note = static_cast<uint8_t>(60 + 2 * i);
-    e.velocity = 100;
-    e.lane = static_cast<int16_t>(i);
-    e.player_note = 1;
-    tracks[0].events.push_back(e);
-    e.status = 0x91;
-    e.lane_code = 1;
-    e.player_note = 0;
-    tracks[1].events.push_back(e);
-  }
-  tracks[kMixSlot].events = tracks[0].events;
-  const std::vector<uint8_t> midi =
-      SmfBuilder().Header(0, 1, 768).Track(test::Cat({Event(0, {0xC0, 0}), EndOfTrack(768 * 6)})).bytes();
-  return BuildTamFile(info, tracks, midi);
-}
 
 class GameStageTest : public ::testing::Test {
  protected:
   void Start(int part) {
     path_ = dir_.Path() + "short.tam";
-    const auto bytes = ShortSong();
+    const auto bytes = testing_support::ShortSong();
     std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     App& app = headless_.app();
     entry_ = ReadSongEntryFromFile(path_);
