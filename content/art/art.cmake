@@ -1,6 +1,6 @@
-# The pictures of the opening, the main menu and the game screen, the palette pictures and the
-# mascots' charinfo.ini: made by our artgen tool from the palette source in this folder,
-# written into the pack staging folder.
+# The pictures of the opening, the main menu, the game, select, loading and result screens, the
+# palette pictures and the mascots' charinfo.ini: made by our artgen tool from the palette
+# source in this folder, written into the pack staging folder.
 set(tambala_art_pictures
   pal0.bmp DW_LOGO.bmp bgmain.bmp main_cursor.bmp logo.bmp logo2.bmp logo3.bmp
   main_btn_0.bmp main_btn_1.bmp main_btn_2.bmp main_btn_3.bmp main_btn_4.bmp)
@@ -40,6 +40,20 @@ foreach(character RANGE 0 7)
     endif()
   endforeach()
 endforeach()
+# The select screen, the loading screen and the result screen.
+list(APPEND tambala_art_pictures bgselect.bmp select_cursor.bmp MODECD00.bmp MODECD01.bmp
+  BMX_ICONBG.bmp RANKING_ICON.bmp select_instmode.bmp select_synthmode.bmp bgpre.bmp
+  bgpost.bmp Post_cursor.bmp post_score_bar.bmp post_send_button.bmp post_record_button.bmp)
+foreach(n RANGE 0 3)
+  list(APPEND tambala_art_pictures sel_btn_${n}.bmp post_btn${n}.bmp)
+endforeach()
+foreach(n RANGE 1 9)
+  list(APPEND tambala_art_pictures Level0${n}.bmp)
+endforeach()
+list(APPEND tambala_art_pictures Level10.bmp)
+foreach(n RANGE 0 4)
+  list(APPEND tambala_art_pictures BMX_ICON0${n}.bmp)
+endforeach()
 list(TRANSFORM tambala_art_pictures PREPEND ${TAMBALA_PACK_STAGING}/ OUTPUT_VARIABLE tambala_art_outputs)
 
 file(GLOB tambala_art_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.txt)
@@ -47,7 +61,7 @@ add_custom_command(
   OUTPUT ${tambala_art_outputs}
   COMMAND artgen --out ${TAMBALA_PACK_STAGING} --palette ${CMAKE_CURRENT_LIST_DIR}/palette.txt
   DEPENDS artgen ${tambala_art_sources}
-  COMMENT "Drawing the pictures of the opening, the main menu and the game screen"
+  COMMENT "Drawing the pictures of every screen"
   VERBATIM)
 set_property(GLOBAL APPEND PROPERTY TAMBALA_PACK_FILES ${tambala_art_outputs})
 

@@ -1,7 +1,14 @@
 # Music rendered through FluidSynth from the compositions in this folder. Each entry pairs a
 # composition source with the WAV file it becomes below the program directory.
 set(tambala_music
-  main_bgm.tune Common/wav/Main_bgm.wav)
+  main_bgm.tune Common/wav/Main_bgm.wav
+  select_bgm.tune Common/wav/Select_bgm.wav
+  pre_bgm.tune Common/wav/pre_bgm.wav)
+# The loading screen's tune for each genre of the genre table (Pop, New Age, TECHNO, Rock,
+# Soundtrack, Game N'Anime, Jazz, CenturyEnd, Classical, Other).
+foreach(genre 00 01 02 03 04 05 06 07 08 09)
+  list(APPEND tambala_music pre_bgm_${genre}.tune Common/wav/pre_bgm_${genre}.wav)
+endforeach()
 
 while(tambala_music)
   list(POP_FRONT tambala_music tambala_music_source tambala_music_target)

@@ -3,7 +3,10 @@
 set(tambala_sound_names
   common_mouse_on.wav common_mouse_decide.wav common_Speed_Up.wav common_Speed_down.wav
   common_volume_Up.wav common_volume_down.wav Main_cd_decide.wav Select_list_decide.wav
-  Main_cd_move.wav)
+  Main_cd_move.wav
+  Select_list_move.wav Select_dir_move.wav select_char_move.wav select_inst_move.wav
+  Post_scoreup_slow.wav Post_scoreup_fast.wav Post_scoreup_end.wav post_1st.wav post_ranker.wav
+  post_unranker.wav)
 list(TRANSFORM tambala_sound_names PREPEND ${TAMBALA_DATA_DIR}/Common/wav/ OUTPUT_VARIABLE tambala_sound_outputs)
 
 add_custom_command(

@@ -125,7 +125,7 @@ void DestroySongObject(App& app) {
 
 // --play: the named song and part are loaded and played at once.
 bool StartCommandLineSong(App& app, const ProgramOptions& options) {
-  app.command_line_song = ReadSongEntryFromFile(options.play_path);
+  app.command_line_song = ReadSongEntryFromFile(options.play_path, &app.music->Instruments());
   if (!app.command_line_song) {
     std::fprintf(stderr, "tambala: %s is not a song file this program can read\n", options.play_path.c_str());
     return false;
@@ -140,9 +140,7 @@ bool StartCommandLineSong(App& app, const ProgramOptions& options) {
   }
   app.music->song_kind = SongKind::kTam;
   app.music->song_entry = &entry;
-  if (!app.music->LoadSong()) return false;
-  app.music->OpenSongMidi();
-  app.ChangeStage(STAGE_GAME, Fade::kNo);
+  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
   return true;
 }
 

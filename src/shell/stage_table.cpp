@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "play/stages/game_stage.h"
+#include "results/post_stage.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
 #include "shell/stages/main_menu_stage.h"
 #include "shell/stages/open_stage.h"
 #include "shell/tam_stage.h"
+#include "stages/pre_game_stage.h"
 
 namespace tam {
 
@@ -16,7 +18,9 @@ void CreateStages(App& app) {
   // The creation order; stages this build does not have yet are absent from the list.
   const std::pair<StageId, std::function<std::unique_ptr<TamStage>()>> order[] = {
       {STAGE_MAIN_MENU, [&] { return std::make_unique<MainMenuStage>(app); }},
+      {STAGE_PRE_GAME, [&] { return std::make_unique<PreGameStage>(app); }},
       {STAGE_GAME, [&] { return std::make_unique<GameStage>(app); }},
+      {STAGE_POST, [&] { return std::make_unique<PostStage>(app); }},
       {STAGE_OPEN, [&] { return std::make_unique<OpenStage>(app); }},
   };
   for (const auto& [id, make] : order) {

@@ -1,36 +1,68 @@
 #include "song/song_entry.h"
 
+#include <algorithm>
+
 #include "platform/byte_io.h"
 #include "song/instrument_list.h"
+#include "song/sorted_tree.h"
 
 namespace tam {
+namespace {
 
-std::unique_ptr<SongEntry> ReadSongEntryFromFile(const std::string& path) {
-  auto bytes = platform::ReadWholeFile(path, size_t{64} << 20);
-  if (!bytes || bytes->size() < kInfoDataOffset) return nullptr;
-  platform::ByteReader in(std::span<const uint8_t>(*bytes).subspan(kInfoDataOffset));
-  auto info = ReadTamInfo(in);
-  if (!info) return nullptr;
-  auto entry = std::make_unique<SongEntry>();
-  entry->path = path;
-  entry->title = info->title;
-  entry->artist = info->artist;
-  entry->genre = info->genre_text.empty() ? GenreName(info->genre_index) : info->genre_text;
-  entry->maker = info->maker;
-  entry->sequencer = info->sequencer;
-  entry->genre_index = info->genre_index;
-  entry->length = static_cast<int16_t>(info->LengthSeconds());
-  entry->level = info->level;
-  entry->ranking_flag = info->ranking_flag;
-  for (int slot = 0; slot < kTrackSlots; ++slot) {
-    TamTrackBlock block;
-    uint16_t count = 0;
-    if (!ReadTamTrackBlock(in, true, block, count)) break;
-    entry->notes[static_cast<size_t>(slot)] = count;
-    entry->instrument_class[static_cast<size_t>(slot)] = InstrumentClass(block.program_code);
-    if (count > 0) ++entry->part_count;
+constexpr size_t kMaxSongFileBytes = size_t{64} << 20;
+
+// The head of the info block into the entry; a damaged file keeps what came before the damage.
+bool ReadInfoHead(platform::ByteReader& in, SongEntry& entry) {
+  TamInfo info;
+  const bool whole = ReadTamInfoInto(in, info);
+  entry.sequencer = info.sequencer;
+  entry.title = info.title;
+  entry.artist = info.artist;
+  entry.genre = info.genre_text.empty() ? GenreName(info.genre_index) : info.genre_text;
+  entry.maker = info.maker;
+  entry.genre_index = info.genre_index;
+  entry.length = static_cast<int16_t>(info.LengthSeconds());
+  entry.level = info.level;
+  entry.ranking_flag = info.ranking_flag;
+  entry.ranking_code1 = info.ranking_codes[0];
+  entry.ranking_code2 = info.ranking_codes[1];
+  entry.ranking_code3 = info.ranking_codes[2];
+  return whole;
+}
+
+}  // namespace
+
+SongEntry::SongEntry() { instrument.fill(InstrumentList::kNoInstrument); }
+
+SongEntry::~SongEntry() = default;
+
+SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry) {
+  auto bytes = platform::ReadWholeFile(path, kMaxSongFileBytes);
+  if (!bytes) return SongFileRead::kCannotOpen;
+  SongFileRead result = SongFileRead::kPartial;
+  if (bytes->size() >= kInfoDataOffset) {
+    platform::ByteReader in(std::span<const uint8_t>(*bytes).subspan(kInfoDataOffset));
+    if (ReadInfoHead(in, entry)) {
+      result = SongFileRead::kComplete;
+      for (size_t slot = 0; slot < kTrackSlots; ++slot) {
+        TamTrackBlock block;
+        uint16_t count = 0;
+        if (!ReadTamTrackBlock(in, true, block, count)) break;
+        if (instruments) entry.instrument[slot] = instruments->IndexOf(block.program_code);
+        entry.instrument_class[slot] = InstrumentClass(block.program_code);
+        entry.notes[slot] = count;
+        if (count > 0) ++entry.part_count;
+      }
+    }
   }
-  entry->chosen_part = static_cast<int16_t>(entry->part_count - 1);
+  entry.chosen_part = static_cast<int16_t>(entry.part_count - 1);
+  return result;
+}
+
+std::unique_ptr<SongEntry> ReadSongEntryFromFile(const std::string& path, const InstrumentList* instruments) {
+  auto entry = std::make_unique<SongEntry>();
+  if (ReadSongEntry(path, instruments, *entry) != SongFileRead::kComplete) return nullptr;
+  entry->path = path;
   return entry;
 }
 

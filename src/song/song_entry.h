@@ -8,6 +8,10 @@
 
 namespace tam {
 
+class InstrumentList;
+template <typename Entry>
+class SortedTree;
+
 // One folder or song of the song library, as the select screen lists it and the song object
 // loads it.
 struct SongEntry {
@@ -33,12 +37,31 @@ struct SongEntry {
   std::array<int32_t, kTrackSlots> notes{};
   int16_t part_count = 0;
   int16_t chosen_part = 0;  // the part chosen on the select screen; the mix part after the scan
+  SongEntry* parent = nullptr;                      // the folder that lists this entry
+  std::unique_ptr<SortedTree<SongEntry>> children;  // a folder's entries, made with the first
 
-  SongEntry() { instrument.fill(236); }
+  SongEntry();
+  // Frees the folder's entries with it.
+  ~SongEntry();
+  SongEntry(const SongEntry&) = delete;
+  SongEntry& operator=(const SongEntry&) = delete;
 };
 
-// The entry of one song file as the library scan fills it (texts, length, level, the parts'
-// note counts and instrument classes; the mix part chosen); null when the file is not a song.
-std::unique_ptr<SongEntry> ReadSongEntryFromFile(const std::string& path);
+// How much of a song file could be read.
+enum class SongFileRead {
+  kCannotOpen,  // nothing: the file does not open
+  kPartial,     // the info block ends early or is damaged; what was read is filled in
+  kComplete,    // the whole head of the info block (track blocks are read while they last)
+};
+
+// Fills `entry` from the song file's info block (texts, length, level, ranking codes) and its
+// track blocks (instrument index and class, note count, the part count) and chooses the mix
+// part. Without `instruments` the instrument indexes stay 236. Path and links are untouched.
+SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry);
+
+// The entry of one song file with its path set; null unless the head of its info block reads
+// whole (the file is a song).
+std::unique_ptr<SongEntry> ReadSongEntryFromFile(const std::string& path,
+                                                 const InstrumentList* instruments = nullptr);
 
 }  // namespace tam

@@ -34,45 +34,51 @@ const char* GenreName(int index) {
   return kGenreNames[static_cast<size_t>(index)];
 }
 
-std::optional<TamInfo> ReadTamInfo(platform::ByteReader& in) {
-  TamInfo info;
+bool ReadTamInfoInto(platform::ByteReader& in, TamInfo& info) {
   const size_t start = in.Position();
   auto magic = in.Bytes(5);
   if (magic && std::equal(magic->begin(), magic->end(), kMagic)) {
     info.has_header = true;
-    if (!in.U8() || !in.Skip(64)) return std::nullopt;
+    if (!in.U8() || !in.Skip(64)) return false;
     auto sequencer = ReadString(in);
-    if (!sequencer) return std::nullopt;
+    if (!sequencer) return false;
     info.sequencer = *sequencer;
   } else {
     in.Seek(start);
     info.sequencer = "Unknown";
   }
-  auto title = ReadString(in);
-  auto artist = title ? ReadString(in) : std::nullopt;
-  auto genre = artist ? ReadString(in) : std::nullopt;
-  auto maker = genre ? ReadString(in) : std::nullopt;
-  if (!maker) return std::nullopt;
-  info.title = *title;
-  info.artist = *artist;
-  info.genre_text = *genre;
-  info.maker = *maker;
+  for (std::string* field : {&info.title, &info.artist, &info.genre_text, &info.maker}) {
+    auto text = ReadString(in);
+    if (!text) return false;
+    *field = *text;
+  }
   auto genre_index = in.U8();
-  auto spare = in.U8();
-  auto length = in.U32();
-  auto level = in.U8();
-  if (!genre_index || !spare || !length || !level || !in.Skip(4)) return std::nullopt;
-  auto ranking = in.U8();
-  auto code1 = in.U8();
-  auto code2 = in.U8();
-  auto code3 = in.U8();
-  if (!ranking || !code1 || !code2 || !code3 || !in.Skip(kInfoReservedRun)) return std::nullopt;
+  if (!genre_index) return false;
   info.genre_index = Signed(*genre_index);
+  auto spare = in.U8();
+  if (!spare) return false;
   info.spare = Signed(*spare);
+  auto length = in.U32();
+  if (!length) return false;
   info.length_ms = *length;
+  auto level = in.U8();
+  if (!level) return false;
   info.level = Signed(*level);
+  if (!in.Skip(4)) return false;
+  auto ranking = in.U8();
+  if (!ranking) return false;
   info.ranking_flag = Signed(*ranking);
-  info.ranking_codes = {Signed(*code1), Signed(*code2), Signed(*code3)};
+  for (int16_t& code : info.ranking_codes) {
+    auto value = in.U8();
+    if (!value) return false;
+    code = Signed(*value);
+  }
+  return in.Skip(kInfoReservedRun);
+}
+
+std::optional<TamInfo> ReadTamInfo(platform::ByteReader& in) {
+  TamInfo info;
+  if (!ReadTamInfoInto(in, info)) return std::nullopt;
   return info;
 }
 

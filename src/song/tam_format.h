@@ -53,6 +53,9 @@ struct TamTrackBlock {
 
 // Reads the head of an info block; nullopt when it ends before the track blocks start.
 std::optional<TamInfo> ReadTamInfo(platform::ByteReader& in);
+// The same, field by field into `info`: a damaged block leaves what came before the damage.
+// False when it ends early.
+bool ReadTamInfoInto(platform::ByteReader& in, TamInfo& info);
 // Reads one track block. Answers false when fewer than 4 bytes are left (no block). Events cut
 // short by the end of the data are dropped; with `skip_events` only the code and count are read
 // (`event_count` tells the stored count).

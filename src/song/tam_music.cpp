@@ -6,6 +6,7 @@
 #include "platform/trace.h"
 #include "play/judgement.h"
 #include "res/archive_file.h"
+#include "song/song_library.h"
 
 namespace tam {
 
@@ -167,13 +168,7 @@ void CTamMusic::SetSpeed(int speed) {
   platform::Trace("Speed Set %d\n", speed);
 }
 
-std::string CTamMusic::ScoreTableName() const {
-  if (!song_entry) return std::string();
-  std::string base = song_entry->path;
-  if (auto slash = base.find_last_of('/'); slash != std::string::npos) base.erase(0, slash + 1);
-  if (auto dot = base.find_last_of('.'); dot != std::string::npos) base.erase(dot);
-  return base + std::to_string(song_entry->length) + std::to_string(song_entry->level);
-}
+std::string CTamMusic::ScoreTableName() const { return song_entry ? TableName(*song_entry) : std::string(); }
 
 void CTamMusic::LoadScores() { scores_.Load(ScoreTableName()); }
 

@@ -1,11 +1,14 @@
-// Runs the artgen tool as the build does and checks every picture the opening, the main menu
-// and the game screen load: made, 8-bit, the master palette, sizes that fit where they are
-// drawn, and transparent keys only where the screen must show through; for the game screen
-// also the character palettes, the mascots' charinfo.ini and the note field's geometry.
+// Runs the artgen tool as the build does and checks every picture the opening, the main menu,
+// the game, select, loading and result screens load: made, 8-bit, the master palette, sizes
+// that fit where they are drawn, and transparent keys only where the screen must show through;
+// for the game screen also the character palettes, the mascots' charinfo.ini and the note
+// field's geometry; for the other screens that what they place by coordinates (list, buttons,
+// name field, arrows) is what the picture shows there.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +69,19 @@ std::string FrameName(int n) {
   return name;
 }
 
+std::string LevelName(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Level%02d.bmp", n);
+  return name;
+}
+
+// The result screen's buttons (right/bottom exclusive): record, send, retry, select.
+struct PostRect {
+  int left, top, right, bottom;
+};
+constexpr PostRect kPostButtons[4] = {
+    {537, 318, 630, 351}, {536, 357, 630, 389}, {537, 397, 626, 424}, {537, 436, 626, 462}};
+
 class ArtgenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -117,6 +133,48 @@ class ArtgenTest : public ::testing::Test {
                                                             uint8_t{0}};
     }
     for (const auto& [name, place] : GamePictures()) pictures[name] = place;
+    for (const auto& [name, place] : ScreenPictures()) pictures[name] = place;
+    return pictures;
+  }
+
+  // The select, loading and result screens' pictures where they are drawn. Highlights and
+  // buttons are exactly the size of the area that reacts to the mouse (inclusive ranges on the
+  // select screen, exclusive rectangles on the result screen).
+  static std::map<std::string, Placement> ScreenPictures() {
+    std::map<std::string, Placement> pictures = {
+        {"bgselect.bmp", {0, 0, 640, 480, std::nullopt}},
+        {"bgpre.bmp", {0, 0, 640, 480, std::nullopt}},
+        {"bgpost.bmp", {0, 0, 640, 480, std::nullopt}},
+        {"select_cursor.bmp", {0, 0, 32, 32, uint8_t{255}}},
+        {"Post_cursor.bmp", {0, 0, 32, 32, uint8_t{255}}},
+        {"MODECD00.bmp", {13, 128, 71, 53, std::nullopt}},
+        {"MODECD01.bmp", {13, 191, 71, 53, std::nullopt}},
+        {"sel_btn_0.bmp", {290, 295, 12, 13, std::nullopt}},
+        {"sel_btn_1.bmp", {357, 295, 12, 13, std::nullopt}},
+        {"sel_btn_2.bmp", {437, 436, 89, 28, std::nullopt}},
+        {"sel_btn_3.bmp", {537, 436, 89, 28, std::nullopt}},
+        // The ranking mark stands left of the list, in one 14-pixel line.
+        {"RANKING_ICON.bmp", {417, 128, 437 - 417, 14, std::nullopt}},
+        // The part board ends at x 632 and above the list board (y 118).
+        {"select_instmode.bmp", {461, 45, 632 - 461, 118 - 45, std::nullopt}},
+        {"select_synthmode.bmp", {459, 44, 632 - 459, 118 - 44, std::nullopt}},
+        {"BMX_ICONBG.bmp", {444, 18, 632 - 444, 118 - 18, uint8_t{239}}},
+        {"BMX_ICON00.bmp", {449, 18, 632 - 449, 34 - 18, uint8_t{239}}},
+        {"BMX_ICON01.bmp", {444, 34, 632 - 444, 56 - 34, uint8_t{239}}},
+        {"BMX_ICON02.bmp", {449, 56, 632 - 449, 74 - 56, uint8_t{239}}},
+        {"BMX_ICON03.bmp", {449, 74, 632 - 449, 94 - 74, uint8_t{239}}},
+        {"BMX_ICON04.bmp", {443, 94, 632 - 443, 118 - 94, uint8_t{239}}},
+        {"post_score_bar.bmp", {252, 117, 200, 18, std::nullopt}},
+        {"post_record_button.bmp", {537, 318, 630 - 537, 351 - 318, std::nullopt}},
+        {"post_send_button.bmp", {536, 357, 630 - 536, 389 - 357, std::nullopt}},
+    };
+    // The level meter sits in the song board right of the texts, left of the part board.
+    for (int n = 1; n <= 10; ++n) pictures[LevelName(n)] = {361, 79, 432 - 361, 118 - 79, std::nullopt};
+    for (int i = 0; i < 4; ++i) {
+      const auto& b = kPostButtons[i];
+      pictures["post_btn" + std::to_string(i) + ".bmp"] = {b.left, b.top, b.right - b.left,
+                                                           b.bottom - b.top, std::nullopt};
+    }
     return pictures;
   }
 
@@ -718,6 +776,217 @@ TEST_F(ArtgenTest, InstrumentPicturesAreDistinctIconsOnTheirKey) {
   }
   for (int a = 0; a < 14; ++a) {
     for (int b = a + 1; b < 14; ++b) EXPECT_NE(icons[a].pixels, icons[b].pixels) << a << " " << b;
+  }
+}
+
+// ---- The select, loading and result screens ----
+
+// Every pixel of `b` inside the rectangle (right/bottom exclusive) has the same index; gives it.
+std::optional<uint8_t> Uniform(const Bitmap& b, int left, int top, int right, int bottom) {
+  const uint8_t first = b.At(left, top);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (b.At(x, y) != first) return std::nullopt;
+    }
+  }
+  return first;
+}
+
+double Contrast(const platform::PaletteEntry& a, const platform::PaletteEntry& b) {
+  return std::abs(Lum(a) - Lum(b));
+}
+
+TEST_F(ArtgenTest, SelectListScrollbarAndNameFieldAreFlatGroundsForTheirColours) {
+  const Bitmap bg = Must("bgselect.bmp");
+  const auto& pal = bg.palette;
+  // The list's clip rectangle and the whole highlight bar reach: one dark colour, so the list
+  // text (214) reads on it and the bar (13) stands out from it.
+  auto list = Uniform(bg, 437, 127, 613, 423);
+  ASSERT_TRUE(list) << "the list area is not one flat colour";
+  EXPECT_GT(Contrast(pal[214], pal[*list]), 150);
+  EXPECT_GT(Contrast(pal[13], pal[*list]), 30);
+  // The scrollbar track (x 616 to 622, y 128 to 426) under the thumb (13).
+  auto track = Uniform(bg, 616, 128, 623, 427);
+  ASSERT_TRUE(track) << "the scrollbar track is not one flat colour";
+  EXPECT_GT(Contrast(pal[13], pal[*track]), 30);
+  // The name field that starts editing (312-365, 220-227): dark under the name (18 and 47).
+  auto field = Uniform(bg, 312, 220, 366, 228);
+  ASSERT_TRUE(field) << "the name field is not one flat colour";
+  EXPECT_GT(Contrast(pal[18], pal[*field]), 150);
+  EXPECT_GT(Contrast(pal[47], pal[*field]), 100);
+  // The ranking mark is opaque: its corners are the very colour of the column it is drawn in,
+  // on every line of the list.
+  const Bitmap crown = Must("RANKING_ICON.bmp");
+  auto column = Uniform(bg, 417, 128, 417 + crown.width, 128 + 21 * 14);
+  ASSERT_TRUE(column) << "the ranking column is not one flat colour";
+  EXPECT_EQ(crown.At(0, 0), *column);
+  EXPECT_EQ(crown.At(crown.width - 1, crown.height - 1), *column);
+  int gold = 0;
+  for (uint8_t v : crown.pixels) gold += Lum(crown.palette[v]) > 120;
+  EXPECT_GT(gold, 20) << "a visible mark";
+}
+
+// Pixels of `hl` that differ from the background under it at (x, y), and how many are brighter.
+struct Difference {
+  int changed = 0, brighter = 0, total = 0;
+};
+Difference Compare(const Bitmap& hl, const Bitmap& bg, int x0, int y0) {
+  Difference d;
+  for (int y = 0; y < hl.height; ++y) {
+    for (int x = 0; x < hl.width; ++x) {
+      const auto& a = hl.palette[hl.At(x, y)];
+      const auto& b = bg.palette[bg.At(x0 + x, y0 + y)];
+      ++d.total;
+      d.changed += hl.At(x, y) != bg.At(x0 + x, y0 + y);
+      d.brighter += Lum(a) > Lum(b) + 8;
+    }
+  }
+  return d;
+}
+
+TEST_F(ArtgenTest, SelectHighlightsLightUpTheButtonsTheBackgroundShowsThere) {
+  struct Case {
+    const char* name;
+    int x, y;
+  };
+  // Mascot arrows, start and main buttons, and the two song kind buttons.
+  const Case cases[] = {{"sel_btn_0.bmp", 290, 295}, {"sel_btn_1.bmp", 357, 295},
+                        {"sel_btn_2.bmp", 437, 436}, {"sel_btn_3.bmp", 537, 436},
+                        {"MODECD00.bmp", 13, 128},   {"MODECD01.bmp", 13, 191}};
+  const Bitmap bg = Must("bgselect.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bitmap hl = Must(c.name);
+    // The unlit button on the background is itself visible there (not bare wall).
+    int bright = 0;
+    for (int y = 0; y < hl.height; ++y)
+      for (int x = 0; x < hl.width; ++x) bright += Lum(bg.palette[bg.At(c.x + x, c.y + y)]) > 60;
+    EXPECT_GT(bright, hl.width * hl.height / 5) << "no button on the background there";
+    const Difference d = Compare(hl, bg, c.x, c.y);
+    EXPECT_GT(d.brighter, d.total / 4) << "the highlight lights the button up";
+  }
+}
+
+TEST_F(ArtgenTest, LevelMetersLightOneMoreSegmentPerLevel) {
+  const Bitmap bg = Must("bgselect.bmp");
+  int previous = -1;
+  for (int n = 1; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    const Bitmap level = Must(LevelName(n));
+    const Difference d = Compare(level, bg, 361, 79);
+    EXPECT_GT(d.brighter, previous) << "more lit than the level below";
+    previous = d.brighter;
+  }
+}
+
+TEST_F(ArtgenTest, ScriptIconsAreKeyedBadgesOverTheirBackdrop) {
+  for (int i = -1; i < 5; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, i < 0 ? "BMX_ICONBG.bmp" : "BMX_ICON%02d.bmp", i);
+    SCOPED_TRACE(name);
+    const Bitmap b = Must(name);
+    int clear = 0;
+    for (uint8_t v : b.pixels) clear += v == 239;
+    EXPECT_GT(clear, 0) << "rounded corners show what is below";
+    EXPECT_LT(clear, b.width * b.height / 2);
+    EXPECT_EQ(b.At(0, 0), 239);
+  }
+  // The five icons are different pictures.
+  std::set<std::vector<uint8_t>> seen;
+  for (int i = 0; i < 5; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "BMX_ICON%02d.bmp", i);
+    seen.insert(Must(name).pixels);
+  }
+  EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST_F(ArtgenTest, PointersOfSelectAndResultHaveTheirTipAtTheHotSpot) {
+  for (const char* name : {"select_cursor.bmp", "Post_cursor.bmp"}) {
+    SCOPED_TRACE(name);
+    const Bitmap cursor = Must(name);
+    EXPECT_NE(cursor.At(0, 0), 255) << "the tip is drawn";
+    EXPECT_EQ(cursor.At(cursor.width - 1, 0), 255);
+    EXPECT_EQ(cursor.At(0, cursor.height - 1), 255);
+    int drawn = 0;
+    for (uint8_t v : cursor.pixels) drawn += v != 255;
+    EXPECT_GT(drawn, 60);
+  }
+}
+
+TEST_F(ArtgenTest, ResultButtonsStandWhereTheyReact) {
+  const Bitmap bg = Must("bgpost.bmp");
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const PostRect& r = kPostButtons[i];
+    const Bitmap hl = Must("post_btn" + std::to_string(i) + ".bmp");
+    EXPECT_EQ(hl.width, r.right - r.left);
+    EXPECT_EQ(hl.height, r.bottom - r.top);
+    // Retry and select are on the background; record and send come with their own pictures.
+    const Bitmap& under = i < 2 ? Must(i == 0 ? "post_record_button.bmp" : "post_send_button.bmp")
+                                : bg;
+    const int ux = i < 2 ? 0 : r.left, uy = i < 2 ? 0 : r.top;
+    int bright = 0;
+    for (int y = 0; y < hl.height; ++y)
+      for (int x = 0; x < hl.width; ++x) bright += Lum(under.palette[under.At(ux + x, uy + y)]) > 60;
+    EXPECT_GT(bright, hl.width * hl.height / 3) << "the unlit button shows there";
+    const Difference d = Compare(hl, under, ux, uy);
+    EXPECT_GT(d.brighter, d.total / 4) << "the highlight lights it up";
+  }
+  // Without the record and send pictures (songs that cannot be ranked) their places are dark.
+  for (int i = 0; i < 2; ++i) {
+    const PostRect& r = kPostButtons[i];
+    double sum = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) sum += Lum(bg.palette[bg.At(x, y)]);
+    EXPECT_LT(sum / ((r.right - r.left) * (r.bottom - r.top)), 40) << i;
+  }
+}
+
+TEST_F(ArtgenTest, ResultListIsOneColourAndTheScoreBarFrameFitsEveryRow) {
+  const Bitmap bg = Must("bgpost.bmp");
+  const Bitmap bar = Must("post_score_bar.bmp");
+  // Every row's texts (centred on x 125 to 475) and bar frame sit on one flat colour: the top
+  // row at y 120 and the last list row at 148 + 18 * 8, each about 10 pixels high.
+  auto face = Uniform(bg, 110, 117, 496, 148 + 18 * 8 + 11);
+  ASSERT_TRUE(face) << "the list face is not one flat colour";
+  EXPECT_GT(Contrast(bg.palette[201], bg.palette[*face]), 150);
+  EXPECT_GT(Contrast(bg.palette[32], bg.palette[*face]), 100);
+  EXPECT_EQ(bar.At(0, 0), *face) << "the opaque frame's corner is the list colour";
+  // The fill runs from x 254 to at most 448 on rows y + 1 to y + 7: inside the frame's dark
+  // groove (picture x 2 to 195, y 4 to 9).
+  ASSERT_GE(bar.width, 448 - 252);
+  ASSERT_GE(bar.height, 11);
+  for (int y = 4; y < 10; ++y) {
+    for (int x = 2; x < 196; ++x) {
+      ASSERT_LT(Lum(bar.palette[bar.At(x, y)]), 50) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ArtgenTest, ResultAndLoadingTextsHaveDarkGround) {
+  struct Area {
+    const char* picture;
+    int left, top, right, bottom;
+    double max_mean;
+  };
+  const Area areas[] = {
+      {"bgpost.bmp", 30, 22, 400, 48, 60},    // the song title at (35, 25)
+      {"bgpost.bmp", 520, 160, 632, 258, 50}, // the judgement rows
+      {"bgpost.bmp", 80, 338, 520, 388, 60},  // the place message and the points line
+      {"bgpost.bmp", 0, 468, 300, 480, 20},   // the score table's folder at (0, 478)
+      {"bgpre.bmp", 10, 5, 250, 28, 50},      // the genre at (10, 5)
+      {"bgpre.bmp", 110, 189, 530, 240, 40},  // the title centred on x 320 from y 189
+      {"bgpre.bmp", 380, 456, 626, 476, 30},  // the status line right/bottom at (625, 475)
+  };
+  for (const Area& a : areas) {
+    SCOPED_TRACE(std::string(a.picture) + " at " + std::to_string(a.left) + "," +
+                 std::to_string(a.top));
+    const Bitmap b = Must(a.picture);
+    double sum = 0;
+    for (int y = a.top; y < a.bottom; ++y)
+      for (int x = a.left; x < a.right; ++x) sum += Lum(b.palette[b.At(x, y)]);
+    EXPECT_LT(sum / ((a.right - a.left) * (a.bottom - a.top)), a.max_mean);
   }
 }
 

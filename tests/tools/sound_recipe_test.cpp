@@ -167,24 +167,36 @@ TEST(SoundSynthTest, NoiseSeedChangesTheNoise) {
   EXPECT_NE(RenderSound(One(a)).samples, RenderSound(One(b)).samples);
 }
 
-// The interface sounds the program loads, as the build makes them.
+// The interface sounds the program loads, as the build makes them: short, at their level,
+// with a clear attack; the result screen's jingles may ring longer.
 TEST(InterfaceSoundsTest, EverySoundIsShortAndAtItsLevel) {
   const std::string path = testing::SourcePath("content/sound/interface_sounds.txt");
   auto text = ReadTextFile(path);
   ASSERT_TRUE(text) << path;
   auto recipes = ParseSoundRecipes(*text, path);
   ASSERT_TRUE(recipes) << recipes.Error();
-  const std::vector<std::string> needed = {
-      "common_mouse_on.wav",  "common_mouse_decide.wav", "common_Speed_Up.wav",
-      "common_Speed_down.wav", "common_volume_Up.wav",  "common_volume_down.wav",
-      "Main_cd_decide.wav",   "Select_list_decide.wav",  "Main_cd_move.wav"};
-  for (const auto& name : needed) {
+  struct Needed {
+    std::string name;
+    double max_seconds;
+  };
+  const std::vector<Needed> needed = {
+      {"common_mouse_on.wav", 0.6},    {"common_mouse_decide.wav", 0.6},
+      {"common_Speed_Up.wav", 0.6},    {"common_Speed_down.wav", 0.6},
+      {"common_volume_Up.wav", 0.6},   {"common_volume_down.wav", 0.6},
+      {"Main_cd_decide.wav", 0.6},     {"Select_list_decide.wav", 0.6},
+      {"Main_cd_move.wav", 0.6},       {"Select_list_move.wav", 0.3},
+      {"Select_dir_move.wav", 0.4},    {"select_char_move.wav", 0.4},
+      {"select_inst_move.wav", 0.4},   {"Post_scoreup_slow.wav", 0.6},
+      {"Post_scoreup_fast.wav", 0.6},  {"Post_scoreup_end.wav", 1.0},
+      {"post_1st.wav", 2.0},           {"post_ranker.wav", 1.5},
+      {"post_unranker.wav", 1.5}};
+  for (const auto& [name, max_seconds] : needed) {
     auto it = std::find_if(recipes->begin(), recipes->end(), [&](const SoundRecipe& r) { return r.name == name; });
     ASSERT_NE(it, recipes->end()) << name;
     const AudioBuffer sound = RenderSound(*it);
     SCOPED_TRACE(name);
     EXPECT_GE(sound.Seconds(), 0.05);
-    EXPECT_LE(sound.Seconds(), 0.6);
+    EXPECT_LE(sound.Seconds(), max_seconds);
     const double peak = ToDecibels(PeakLevel(sound));
     EXPECT_GE(peak, -6.01);
     EXPECT_LE(peak, -2.99);
@@ -192,6 +204,27 @@ TEST(InterfaceSoundsTest, EverySoundIsShortAndAtItsLevel) {
     AudioBuffer head = sound;
     head.samples.resize(static_cast<size_t>(0.015 * sound.sample_rate) * sound.channels);
     EXPECT_GT(ToDecibels(PeakLevel(head)), peak - 12);
+  }
+}
+
+// The count-up sounds are played in a loop: each ends in silence, so the jump back to the
+// start is no louder than the start itself.
+TEST(InterfaceSoundsTest, LoopedCountUpSoundsEndInSilence) {
+  const std::string path = testing::SourcePath("content/sound/interface_sounds.txt");
+  auto text = ReadTextFile(path);
+  ASSERT_TRUE(text) << path;
+  auto recipes = ParseSoundRecipes(*text, path);
+  ASSERT_TRUE(recipes) << recipes.Error();
+  for (const char* name : {"Post_scoreup_slow.wav", "Post_scoreup_fast.wav"}) {
+    SCOPED_TRACE(name);
+    auto it = std::find_if(recipes->begin(), recipes->end(), [&](const SoundRecipe& r) { return r.name == name; });
+    ASSERT_NE(it, recipes->end());
+    const AudioBuffer sound = RenderSound(*it);
+    AudioBuffer tail = sound;
+    const size_t keep = static_cast<size_t>(0.005 * sound.sample_rate) * sound.channels;
+    ASSERT_GT(sound.samples.size(), keep);
+    tail.samples.erase(tail.samples.begin(), tail.samples.end() - static_cast<std::ptrdiff_t>(keep));
+    EXPECT_LT(ToDecibels(PeakLevel(tail)), -60);
   }
 }
 

@@ -78,10 +78,18 @@ bool MakeGameArt(ArtSet& set);
 bool MakeGameKeysArt(ArtSet& set);
 bool MakeInstrumentArt(ArtSet& set);
 bool MakeMascotArt(ArtSet& set);
+// The select screen's background, pointer, highlights, kind buttons, level meters, part mode
+// pictures, script icons and ranking mark.
+bool MakeSelectArt(ArtSet& set);
+// The result screen's pictures and the loading screen's background.
+bool MakePostArt(ArtSet& set);
 
 // Writes a PNG of every picture, plus composed views of the screens, into `dir`.
 bool WritePreviews(const ArtSet& set, const std::string& dir);
 // Composed views of the game screen, one per character palette, and the mascot frames.
 bool WriteGamePreviews(const ArtSet& set, const std::string& dir);
+// Composed views of the select (folder list, solo and mix part, script song), loading and
+// result (first place, a middle place, unplaced) screens.
+bool WriteScreenPreviews(const ArtSet& set, const std::string& dir);
 
 }  // namespace tam::tools::artgen

@@ -1,6 +1,6 @@
-// artgen: draws the pictures of the opening, the main menu and the game screen (and the
-// palette pictures) from content/art/palette.txt and writes them as 8-bit BMP files, with the
-// mascots' charinfo.ini beside them.
+// artgen: draws the pictures of the opening, the main menu, the game, select, loading and result
+// screens (and the palette pictures) from content/art/palette.txt and writes them as 8-bit BMP
+// files, with the mascots' charinfo.ini beside them.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   namespace gen = tam::tools::artgen;
   if (!gen::MakePaletteArt(set) || !gen::MakeOpeningArt(set) || !gen::MakeMainMenuArt(set) ||
       !gen::MakeCharacterPalettes(set) || !gen::MakeGameArt(set) || !gen::MakeGameKeysArt(set) ||
-      !gen::MakeInstrumentArt(set) || !gen::MakeMascotArt(set)) {
+      !gen::MakeInstrumentArt(set) || !gen::MakeMascotArt(set) || !gen::MakeSelectArt(set) ||
+      !gen::MakePostArt(set)) {
     std::fprintf(stderr, "artgen: %s\n", set.Error().c_str());
     return 1;
   }
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
   }
   if (!preview_dir.empty()) {
     std::filesystem::create_directories(preview_dir, ec);
-    if (!gen::WritePreviews(set, preview_dir) || !gen::WriteGamePreviews(set, preview_dir)) {
+    if (!gen::WritePreviews(set, preview_dir) || !gen::WriteGamePreviews(set, preview_dir) ||
+        !gen::WriteScreenPreviews(set, preview_dir)) {
       std::fprintf(stderr, "artgen: cannot write the previews into %s\n", preview_dir.c_str());
       return 1;
     }

@@ -97,7 +97,7 @@ TEST_F(GameStageTest, TheSongEndsThreeSecondsAfterItsLengthAndAutoplayHitsEveryN
   const uint64_t start = headless_.clock().NowMicros();
   ASSERT_TRUE(headless_.IterateUntil([&] { return app.current_stage != game_; }, 1000));
   EXPECT_NEAR((headless_.clock().NowMicros() - start) / 1e6, 4.0, 0.3);
-  EXPECT_EQ(app.current_stage, app.stages[STAGE_MAIN_MENU].get()) << "the result screen is not built yet";
+  EXPECT_EQ(app.current_stage, app.stages[STAGE_POST].get()) << "a mix play ends on the result screen";
   const SongTrack& track = *app.music->human_track;
   EXPECT_EQ(track.hit_count + track.good_count, 4);
   EXPECT_EQ(track.fault_count + track.miss_count, 0);

@@ -1,0 +1,34 @@
+// Writes the seed corpus of bms_parser_fuzz: small charts using every command the reader knows.
+// Usage: bms_parser_seeds <folder>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bms_parser_seeds <folder>\n");
+    return 1;
+  }
+  const std::vector<std::pair<std::string, std::string>> seeds = {
+      {"header", "#PLAYER 1\n#GENRE G\n#TITLE T\n#SUBTITLE S\n#ARTIST A\n#SUBARTIST B\n#BPM 150\n"
+                 "#PLAYLEVEL 7\n#RANK 2\n#TOTAL 300\n#DIFFICULTY 3\n#STAGEFILE s.bmp\n"
+                 "#MIDIFILE m.mid\n#WAV01 a.wav\n#WAVZZ z.ogg\n"},
+      {"timing", "#WAV01 a.wav\n#BPM01 120.5\n#STOP01 48\n#00002:0.75\n#00103:78FF\n"
+                 "#00108:0001\n#00109:01\n#00101:01010101\n#00211:0001000100010001\n"
+                 "#00316:01\n#00412:010101\n#00515:01\n#00618:01\n#00721:01\n"},
+      {"longnotes", "#WAV01 a.wav\n#LNOBJ ZZ\n#LNTYPE 1\n#00011:01ZZ\n#00051:0101\n#00161:01\n"},
+      {"random", "#WAV01 a.wav\n#RANDOM 3\n#IF 1\n#00011:01\n#ELSEIF 2\n#SETRANDOM 1\n#IF 1\n"
+                 "#00012:01\n#ENDIF\n#ELSE\n#00013:01\n#ENDIF\n#ENDRANDOM\n"},
+      {"shift_jis", "#TITLE \x82\xB3\x82\xAD\x82\xE7\n#WAV01 \x89\xB9.wav\n#00011:01\n"},
+      {"euc_kr", "#TITLE \xBE\xC8\xB3\xE7\n#00011:01\n"},
+      {"bom", "\xEF\xBB\xBF#TITLE \xE6\xAD\x8C\r\n#00011:01\r\n"},
+  };
+  std::filesystem::create_directories(argv[1]);
+  for (const auto& [name, bytes] : seeds) {
+    std::ofstream(std::filesystem::path(argv[1]) / name, std::ios::binary) << bytes;
+  }
+  return 0;
+}

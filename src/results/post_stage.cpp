@@ -1,0 +1,349 @@
+#include "results/post_stage.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "play/judgement.h"
+#include "shell/app.h"
+#include "song/song_entry.h"
+#include "song/tam_music.h"
+#include "sound/ear_ds.h"
+
+namespace tam {
+namespace {
+
+constexpr uint8_t kPlayerRowColour = 32;
+constexpr uint8_t kCleanHitColour = 23;
+constexpr platform::Rect kFullRect{0, 0, platform::kScreenWidth, platform::kScreenHeight};
+
+std::string Printf(const char* format, auto... args) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+}  // namespace
+
+const std::array<PostStage::Button, 4> PostStage::kButtons = {{
+    {{537, 318, 630, 351}, 0x3B00},
+    {{536, 357, 630, 389}, 0x3D00},
+    {{537, 397, 626, 424}, 0x3F00},
+    {{537, 436, 626, 462}, 0x4000},
+}};
+
+bool PostStage::Create() {
+  text_color_ = kTextColor;
+  return true;
+}
+
+void PostStage::Enter() {
+  TamStage::Enter();
+  CTamMusic& music = *app_.music;
+  ranking_allowed_ = music.song_kind == SongKind::kTam && music.song_entry && music.song_entry->ranking_flag != 0;
+  music.LoadScores();
+  GraphicManager& g = *app_.graphics;
+  g.Empty();
+  cursor_sprite_ = g.AddTransparent(app_.LoadPackBitmap("Post_cursor.bmp"), 255);
+  score_bar_ = g.AddOpaque(app_.LoadPackBitmap("post_score_bar.bmp"));
+  send_button_ = g.AddOpaque(app_.LoadPackBitmap("post_send_button.bmp"));
+  record_button_ = g.AddOpaque(app_.LoadPackBitmap("post_record_button.bmp"));
+  for (int i = 0; i < 4; ++i) highlights_[static_cast<size_t>(i)] = g.AddOpaque(app_.LoadPackBitmap(Printf("post_btn%d.bmp", i)));
+  platform::Bitmap background = app_.LoadPackBitmap("bgpost.bmp");
+  const platform::Palette palette = background.palette;
+  background_ = g.AddOpaque(std::move(background));
+  app_.display->SetPalette(palette);
+  app_.display->RealizePalette(platform::RetraceWait::kNo);
+
+  auto wav = [this](const char* name) { return ProgramFile(std::string("Common/wav/") + name); };
+  fast_.Load(wav("Post_scoreup_fast.wav"), false, true);
+  slow_.Load(wav("Post_scoreup_slow.wav"), false, true);
+  end_.Load(wav("Post_scoreup_end.wav"), false, false);
+  first_.Load(wav("post_1st.wav"), false, false);
+  ranker_.Load(wav("post_ranker.wav"), false, false);
+  unranker_.Load(wav("post_unranker.wav"), false, false);
+
+  cursor_ = 3;
+  BeginFadeIn();
+  rank_pos_ = kNotPlaced;
+  last_tick_ = app_.timer.Read();
+  score_ = music.human_track->score.Get();
+  remaining_ = score_;
+  finished_ = false;
+  tick_interval_ = kSlowTick;
+  if (score_ != 0) {
+    slow_.Play();
+  } else {
+    unranker_.Play();
+    finished_ = true;
+  }
+  TamStage::Enter();
+}
+
+void PostStage::Leave() {
+  for (CWaveSound* s : {&fast_, &slow_, &end_, &first_, &ranker_, &unranker_}) s->Unload();
+  TamStage::Leave();
+}
+
+void PostStage::ApplyVolume() {
+  TamStage::ApplyVolume();
+  const double volume = app_.sound ? app_.sound->Volume() : 100;
+  for (CWaveSound* s : {&fast_, &slow_, &end_, &first_, &ranker_, &unranker_}) s->SetVolume(volume);
+}
+
+int PostStage::Percent(int32_t points) const {
+  const int32_t max = app_.music->human_track->max_score;
+  if (max <= 0) return 0;  // a part without notes: no division by zero
+  return static_cast<int>(static_cast<int64_t>(points) * 10000 / max);
+}
+
+int PostStage::ListOffset(int rank_pos) {
+  if (rank_pos <= 5) return 0;
+  if (rank_pos <= 44) return rank_pos - 5;
+  return 40;
+}
+
+void PostStage::UpdateLivePlace() {
+  if (remaining_ == 0) return;
+  const int32_t displayed = score_ - remaining_;
+  const CTamMusic& music = *app_.music;
+  for (int e = rank_pos_ - 1; e >= 0; --e) {
+    if (music.GetScoreEntry(0).score < displayed) {
+      rank_pos_ = 0;
+      return;
+    }
+    if (music.GetScoreEntry(e).score >= displayed) {
+      rank_pos_ = static_cast<int16_t>(e + 1);
+      return;
+    }
+  }
+}
+
+void PostStage::CountUpStep() {
+  if (remaining_ != 0) remaining_ -= score_ > 60 ? score_ / 60 : 1;
+  if (remaining_ <= 0) {
+    remaining_ = 0;
+    if (!finished_) {
+      slow_.Unload();
+      fast_.Unload();
+      end_.Play();
+      if (rank_pos_ == 0) first_.Play();
+      else if (rank_pos_ <= 49) ranker_.Play();
+      else unranker_.Play();
+      CTamMusic& music = *app_.music;
+      if (music.mix_mode) {
+        rank_pos_ = static_cast<int16_t>(music.RecordScore(score_));
+        if (rank_pos_ == 0 && music.song_entry) music.song_entry->leader = app_.settings.user_id;
+      }
+      finished_ = true;
+    }
+  }
+}
+
+std::string PostStage::PlaceMessage() const {
+  const int pct = (Percent(score_) - Percent(remaining_)) / 100;
+  switch (rank_pos_) {
+    case 0: return Printf("You Got %dst! %02d%%", 1, pct);
+    case 1: return Printf("You Got %dnd! %02d%%", 2, pct);
+    case 2: return Printf("You Got %drd! %02d%%", 3, pct);
+    case kNotPlaced: return Printf("More Practice! %02d%%", pct);
+    default: return Printf("You Got %dth %02d%%", rank_pos_ + 1, pct);
+  }
+}
+
+std::string PostStage::NeedMessage() const {
+  const int32_t displayed = score_ - remaining_;
+  auto need = [&](int i) { return app_.music->GetScoreEntry(i).score - displayed; };
+  switch (rank_pos_) {
+    case 0: return "You are a Best Ranker!";
+    case 1: return Printf("You Need %d Points to Get 1st Rank", need(0));
+    case 2: return Printf("You Need %d Points to Get 2nd Rank", need(1));
+    case 3: return Printf("You Need %d Points to Get 3rd Rank", need(2));
+    case kNotPlaced: return Printf("You Need %d Points to be a Ranker", need(49));
+    default: return Printf("You Need %d Points to Get %dth Rank", need(rank_pos_ - 1), int{rank_pos_});
+  }
+}
+
+void PostStage::DrawRow(int y, int place, const std::string& name, int32_t score, int percent, uint8_t colour) {
+  platform::Surface& dc = app_.Dc();
+  dc.SetColor(colour);
+  dc.DrawText(125, y, std::to_string(place));
+  dc.DrawText(170, y, name);
+  dc.DrawText(218, y, std::to_string(score));
+  dc.DrawText(475, y, Printf("%02d %%", percent / 100));
+  app_.graphics->DrawSprite(score_bar_, 252, y - 3);
+  dc.SetColor(colour);
+  const int width = 196 * std::max(0, std::min(percent, 10000)) / 10000;
+  dc.FillRect({254, y + 1, 252 + width, y + 7});
+}
+
+void PostStage::DrawList() {
+  platform::Surface& dc = app_.Dc();
+  const CTamMusic& music = *app_.music;
+  app_.UseKitFont(KitFontId::kEngOnly8);
+  dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
+  const uint8_t text = static_cast<uint8_t>(text_color_);
+  if (rank_pos_ != 0) {
+    const ScoreEntry top = music.GetScoreEntry(0);
+    DrawRow(120, 1, top.name, top.score, Percent(top.score), text);
+  }
+  const int f = ListOffset(rank_pos_);
+  const int32_t displayed = score_ - remaining_;
+  const int player_percent = Percent(score_) - Percent(remaining_);
+  if (rank_pos_ == 0) DrawRow(120, 1, app_.settings.user_id, displayed, player_percent, kPlayerRowColour);
+  else if (rank_pos_ < kNotPlaced)
+    DrawRow(130 + 18 * (rank_pos_ - f), rank_pos_ + 1, app_.settings.user_id, displayed, player_percent, kPlayerRowColour);
+  int skip = 0;
+  for (int u = 1; u <= 9; ++u) {
+    if (rank_pos_ == 0 && remaining_ != 0) skip = 1;
+    if (f + u == rank_pos_) {
+      if (remaining_ != 0) skip = 1;
+      continue;
+    }
+    const int index = f + u - skip;
+    if (index < 0 || index >= ScoreTable::kRows) continue;
+    const ScoreEntry row = music.GetScoreEntry(index);
+    DrawRow(148 + 18 * (u - 1), f + u + 1, row.name, row.score, Percent(row.score), text);
+  }
+}
+
+void PostStage::Draw() {
+  platform::Surface& dc = app_.Dc();
+  GraphicManager& g = *app_.graphics;
+  StepFadeIn(5000, 10);
+  g.DrawSprite(background_, 0, 0);
+  const SongTrack& track = *app_.music->human_track;
+  const uint8_t text = static_cast<uint8_t>(text_color_);
+  app_.UseKitFont(KitFontId::kEngOnly8);
+  dc.SetTextJustify(platform::HorizontalJustify::kLeft, platform::VerticalJustify::kBottom);
+  dc.SetColor(text);
+  dc.DrawText(0, 478, app_.music->Scores().Directory());
+  const struct {
+    const char* label;
+    int y;
+    int value;
+    uint8_t colour;
+  } rows[] = {
+      {"Hit", 170, track.hit_count, text},           {"Good", 185, track.good_count, text},
+      {"Fault", 200, track.fault_count, text},       {"Miss", 215, track.miss_count, text},
+      {"Clean Hit", 230, track.clean_hit_count, kCleanHitColour}, {"Bonus", 255, track.bonus_total, text},
+  };
+  for (const auto& row : rows) {
+    dc.SetColor(row.colour);
+    dc.SetTextJustify(platform::HorizontalJustify::kLeft, platform::VerticalJustify::kBottom);
+    dc.DrawText(523, row.y, row.label);
+    dc.SetTextJustify(platform::HorizontalJustify::kRight, platform::VerticalJustify::kBottom);
+    dc.DrawText(630, row.y, std::to_string(row.value));
+  }
+  const platform::PaletteEntry& c = app_.display->GetPalette()[text];
+  app_.large_font->BeginText();
+  app_.large_font->SetTextAlignment(kTextAlignLeft);
+  app_.large_font->PrintText(35, 25, uint32_t{c.red} | (uint32_t{c.green} << 8) | (uint32_t{c.blue} << 16), "%s",
+                             app_.music->title.c_str());
+  app_.large_font->EndText();
+  if (ranking_allowed_) {
+    g.DrawSprite(record_button_, 537, 318);
+    g.DrawSprite(send_button_, 536, 357);
+  }
+  if (cursor_ >= 0 && cursor_ <= 3 && Available(cursor_))
+    g.DrawSprite(highlights_[static_cast<size_t>(cursor_)], kButtons[static_cast<size_t>(cursor_)].rect.left,
+                 kButtons[static_cast<size_t>(cursor_)].rect.top);
+
+  UpdateLivePlace();
+  DrawList();
+  app_.UseKitFont(KitFontId::kEngOnly40);
+  dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
+  dc.SetColor(text);
+  dc.DrawText(300, 340, PlaceMessage());
+  app_.UseKitFont(KitFontId::kEngOnly8);
+  dc.DrawText(300, 375, NeedMessage());
+  const uint32_t now = app_.timer.Read();
+  if (now > last_tick_ + tick_interval_) {
+    CountUpStep();
+    last_tick_ = now;
+  }
+  g.DrawSprite(cursor_sprite_, app_.mouse_x, app_.mouse_y);
+  app_.display->Flip(platform::RetraceWait::kYes);
+}
+
+void PostStage::SpeedUp() {
+  tick_interval_ = kFastTick;
+  slow_.Unload();
+  fast_.Play();
+}
+
+StageId PostStage::Activate(int button) {
+  switch (button) {
+    case 0:
+    case 1:
+      // The record and send dialog comes with the ranking; the buttons open nothing yet.
+      if (ranking_allowed_) mouse_decide_.Play();
+      return STAGE_STAY;
+    case 2:
+      mouse_decide_.Play();
+      ResetTrack(*app_.music->human_track);
+      return STAGE_PRE_GAME;
+    case 3:
+      mouse_decide_.Play();
+      ResetTrack(*app_.music->human_track);
+      return STAGE_SELECT;
+    default: return STAGE_STAY;
+  }
+}
+
+StageId PostStage::OnKeyDown(uint32_t message) {
+  if (remaining_ != 0) {
+    if (tick_interval_ != kFastTick) SpeedUp();
+    return STAGE_STAY;
+  }
+  switch (message) {
+    case 0x1C0D: return Activate(cursor_);
+    case 0x3B00:
+    case 0x3D00:
+      if (!ranking_allowed_) return STAGE_STAY;
+      cursor_ = message == 0x3B00 ? 0 : 1;
+      return Activate(cursor_);
+    case 0x3F00: cursor_ = 2; return Activate(2);
+    case 0x4000: cursor_ = 3; return Activate(3);
+    case 0x011B: return STAGE_SELECT;
+    case 0x4800:
+      if (!(cursor_ == 0 && ranking_allowed_) && !(cursor_ == 2 && !ranking_allowed_) && cursor_ > 0) {
+        mouse_over_.Play();
+        --cursor_;
+      }
+      break;
+    case 0x5000:
+      if (cursor_ != 3) {
+        mouse_over_.Play();
+        ++cursor_;
+      }
+      break;
+    default: break;
+  }
+  const int character = std::tolower(static_cast<int>(message & 0xFF));
+  if (character == 'r' || character == 's') {
+    cursor_ = character == 'r' ? 2 : 3;
+    return Activate(cursor_);
+  }
+  return STAGE_STAY;
+}
+
+StageId PostStage::OnMouseDown(const platform::InputEvent&) {
+  if (remaining_ != 0) {
+    if (tick_interval_ != kFastTick) SpeedUp();
+    return STAGE_STAY;
+  }
+  return Activate(cursor_);
+}
+
+void PostStage::OnMouseMove(const platform::InputEvent& event) {
+  int hit = -1;
+  for (int i = 0; i < 4; ++i)
+    if (kButtons[static_cast<size_t>(i)].rect.Contains(event.x, event.y)) {
+      hit = i;
+      break;
+    }
+  if (hit != cursor_ && hit >= 0 && Available(hit)) mouse_over_.Play();
+  cursor_ = static_cast<int16_t>(hit);
+}
+
+}  // namespace tam

@@ -1,0 +1,80 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "gfx/graphic_manager.h"
+#include "platform/surface.h"
+#include "shell/tam_stage.h"
+
+namespace tam {
+
+// The result screen: counts the score up against the song's 50 best, places it live, records
+// it when the play was in mix mode, and offers retry and select (and, for ranking songs, the
+// record and send buttons).
+class PostStage : public TamStage {
+ public:
+  static constexpr uint8_t kTextColor = 201;
+  static constexpr uint32_t kSlowTick = 33333;
+  static constexpr uint32_t kFastTick = 8333;
+  static constexpr int kNotPlaced = 50;
+  struct Button {
+    platform::Rect rect;
+    uint32_t key;
+  };
+  static const std::array<Button, 4> kButtons;
+
+  explicit PostStage(App& app) : TamStage(app) {}
+  bool Create() override;
+  void Enter() override;
+  StageId Frame() override {
+    Draw();
+    return STAGE_STAY;
+  }
+  void Draw() override;
+  StageId OnKeyDown(uint32_t message) override;
+  StageId OnMouseDown(const platform::InputEvent& event) override;
+  void OnMouseMove(const platform::InputEvent& event) override;
+  void Leave() override;
+  void ApplyVolume() override;
+
+  int RankPos() const { return rank_pos_; }
+  int32_t Remaining() const { return remaining_; }
+  int32_t Score() const { return score_; }
+  bool Finished() const { return finished_; }
+  uint32_t TickInterval() const { return tick_interval_; }
+  bool RankingAllowed() const { return ranking_allowed_; }
+  // One count-up step (what Draw does when its interval has passed).
+  void CountUpStep();
+  // The list's scroll offset for a place.
+  static int ListOffset(int rank_pos);
+  // The place of `displayed` points against the table, from `rank_pos` upwards.
+  void UpdateLivePlace();
+  // The two messages under the list.
+  std::string PlaceMessage() const;
+  std::string NeedMessage() const;
+
+ private:
+  StageId Activate(int button);
+  void SpeedUp();
+  int Percent(int32_t points) const;  // points * 10000 / max, 0 when the maximum is 0
+  void DrawList();
+  void DrawRow(int y, int place, const std::string& name, int32_t score, int percent, uint8_t colour);
+  bool Available(int button) const { return button >= 2 || (button >= 0 && ranking_allowed_); }
+
+  int16_t rank_pos_ = kNotPlaced;
+  bool finished_ = false;
+  bool ranking_allowed_ = false;
+  int32_t score_ = 0;
+  int32_t remaining_ = 0;
+  uint32_t last_tick_ = 0;
+  uint32_t tick_interval_ = kSlowTick;
+  CWaveSound fast_, slow_, end_, first_, ranker_, unranker_;
+  Sprite* cursor_sprite_ = nullptr;
+  Sprite* score_bar_ = nullptr;
+  Sprite* send_button_ = nullptr;
+  Sprite* record_button_ = nullptr;
+  std::array<Sprite*, 4> highlights_{};
+  Sprite* background_ = nullptr;
+};
+
+}  // namespace tam

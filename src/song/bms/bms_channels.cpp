@@ -1,0 +1,20 @@
+#include "song/bms/bms_channels.h"
+
+#include "song/bms/bms_chart.h"
+
+namespace tam::bms {
+
+std::optional<int> PlayerKeyChannel(int chart_channel) {
+  if (chart_channel >= Channel("51") && chart_channel <= Channel("59")) {
+    chart_channel -= Channel("51") - Channel("11");
+  }
+  if (chart_channel == Channel("16")) return 12;
+  if (chart_channel == Channel("11")) return 11;
+  if (chart_channel == Channel("12")) return 16;
+  if (chart_channel == Channel("13")) return 13;
+  if (chart_channel == Channel("14")) return 15;
+  if (chart_channel == Channel("15")) return 14;
+  return std::nullopt;
+}
+
+}  // namespace tam::bms

@@ -1,0 +1,154 @@
+#include "song/bms/key_sound_library.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/byte_io.h"
+#include "platform/trace.h"
+#include "song/bms/bms_channels.h"
+
+namespace tam {
+namespace {
+
+const std::string kEmpty;
+
+bool Sounds(int channel) { return channel == bms::kBackgroundChannel || channel >= 11; }
+
+}  // namespace
+
+KeySoundLibrary::KeySoundLibrary() : generator_(std::random_device{}()) {}
+
+void KeySoundLibrary::Reset() {
+  chart_ = bms::BmsChart();
+  events_.clear();
+  judged_.clear();
+  key_sounds_.clear();
+  has_wav_ = false;
+  has_midi_ = false;
+}
+
+int KeySoundLibrary::Read(const std::string& path, bms::ParseMode mode) {
+  Reset();
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    platform::Trace("key sounds: cannot read %s\n", path.c_str());
+    return static_cast<int>(ChartReadResult::kUnreadable);
+  }
+  if (static_cast<uint64_t>(info.st_size) > bms::kMaxFileBytes) {
+    platform::Trace("key sounds: %s is larger than a chart can be\n", path.c_str());
+    return static_cast<int>(ChartReadResult::kTooLarge);
+  }
+  const auto bytes = platform::ReadWholeFile(path, bms::kMaxFileBytes);
+  if (!bytes) return static_cast<int>(ChartReadResult::kUnreadable);
+  chart_ = bms::ParseBms(*bytes, mode, generator_);
+  if (chart_.command_lines == 0) {
+    platform::Trace("key sounds: %s holds no chart commands\n", path.c_str());
+    Reset();
+    return static_cast<int>(ChartReadResult::kNotAChart);
+  }
+  const auto slash = path.find_last_of('/');
+  files_.SetFolder(slash == std::string::npos ? "./" : path.substr(0, slash + 1));
+  if (!chart_.header.midi_file.empty()) has_midi_ = !files_.FindExact(chart_.header.midi_file).empty();
+  return static_cast<int>(ChartReadResult::kOk);
+}
+
+int KeySoundLibrary::ReadHeader(const std::string& path) {
+  const int result = Read(path, bms::ParseMode::kHeader);
+  if (result < 0) return result;
+  for (const std::string& name : chart_.wav) {
+    if (!name.empty() && files_.Find(name).kind != bms::SoundKind::kMissing) {
+      has_wav_ = true;
+      break;
+    }
+  }
+  return result;
+}
+
+int KeySoundLibrary::Open(const std::string& path) {
+  const int result = Read(path, bms::ParseMode::kFull);
+  if (result < 0) return result;
+  events_ = bms::BuildTimeline(chart_);
+  chart_.objects = {};  // the timeline holds all that play needs
+  judged_.assign(events_.size(), 0);
+  NumberKeySounds();
+  return result;
+}
+
+void KeySoundLibrary::NumberKeySounds() {
+  // Definitions that sound, with a name; those of the player's keys first when there are more
+  // than the 255 numbers the program can load (a key without its sound is worse than a
+  // missing background sound).
+  std::vector<uint8_t> use(bms::kDefinitions, 0);  // 1 background, 2 player key
+  for (const bms::BmsEvent& e : events_) {
+    if (!Sounds(e.channel) || chart_.wav[e.value].empty()) continue;
+    use[e.value] = std::max<uint8_t>(use[e.value], e.channel == bms::kBackgroundChannel ? 1 : 2);
+  }
+  std::vector<int> chosen;
+  for (int pass = 2; pass >= 1; --pass) {
+    for (int d = 0; d < bms::kDefinitions; ++d) {
+      if (use[d] == pass && chosen.size() < bms::kMaxKeySoundSlots - 1) chosen.push_back(d);
+    }
+  }
+  std::sort(chosen.begin(), chosen.end());
+  const auto sounding = std::count_if(use.begin(), use.end(), [](uint8_t u) { return u != 0; });
+  if (static_cast<long>(chosen.size()) < sounding) {
+    platform::Trace("key sounds: more than %d key sounds; the rest stay silent\n",
+                    bms::kMaxKeySoundSlots - 1);
+  }
+
+  std::vector<int> number_of(bms::kDefinitions, 0);
+  key_sounds_.assign(chosen.size() + 1, KeySound{});
+  for (size_t n = 0; n < chosen.size(); ++n) {
+    const int d = chosen[n];
+    number_of[d] = static_cast<int>(n + 1);
+    KeySound& sound = key_sounds_[n + 1];
+    sound.definition = d;
+    sound.name = chart_.wav[d];
+    sound.found = files_.Find(sound.name);
+    // Names in the file's own bytes, for packs unpacked without converting their names.
+    if (sound.found.kind == bms::SoundKind::kMissing && chart_.wav_raw[d] != sound.name) {
+      sound.found = files_.Find(chart_.wav_raw[d]);
+    }
+    if (sound.found.kind != bms::SoundKind::kMissing) has_wav_ = true;
+  }
+  for (bms::BmsEvent& e : events_) {
+    if (Sounds(e.channel)) e.value = number_of[e.value];
+  }
+}
+
+int KeySoundLibrary::Tempo() const { return bms::RoundTempo(chart_.header.bpm); }
+
+int KeySoundLibrary::KeySoundUsed(int number) const {
+  return number > 0 && number < static_cast<int>(key_sounds_.size()) ? 1 : 0;
+}
+
+const std::string& KeySoundLibrary::KeySoundPath(int number) const {
+  return KeySoundUsed(number) ? key_sounds_[number].found.path : kEmpty;
+}
+
+int KeySoundLibrary::EventTime(int index) const {
+  return index >= 0 && index < EventCount() ? events_[index].tick : 0;
+}
+
+int KeySoundLibrary::EventEndTime(int index) const {
+  return index >= 0 && index < EventCount() ? events_[index].end_tick : 0;
+}
+
+int KeySoundLibrary::EventChannel(int index) const {
+  return index >= 0 && index < EventCount() ? events_[index].channel : 0;
+}
+
+int KeySoundLibrary::EventValue(int index) const {
+  return index >= 0 && index < EventCount() ? events_[index].value : 0;
+}
+
+int KeySoundLibrary::EventJudged(int index) const {
+  return index >= 0 && index < EventCount() ? judged_[index] : 0;
+}
+
+void KeySoundLibrary::MarkEvent(int index) {
+  if (index >= 0 && index < EventCount()) judged_[index] = 1;
+}
+
+}  // namespace tam

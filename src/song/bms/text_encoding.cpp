@@ -1,0 +1,173 @@
+#include "song/bms/text_encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace tam::bms {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    int extra;
+    uint32_t cp;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (end - p <= extra) return false;
+    for (int i = 1; i <= extra; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+      return false;
+    }
+    p += extra + 1;
+  }
+  return true;
+}
+
+// Converts with iconv; each byte it cannot decode becomes U+FFFD. Counts those bytes.
+std::string Convert(std::string_view text, const char* from, size_t* bad_bytes) {
+  std::string out;
+  iconv_t cd = iconv_open("UTF-8", from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (bad_bytes) *bad_bytes = text.size();
+    return std::string(text);
+  }
+  out.reserve(text.size() * 3 / 2 + 4);
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char buffer[1024];
+  size_t bad = 0;
+  while (in_left > 0) {
+    char* o = buffer;
+    size_t o_left = sizeof(buffer);
+    const size_t r = iconv(cd, &in, &in_left, &o, &o_left);
+    out.append(buffer, o - buffer);
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL (a cut-off sequence at the end): skip one byte and mark it.
+      out.append(kReplacement);
+      ++in;
+      --in_left;
+      ++bad;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  if (bad_bytes) *bad_bytes = bad;
+  return out;
+}
+
+// How Japanese a decoded text looks: kana count most, kanji some, half-width katakana (what
+// Korean bytes become when read as Shift_JIS) count against.
+long JapaneseScore(std::string_view utf8) {
+  long score = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    uint32_t cp = *p;
+    int len = 1;
+    if (cp >= 0xF0) {
+      len = 4;
+    } else if (cp >= 0xE0) {
+      len = 3;
+    } else if (cp >= 0xC0) {
+      len = 2;
+    }
+    if (end - p < len) break;
+    if (len == 3) cp = ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    p += len;
+    if (cp >= 0x3040 && cp <= 0x30FF) {
+      score += 3;  // hiragana, katakana
+    } else if (cp >= 0x4E00 && cp <= 0x9FFF) {
+      score += 1;  // kanji
+    } else if (cp >= 0xFF61 && cp <= 0xFF9F) {
+      score -= 2;  // half-width katakana: what Korean bytes become in Shift_JIS
+    }
+  }
+  return score;
+}
+
+// The Hangul syllables of a code page 949 text that lie in the common KS X 1001 set (both bytes
+// 0xA1 or above); extended syllables are what Shift_JIS kana and kanji turn into.
+long CommonHangulPairs(std::string_view text) {
+  long count = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto trail = static_cast<unsigned char>(text[i + 1]);
+    if (lead < 0x80) continue;
+    if (lead >= 0xB0 && lead <= 0xC8 && trail >= 0xA1 && trail <= 0xFE) ++count;
+    ++i;
+  }
+  return count;
+}
+
+}  // namespace
+
+const char* EncodingName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kAscii: return "ASCII";
+    case TextEncoding::kUtf8: return "UTF-8";
+    case TextEncoding::kShiftJis: return "SHIFT_JIS";
+    case TextEncoding::kEucKr: return "EUC-KR";
+  }
+  return "?";
+}
+
+TextEncoding DetectEncoding(std::string_view sample) {
+  if (sample.starts_with("\xEF\xBB\xBF")) return TextEncoding::kUtf8;
+  if (IsAscii(sample)) return TextEncoding::kAscii;
+  if (IsValidUtf8(sample)) return TextEncoding::kUtf8;
+  size_t bad_jis = 0;
+  size_t bad_kr = 0;
+  const std::string as_jis = Convert(sample, "CP932", &bad_jis);
+  Convert(sample, "CP949", &bad_kr);
+  if (bad_jis != bad_kr) return bad_jis < bad_kr ? TextEncoding::kShiftJis : TextEncoding::kEucKr;
+  // Both read (or both fail) equally well: Korean only on clear evidence of common Hangul.
+  // A Japanese text read as code page 949 comes out as rare extended Hangul and hanja, so only
+  // the common syllables count for Korean.
+  const long japanese = JapaneseScore(as_jis);
+  const long korean = 3 * CommonHangulPairs(sample);
+  return korean > japanese ? TextEncoding::kEucKr : TextEncoding::kShiftJis;
+}
+
+std::string ToUtf8(std::string_view text, TextEncoding encoding) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  switch (encoding) {
+    case TextEncoding::kAscii:
+    case TextEncoding::kUtf8:
+      if (IsValidUtf8(text)) return std::string(text);
+      return Convert(text, "UTF-8", nullptr);
+    case TextEncoding::kShiftJis: return Convert(text, "CP932", nullptr);
+    case TextEncoding::kEucKr: return Convert(text, "CP949", nullptr);
+  }
+  return std::string(text);
+}
+
+}  // namespace tam::bms

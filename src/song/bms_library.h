@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "song/bms_entry.h"
+#include "song/song_library.h"
+
+namespace tam {
+
+class KeySoundLibrary;
+
+// What the script scan reads besides the files.
+struct BmsScanContext {
+  KeySoundLibrary* library = nullptr;  // reads the scripts' headers; without it none is listed
+  const ScoreTable* scores = nullptr;  // leaders from the score tables (empty without)
+  ScanFolderShown show_folder;         // the scan screen
+};
+
+// Adds the folder or script named by `item` below `parent`. A folder is listed only when it
+// holds a sub-folder; every script is listed in the folder above its own, so a song folder
+// with one script and its key sounds shows as the song. Files that do not end in "bms" or
+// "bme", or that the library refuses, are skipped; a script path already listed is not listed
+// again.
+void ScanBmsFolder(BmsEntry& parent, const ScanTemplate& item, const BmsScanContext& context);
+
+// A folder entry named "ROOT" holding what the scan of `<program_dir>BMAlbum` lists: the
+// BMAlbum folder itself when it has a sub-folder (and, beside it, the scripts lying directly
+// in BMAlbum).
+std::unique_ptr<BmsEntry> ScanBmsLibrary(const std::string& program_dir, const BmsScanContext& context);
+
+}  // namespace tam

@@ -1,0 +1,78 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "song/bms_entry.h"
+#include "song/song_entry.h"
+#include "song/sorted_tree.h"
+
+namespace tam {
+
+class InstrumentList;
+class ScoreTable;
+
+// What a scan adds next: a folder or a file, by its full path.
+struct ScanTemplate {
+  int32_t is_folder = 0;
+  std::string path;
+};
+
+// Called with a folder's name as the scan enters it, to show "Loading .. [name]".
+using ScanFolderShown = std::function<void(const std::string& folder_name)>;
+
+// What the song-file scan reads besides the files; every member may be left empty.
+struct SongScanContext {
+  const InstrumentList* instruments = nullptr;  // instrument indexes (236 without)
+  const ScoreTable* scores = nullptr;           // leaders from the score tables (empty without)
+  std::optional<std::string> last_music;        // LASTMUSIC, when the setting is present
+  ScanFolderShown show_folder;                  // the scan screen
+};
+
+// Library order of song-file entries: folders before songs, then the titles (a folder's
+// title is its name) compared with CompareFolded.
+int CompareSongEntries(const SongEntry& a, const SongEntry& b);
+// Library order of script entries: folders before songs, then the full paths compared with
+// CompareFolded.
+int CompareBmsEntries(const BmsEntry& a, const BmsEntry& b);
+
+// The score table name of a song file: base name, length, level ("song623").
+std::string TableName(const SongEntry& entry);
+// The score table name of a script: base name, level ("song7").
+std::string TableName(const BmsEntry& entry);
+
+// Adds the folder or song file named by `item` to `parent`'s list and, for a folder, scans
+// everything below it. Files that do not end in "tam" or do not open are skipped; a damaged
+// song is listed with what could be read; a song whose title equals one already in the
+// folder (letter case aside) is not listed; folders that cannot be read list nothing.
+void ScanSongFolder(SongEntry& parent, const ScanTemplate& item, const SongScanContext& context);
+
+// A folder entry named "ROOT" whose only child is the scanned folder `<program_dir>Album`
+// (`program_dir` ends with '/'; the folder name is found without regard to letter case).
+std::unique_ptr<SongEntry> ScanSongLibrary(const std::string& program_dir, const SongScanContext& context);
+
+// The instrument list's name for the chosen part's instrument ("No Instrument" when none).
+const std::string& ChosenInstrumentName(const SongEntry& entry, const InstrumentList& instruments);
+
+// The n-th entry (1-based) of `folder` in library order; null when it has fewer entries.
+template <typename Entry>
+Entry* NthChild(Entry& folder, int n) {
+  if (!folder.children || n < 1) return nullptr;
+  folder.children->Begin(SortedTree<Entry>::Order::kInOrder);
+  Entry* entry = nullptr;
+  for (int i = 0; i < n; ++i) {
+    entry = folder.children->Next();
+    if (!entry) return nullptr;
+  }
+  return entry;
+}
+
+// Frees every entry below `folder` and its tree, children before parents; the folder lists
+// nothing after.
+template <typename Entry>
+void DestroyTree(Entry& folder) {
+  folder.children.reset();
+}
+
+}  // namespace tam

@@ -1,0 +1,124 @@
+#include "stages/pre_game_stage.h"
+
+#include <cstdio>
+
+#include "shell/app.h"
+#include "song/song_entry.h"
+#include "song/tam_music.h"
+
+namespace tam {
+
+bool PreGameStage::Create() {
+  text_color_ = kTextColor;
+  return true;
+}
+
+int PreGameStage::TitleWidth(size_t length) {
+  // An empty title gets the widest cells rather than a division by zero.
+  if (length == 0) return 20;
+  const int width = static_cast<int>(400 / length);
+  if (width >= 20) return 20;
+  if (width <= 12) return 12;
+  return width;
+}
+
+bool PreGameStage::IsScriptSong() const { return app_.music->song_kind == SongKind::kBms; }
+
+void PreGameStage::Enter() {
+  CTamMusic& music = *app_.music;
+  status_ = "Now Loading. Please wait...";
+  char tune[64];
+  if (IsScriptSong() || !music.song_entry)
+    std::snprintf(tune, sizeof tune, "Common/wav/pre_bgm.wav");
+  else
+    std::snprintf(tune, sizeof tune, "Common/wav/pre_bgm_%02d.wav", int{music.song_entry->genre_index});
+  bgm_.Load(ProgramFile(tune), false, true);
+  bgm_.Play();
+  // Script songs are played by a stage this build does not have yet: nothing is loaded.
+  if (!IsScriptSong()) music.LoadSong();
+
+  TamStage::Enter();
+  app_.graphics->Empty();
+  platform::Bitmap background = app_.LoadPackBitmap("bgpre.bmp");
+  const platform::Palette palette = background.palette;
+  background_ = app_.graphics->AddOpaque(std::move(background));
+  app_.display->SetPalette(palette);
+  app_.display->RealizePalette(platform::RetraceWait::kNo);
+  white_ = platform::NearestPaletteIndex(palette, 255, 255, 255);
+  black_ = platform::NearestPaletteIndex(palette, 0, 0, 0);
+
+  auto target = [this]() -> platform::Surface& { return app_.Dc(); };
+  auto shown = [this]() -> const platform::Palette& { return app_.display->GetPalette(); };
+  title_font_ = std::make_unique<TextFont>(target, shown);
+  title_font_->MakeFontSized("Verdana Bold", TitleWidth(music.title.size()), 50, 700);
+  entered_ = kFading;
+  BeginFadeIn();
+}
+
+void PreGameStage::Draw() {
+  if (fading_in_) {
+    StepFadeIn(2000, 5);
+    if (!fading_in_) entered_ = kReady;
+  }
+  platform::Surface& dc = app_.Dc();
+  app_.graphics->DrawSprite(background_, 0, 0);
+  app_.UseKitFont(KitFontId::kEngOnly20);
+  dc.SetTextJustify(platform::HorizontalJustify::kRight, platform::VerticalJustify::kBottom);
+  dc.SetColor(black_);
+  dc.DrawText(626, 476, status_);
+  dc.SetColor(white_);
+  dc.DrawText(625, 475, status_);
+  const platform::Palette& palette = app_.display->GetPalette();
+  auto rgb = [&](uint8_t index) {
+    const platform::PaletteEntry& e = palette[index];
+    return uint32_t{e.red} | (uint32_t{e.green} << 8) | (uint32_t{e.blue} << 16);
+  };
+  const std::string& genre = app_.music->genre;
+  app_.large_font->BeginText();
+  app_.large_font->SetTextAlignment(kTextAlignLeft);
+  app_.large_font->PrintText(12, 7, rgb(black_), "%s", genre.c_str());
+  app_.large_font->PrintText(10, 5, rgb(white_), "%s", genre.c_str());
+  app_.large_font->EndText();
+  if (title_font_) {
+    const std::string& title = app_.music->title;
+    title_font_->BeginText();
+    title_font_->SetTextAlignment(kTextAlignCenter);
+    title_font_->PrintText(320, 190, rgb(black_), "%s", title.c_str());
+    title_font_->PrintText(318, 189, rgb(white_), "%s", title.c_str());
+    title_font_->EndText();
+  }
+  app_.display->Flip(platform::RetraceWait::kYes);
+}
+
+StageId PreGameStage::Frame() {
+  Draw();
+  if (entered_ == kReady) {
+    if (!IsScriptSong()) app_.music->OpenSongMidi();
+    entered_ = kLoaded;
+  } else if (entered_ == kLoaded) {
+    status_ = "Load Complete. Press Any Key";
+    entered_ = kWaiting;
+  }
+  return STAGE_STAY;
+}
+
+StageId PreGameStage::OnKeyDown(uint32_t message) {
+  if (message == 0x011B) return STAGE_SELECT;
+  if (entered_ != kWaiting) return STAGE_STAY;
+  // The script and skin game stages come later: a script song goes back to the select
+  // screen, and the arrow keys start the plain game stage.
+  if (IsScriptSong()) return STAGE_SELECT;
+  return STAGE_GAME;
+}
+
+StageId PreGameStage::OnMouseDown(const platform::InputEvent&) {
+  if (entered_ != kWaiting) return STAGE_STAY;
+  return IsScriptSong() ? STAGE_SELECT : STAGE_GAME;
+}
+
+void PreGameStage::Leave() {
+  title_font_.reset();
+  TamStage::Leave();
+}
+
+}  // namespace tam

@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "gfx/graphic_manager.h"
+#include "gfx/text_font.h"
+#include "shell/tam_stage.h"
+
+namespace tam {
+
+// The loading screen between choosing a song and playing it: loads the song in two steps,
+// shows its title and genre over a waiting tune, then waits for a key.
+class PreGameStage : public TamStage {
+ public:
+  static constexpr uint8_t kTextColor = 53;
+  enum LoadState : int32_t { kReady = 1, kLoaded = 2, kWaiting = 3, kFading = 4 };
+
+  explicit PreGameStage(App& app) : TamStage(app) {}
+  bool Create() override;
+  void Enter() override;
+  void Draw() override;
+  StageId Frame() override;
+  StageId OnKeyDown(uint32_t message) override;
+  StageId OnMouseDown(const platform::InputEvent& event) override;
+  void Leave() override;
+
+  // The title font's cell width for a title of `length` characters.
+  static int TitleWidth(size_t length);
+  int32_t State() const { return entered_; }
+  const std::string& StatusText() const { return status_; }
+
+ private:
+  bool IsScriptSong() const;
+  std::string status_;
+  uint8_t white_ = 255;
+  uint8_t black_ = 0;
+  std::unique_ptr<TextFont> title_font_;
+  Sprite* background_ = nullptr;
+};
+
+}  // namespace tam

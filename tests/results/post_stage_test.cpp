@@ -1,0 +1,134 @@
+#include "results/post_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "play/judgement.h"
+#include "res/temp_directory.h"
+#include "shell/app.h"
+#include "song/song_entry.h"
+#include "song/tam_music.h"
+#include "support/headless_app.h"
+#include "support/short_song.h"
+
+namespace tam {
+namespace {
+
+class PostStageTest : public ::testing::Test {
+ protected:
+  // Loads the short song (part or mix), gives its human part `score` of `max`, and enters the
+  // result screen with the score table `table_text` ("" for a new table).
+  void Enter(bool mix, int32_t score, int32_t max, const std::string& table_text = "", int16_t ranking = 0) {
+    App& app = headless_.app();
+    path_ = dir_.Path() + "short.tam";
+    const auto bytes = testing_support::ShortSong(ranking);
+    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    entry_ = ReadSongEntryFromFile(path_);
+    entry_->chosen_part = static_cast<int16_t>(mix ? entry_->part_count - 1 : 0);
+    app.music->song_entry = entry_.get();
+    app.music->Scores().SetDirectory(dir_.Path());
+    table_path_ = dir_.Path() + app.music->ScoreTableName() + ".sco";
+    if (!table_text.empty()) std::ofstream(table_path_) << table_text;
+    ASSERT_TRUE(app.music->LoadSong());
+    app.music->human_track->score.Set(score);
+    app.music->human_track->max_score = max;
+    app.settings.user_id = "ME";
+    app.ChangeStage(STAGE_POST, Fade::kNo);
+    post_ = static_cast<PostStage*>(app.current_stage);
+    ASSERT_EQ(post_, app.stages[STAGE_POST].get());
+  }
+  int StepsToFinish() {
+    int steps = 0;
+    while (!post_->Finished() && steps < 10000) {
+      post_->UpdateLivePlace();
+      post_->CountUpStep();
+      ++steps;
+    }
+    return steps;
+  }
+  std::string TableText() {
+    std::ifstream in(table_path_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string Table(std::initializer_list<int> scores) {
+    std::string text;
+    int i = 0;
+    for (int s : scores) {
+      char line[64];
+      std::snprintf(line, sizeof line, "p%d %x\n", i++, s);
+      text += line;
+    }
+    return text;
+  }
+
+  res::TempDirectory dir_;
+  std::unique_ptr<SongEntry> entry_;
+  testing_support::HeadlessApp headless_;
+  std::string path_, table_path_;
+  PostStage* post_ = nullptr;
+};
+
+TEST_F(PostStageTest, CountUpStepsForSixtyAndSixtyOnePoints) {
+  for (int32_t score : {60, 61, 600}) {
+    SCOPED_TRACE(score);
+    Enter(false, score, 1000);
+    EXPECT_EQ(post_->Remaining(), score);
+    EXPECT_EQ(StepsToFinish(), score == 600 ? 60 : score);
+    EXPECT_EQ(post_->Remaining(), 0);
+  }
+}
+
+TEST_F(PostStageTest, AnEqualScoreIsPlacedBelowAndNeedsZeroPoints) {
+  Enter(true, 300, 1000, Table({500, 300, 100}));
+  StepsToFinish();
+  EXPECT_EQ(post_->RankPos(), 2);
+  EXPECT_EQ(post_->NeedMessage(), "You Need 0 Points to Get 2nd Rank");
+  EXPECT_EQ(post_->PlaceMessage(), "You Got 3rd! 30%");
+  EXPECT_NE(TableText().find("ME 12c"), std::string::npos) << "a mix play is recorded";
+}
+
+TEST_F(PostStageTest, APlayThatIsNotInMixModeLeavesTheTableFileUnchanged) {
+  const std::string table = Table({500, 300, 100});
+  Enter(false, 400, 1000, table);
+  StepsToFinish();
+  EXPECT_EQ(post_->RankPos(), 1) << "the live place is shown";
+  EXPECT_EQ(TableText(), table);
+}
+
+TEST_F(PostStageTest, AScoreOfZeroFinishesAtOnceWithMorePractice) {
+  Enter(true, 0, 0, Table({5}));
+  EXPECT_TRUE(post_->Finished());
+  EXPECT_EQ(post_->PlaceMessage(), "More Practice! 00%") << "no division by a maximum of 0";
+  post_->Draw();
+}
+
+TEST_F(PostStageTest, KeysDuringTheCountUpOnlySpeedItUpThenRetryAndSelect) {
+  Enter(true, 600, 1000);
+  EXPECT_EQ(post_->OnKeyDown(0x011B), STAGE_STAY);
+  EXPECT_EQ(post_->OnKeyDown(0x1C0D), STAGE_STAY);
+  EXPECT_EQ(post_->TickInterval(), PostStage::kFastTick);
+  StepsToFinish();
+  const struct {
+    uint32_t key;
+    StageId result;
+  } cases[] = {{0x1372, STAGE_PRE_GAME}, {0x1352, STAGE_PRE_GAME}, {0x1F73, STAGE_SELECT},
+               {0x1F53, STAGE_SELECT},   {0x011B, STAGE_SELECT},   {0x3F00, STAGE_PRE_GAME}};
+  for (const auto& c : cases) EXPECT_EQ(post_->OnKeyDown(c.key), c.result) << std::hex << c.key;
+  EXPECT_EQ(post_->OnKeyDown(0x3B00), STAGE_STAY) << "no record button without the ranking flag";
+}
+
+TEST_F(PostStageTest, TheListScrollsFromPlaceFortyFive) {
+  EXPECT_EQ(PostStage::ListOffset(0), 0);
+  EXPECT_EQ(PostStage::ListOffset(5), 0);
+  EXPECT_EQ(PostStage::ListOffset(6), 1);
+  EXPECT_EQ(PostStage::ListOffset(44), 39);
+  EXPECT_EQ(PostStage::ListOffset(45), 40);
+  EXPECT_EQ(PostStage::ListOffset(49), 40);
+}
+
+}  // namespace
+}  // namespace tam

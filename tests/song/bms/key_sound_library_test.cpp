@@ -1,0 +1,474 @@
+#include "song/bms/key_sound_library.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "song/bms/bms_channels.h"
+
+namespace tam {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test for charts and key sound files.
+class ChartFolder {
+ public:
+  ChartFolder() {
+    std::string pattern = (fs::temp_directory_path() / "bms_test_XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+  }
+  ~ChartFolder() { fs::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const fs::path path = fs::path(dir_) / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+  std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+
+ private:
+  std::string dir_;
+};
+
+using Event = std::tuple<int, int, int>;  // tick, channel, value
+
+std::vector<Event> Events(const KeySoundLibrary& library) {
+  std::vector<Event> out;
+  for (int i = 0; i < library.EventCount(); ++i) {
+    out.emplace_back(library.EventTime(i), library.EventChannel(i), library.EventValue(i));
+  }
+  return out;
+}
+
+// Opens a chart body and answers its events, with each key sound as its #WAV number (the
+// library numbers the sounds it uses 1, 2, ...).
+std::vector<Event> OpenEvents(const std::string& body, uint32_t seed = 1) {
+  ChartFolder folder;
+  KeySoundLibrary library;
+  library.SeedRandom(seed);
+  library.Reset();
+  EXPECT_EQ(library.Open(folder.Write("c.bms", body)), 0);
+  std::vector<Event> events = Events(library);
+  for (auto& [tick, channel, value] : events) {
+    if (channel != bms::kTempoChannel && value > 0) value = library.KeySounds()[value].definition;
+  }
+  return events;
+}
+
+std::string Encode(const std::string& utf8, const char* to) {
+  iconv_t cd = iconv_open(to, "UTF-8");
+  std::string out(utf8.size() * 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* o = out.data();
+  size_t o_left = out.size();
+  iconv(cd, &in, &in_left, &o, &o_left);
+  iconv_close(cd);
+  out.resize(out.size() - o_left);
+  return out;
+}
+
+// Measure positions, lengths, tempo changes of both kinds and stops, to ticks.
+struct TimingCase {
+  const char* name;
+  std::string body;
+  std::vector<Event> expected;
+};
+
+const std::string kWavs = "#WAV01 a.wav\n#WAV02 b.wav\n#WAV03 c.wav\n";
+
+TEST(KeySoundLibraryTiming, MeasuresTempoAndStopsGiveTicks) {
+  const std::vector<TimingCase> cases = {
+      {"quarters of measure 1", kWavs + "#00101:01020300\n",
+       {{3072, 1, 1}, {3840, 1, 2}, {4608, 1, 3}}},
+      {"short and long measures move later ones", kWavs + "#00002:0.75\n#00102:1.5\n"
+                                                          "#00101:0101\n#00201:01\n",
+       {{2304, 1, 1}, {4608, 1, 1}, {6912, 1, 1}}},
+      {"sevenths round to the nearest tick", kWavs + "#00001:00010001000000\n",
+       {{439, 1, 1}, {1317, 1, 1}}},
+      {"exact halves round up", kWavs + "#00002:0.5\n#00001:0001" + std::string(2044, '0') + "\n",
+       {{2, 1, 1}}},
+      {"measure length digits past the sixth round", kWavs + "#00002:0.3333334\n#00101:01\n",
+       {{1024, 1, 1}}},
+      {"hexadecimal tempo on channel 03", "#00003:0078FF\n",
+       {{1024, 3, 120}, {2048, 3, 255}}},
+      {"#BPMxx on channel 08, rounded halves up",
+       "#BPM01 120.5\n#BPM02 99.4\n#BPM03 0\n#00008:010203\n",
+       {{0, 3, 121}, {1024, 3, 99}}},
+      {"a stop adds 16 ticks per 1/192 after its place", kWavs + "#STOP01 48\n"
+                                                                 "#00109:0001\n#00101:010203\n"
+                                                                 "#00201:01\n",
+       {{3072, 1, 1}, {4096, 1, 2}, {5888, 1, 3}, {6912, 1, 1}}},
+      {"a stop is not scaled by the measure length",
+       kWavs + "#STOP01 96\n#00002:0.5\n#00009:01\n#00001:01\n#00101:01\n",
+       {{0, 1, 1}, {1536 + 1536, 1, 1}}},
+      {"tempo and stop at one place: the tempo first, then the gap",
+       kWavs + "#STOP01 192\n#00009:0001\n#00003:0096\n#00001:0101\n",
+       {{0, 1, 1}, {1536, 3, 150}, {1536, 1, 1}}},
+      {"a fractional stop rounds halves up", kWavs + "#STOP01 0.03125\n#00009:01\n#00001:0001\n",
+       {{0 + 1536 + 1, 1, 1}}},
+      {"later objects replace earlier ones on key channels, not on 01",
+       kWavs + "#00011:01\n#00011:02\n#00001:01\n#00001:02\n",
+       {{0, 11, 2}, {0, 1, 1}, {0, 1, 2}}},
+  };
+  for (const TimingCase& c : cases) {
+    EXPECT_EQ(OpenEvents(c.body), c.expected) << c.name;
+  }
+}
+
+TEST(KeySoundLibraryTiming, StopGapsMoveLongNoteEndsAndLaterStops) {
+  // Stops of a quarter (48) and a half (96) at 0 and 1/2 of measure 0; a long note from 1/3
+  // to measure 1 and a note at 2/3.
+  const std::string body = kWavs + "#STOP01 48\n#STOP02 96\n#00009:0102\n#00051:000100\n"
+                           "#00001:000001\n#00151:01\n";
+  EXPECT_EQ(OpenEvents(body), (std::vector<Event>{{1024 + 768, 11, 1}, {2048 + 2304, 1, 1}}));
+  ChartFolder folder;
+  KeySoundLibrary library;
+  ASSERT_EQ(library.Open(folder.Write("s.bms", body)), 0);
+  EXPECT_EQ(library.EventEndTime(0), 3072 + 2304);
+}
+
+TEST(KeySoundLibraryChannels, ChartKeysLandOnLanesLeftToRight) {
+  // The Be-Music Script stage's lanes of library channels 11..16.
+  const std::map<int, int> lane_of = {{11, 1}, {12, 0}, {13, 3}, {14, 5}, {15, 4}, {16, 2}};
+  // The chart's turntable, then keys 1 to 5.
+  const std::vector<const char*> left_to_right = {"16", "11", "12", "13", "14", "15"};
+  for (size_t lane = 0; lane < left_to_right.size(); ++lane) {
+    const auto events =
+        OpenEvents(std::string("#WAV01 a.wav\n#000") + left_to_right[lane] + ":01\n");
+    ASSERT_EQ(events.size(), 1u);
+    const int channel = std::get<1>(events[0]);
+    ASSERT_TRUE(lane_of.count(channel)) << left_to_right[lane];
+    EXPECT_EQ(lane_of.at(channel), static_cast<int>(lane)) << left_to_right[lane];
+  }
+}
+
+TEST(KeySoundLibraryChannels, KeysWithoutLaneStayAsBackgroundSounds) {
+  // Keys 6 and 7, the pedal, player two and a player-two long note keep sounding.
+  for (const char* channel : {"17", "18", "19", "21", "26", "29"}) {
+    const auto events = OpenEvents(std::string("#WAV01 a.wav\n#000") + channel + ":0101\n");
+    EXPECT_EQ(events, (std::vector<Event>{{0, 1, 1}, {1536, 1, 1}})) << channel;
+  }
+  // Invisible notes, mines and pictures make no event.
+  for (const char* channel : {"31", "D1", "04", "07"}) {
+    EXPECT_TRUE(OpenEvents(std::string("#WAV01 a.wav\n#000") + channel + ":01\n").empty())
+        << channel;
+  }
+}
+
+TEST(KeySoundLibraryLongNotes, BothNotationsGiveTheSameHeadsAndEnds) {
+  const std::string lnobj = kWavs + "#LNOBJ ZZ\n#00011:0100ZZ00\n#00111:02ZZ\n#00112:03\n";
+  const std::string pairs = kWavs + "#00051:01000100\n#00151:0202\n#00112:03\n";
+  for (const std::string& body : {lnobj, pairs}) {
+    ChartFolder folder;
+    KeySoundLibrary library;
+    ASSERT_EQ(library.Open(folder.Write("ln.bms", body)), 0);
+    ASSERT_EQ(Events(library), (std::vector<Event>{{0, 11, 1}, {3072, 11, 2}, {3072, 16, 3}}))
+        << body;
+    EXPECT_EQ(library.EventEndTime(0), 1536);
+    EXPECT_EQ(library.EventEndTime(1), 4608);
+    EXPECT_EQ(library.EventEndTime(2), 3072);  // a plain note
+  }
+}
+
+TEST(KeySoundLibraryLongNotes, UnfinishedOrStrayMarksDoNotLoseNotes) {
+  // A long note without its end stays a note; an #LNOBJ mark without a head makes nothing.
+  EXPECT_EQ(OpenEvents(kWavs + "#00051:01\n"), (std::vector<Event>{{0, 11, 1}}));
+  EXPECT_EQ(OpenEvents(kWavs + "#LNOBJ 03\n#00011:0301\n"), (std::vector<Event>{{1536, 11, 1}}));
+}
+
+struct RandomCase {
+  const char* name;
+  std::string body;
+  std::vector<Event> expected;
+};
+
+TEST(KeySoundLibraryRandom, BranchesFollowTheChosenNumber) {
+  const std::string three_way = "#IF 1\n#00001:01\n#ELSEIF 2\n#00001:02\n#ELSE\n#00001:03\n#ENDIF\n";
+  const std::vector<RandomCase> cases = {
+      {"set 1", kWavs + "#SETRANDOM 1\n" + three_way, {{0, 1, 1}}},
+      {"set 2", kWavs + "#SETRANDOM 2\n" + three_way, {{0, 1, 2}}},
+      {"else", kWavs + "#SETRANDOM 7\n" + three_way, {{0, 1, 3}}},
+      {"nested blocks choose inside the taken branch",
+       kWavs + "#SETRANDOM 2\n#IF 2\n#SETRANDOM 1\n#IF 1\n#00001:01\n#ENDIF\n#IF 2\n#00001:02\n"
+               "#ENDIF\n#ENDIF\n#IF 2\n#00101:03\n#ENDIF\n",
+       {{0, 1, 1}, {3072, 1, 3}}},
+      {"an inner block of a skipped branch reads nothing",
+       kWavs + "#SETRANDOM 1\n#IF 2\n#IF 1\n#00001:01\n#ENDIF\n#ELSE\n#00001:02\n#ENDIF\n",
+       {{0, 1, 2}}},
+      {"a #RANDOM without #ENDIF still reads its branch",
+       kWavs + "#SETRANDOM 2\n#IF 2\n#00001:02\n", {{0, 1, 2}}},
+      {"#ENDIF without #IF is ignored", kWavs + "#ENDIF\n#00001:01\n", {{0, 1, 1}}},
+  };
+  for (const RandomCase& c : cases) EXPECT_EQ(OpenEvents(c.body), c.expected) << c.name;
+}
+
+TEST(KeySoundLibraryRandom, SeedChoosesTheBranchRepeatably) {
+  const std::string body =
+      kWavs + "#RANDOM 3\n#IF 1\n#00001:01\n#ENDIF\n#IF 2\n#00001:02\n#ENDIF\n#IF 3\n#00001:03\n"
+              "#ENDIF\n#ENDRANDOM\n";
+  std::map<int, int> chosen;
+  for (uint32_t seed = 0; seed < 60; ++seed) {
+    const auto events = OpenEvents(body, seed);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(OpenEvents(body, seed), events) << "seed " << seed;
+    ++chosen[std::get<2>(events[0])];
+  }
+  // 60 draws of 1..3: every branch comes up.
+  EXPECT_EQ(chosen.size(), 3u);
+}
+
+struct EncodingCase {
+  const char* name;
+  std::string title_bytes;
+  std::string expected_title;
+  const char* expected_encoding;
+};
+
+TEST(KeySoundLibraryText, TitlesComeOutInUtf8) {
+  const std::string japanese = "さくらの歌";
+  const std::string korean = "안녕하세요 여러분";
+  const std::vector<EncodingCase> cases = {
+      {"ascii", "Plain", "Plain", "ASCII"},
+      {"utf-8", japanese, japanese, "UTF-8"},
+      {"shift_jis kana and kanji", Encode(japanese, "CP932"), japanese, "SHIFT_JIS"},
+      // Kana in Shift_JIS are valid extended Hangul in code page 949; they must stay Japanese.
+      {"shift_jis kana only", Encode("ひらがなカタカナ", "CP932"), "ひらがなカタカナ", "SHIFT_JIS"},
+      {"shift_jis kanji only", Encode("東京音楽", "CP932"), "東京音楽", "SHIFT_JIS"},
+      {"euc-kr", Encode(korean, "CP949"), korean, "EUC-KR"},
+  };
+  for (const EncodingCase& c : cases) {
+    ChartFolder folder;
+    KeySoundLibrary library;
+    ASSERT_EQ(library.ReadHeader(folder.Write("t.bms", "#TITLE " + c.title_bytes + "\r\n")), 0);
+    EXPECT_EQ(library.Title(), c.expected_title) << c.name;
+    EXPECT_EQ(library.Encoding(), c.expected_encoding) << c.name;
+  }
+}
+
+TEST(KeySoundLibraryText, ByteOrderMarkAndOneEncodingForTheWholeFile) {
+  ChartFolder folder;
+  KeySoundLibrary library;
+  // A byte-order mark before the first command; the artist in Shift_JIS decides the file,
+  // so the genre's bytes are read the same way.
+  const std::string body = "\xEF\xBB\xBF#TITLE " + std::string("歌") + "\n";
+  ASSERT_EQ(library.ReadHeader(folder.Write("bom.bms", body)), 0);
+  EXPECT_EQ(library.Title(), "歌");
+  EXPECT_EQ(library.Encoding(), "UTF-8");
+
+  const std::string mixed = "#GENRE " + Encode("ロック", "CP932") + "\n#ARTIST " +
+                            Encode("山田太郎です", "CP932") + "\n";
+  ASSERT_EQ(library.ReadHeader(folder.Write("sjis.bms", mixed)), 0);
+  EXPECT_EQ(library.Genre(), "ロック");
+  EXPECT_EQ(library.Artist(), "山田太郎です");
+}
+
+struct LookupCase {
+  const char* name;
+  std::vector<std::string> files;  // on disk, below the chart's folder
+  std::string wav_name;            // as the chart writes it
+  std::string expected;            // the file found (relative), empty: missing
+  bms::SoundKind kind;
+};
+
+TEST(KeySoundLibraryFiles, KeySoundsAreFoundWithoutCaseAndWithOtherKinds) {
+  using bms::SoundKind;
+  const std::vector<LookupCase> cases = {
+      {"exact", {"kick.wav"}, "kick.wav", "kick.wav", SoundKind::kWav},
+      {"other case", {"KICK.Wav"}, "kick.wav", "KICK.Wav", SoundKind::kWav},
+      {"ogg for a missing wav", {"kick.ogg"}, "kick.wav", "kick.ogg", SoundKind::kOgg},
+      {"flac for a missing wav, other case", {"Kick.FLAC"}, "kick.wav", "Kick.FLAC",
+       SoundKind::kFlac},
+      {"wav preferred over ogg", {"kick.ogg", "kick.wav"}, "kick.wav", "kick.wav",
+       SoundKind::kWav},
+      {"sub-folder with backslash", {"Sounds/Kick.wav"}, "sounds\\kick.wav", "Sounds/Kick.wav",
+       SoundKind::kWav},
+      {"missing", {"snare.wav"}, "kick.wav", "", SoundKind::kMissing},
+      {"outside the folder", {"kick.wav"}, "../kick.wav", "", SoundKind::kMissing},
+      {"absolute", {"kick.wav"}, "/etc/passwd", "", SoundKind::kMissing},
+  };
+  for (const LookupCase& c : cases) {
+    ChartFolder folder;
+    for (const std::string& file : c.files) folder.Write(file, "RIFF");
+    KeySoundLibrary library;
+    const std::string chart = folder.Write("c.bms", "#WAV01 " + c.wav_name + "\n#00011:01\n");
+    ASSERT_EQ(library.Open(chart), 0) << c.name;
+    ASSERT_EQ(library.KeySoundUsed(1), 1) << c.name;
+    EXPECT_EQ(library.KeySounds()[1].found.kind, c.kind) << c.name;
+    EXPECT_EQ(library.KeySoundPath(1), c.expected.empty() ? "" : folder.Path(c.expected))
+        << c.name;
+    EXPECT_EQ(library.IsWAV(), c.expected.empty() ? 0 : 1) << c.name;
+    library.Reset();
+    ASSERT_EQ(library.ReadHeader(chart), 0);
+    EXPECT_EQ(library.IsWAV(), c.expected.empty() ? 0 : 1) << c.name;
+  }
+}
+
+TEST(KeySoundLibraryFiles, ShiftJisNamesFindUtf8Files) {
+  ChartFolder folder;
+  folder.Write("音.wav", "RIFF");
+  KeySoundLibrary library;
+  ASSERT_EQ(library.Open(folder.Write("c.bms", "#WAV01 " + Encode("音.wav", "CP932") +
+                                                   "\n#TITLE " + Encode("テスト", "CP932") +
+                                                   "\n#00011:01\n")),
+            0);
+  EXPECT_EQ(library.KeySoundPath(1), folder.Path("音.wav"));
+}
+
+TEST(KeySoundLibraryFiles, MoreSoundsThanNumbersKeepThePlayersKeys) {
+  // 300 background sounds, then one key sound with the highest definition.
+  std::string body;
+  const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  auto name = [&](int d) { return std::string{digits[d / 36], digits[d % 36]}; };
+  for (int d = 1; d <= 300; ++d) {
+    body += "#WAV" + name(d) + " s" + std::to_string(d) + ".wav\n";
+    body += "#" + std::string(3 - std::to_string(d).size(), '0') + std::to_string(d) + "01:" +
+            name(d) + "\n";
+  }
+  body += "#WAVZZ key.wav\n#00011:ZZ\n";
+  ChartFolder folder;
+  KeySoundLibrary library;
+  ASSERT_EQ(library.Open(folder.Write("many.bms", body)), 0);
+  EXPECT_EQ(library.KeySoundUsed(255), 1);
+  EXPECT_EQ(library.KeySoundUsed(256), 0);
+  EXPECT_EQ(library.KeySoundUsed(0), 0);
+  int silent = 0;
+  for (int i = 0; i < library.EventCount(); ++i) {
+    if (library.EventChannel(i) == 11) {
+      EXPECT_EQ(library.KeySounds()[library.EventValue(i)].name, "key.wav");
+    }
+    if (library.EventValue(i) == 0) ++silent;
+    EXPECT_LE(library.EventValue(i), 255);
+  }
+  EXPECT_EQ(silent, 301 - 255);  // the sounds past the 255 numbers stay silent, as events
+  EXPECT_EQ(library.EventCount(), 301);
+}
+
+TEST(KeySoundLibraryCalls, LibraryScanOrder) {
+  ChartFolder folder;
+  folder.Write("song.mid", "MThd");
+  folder.Write("a.ogg", "OggS");
+  const std::string chart = folder.Write(
+      "s.bme", "#PLAYER 3\n#GENRE Trance\n#TITLE Night\n#SUBTITLE [Another]\n#ARTIST Aki\n"
+               "#SUBARTIST obj: Bo\n#BPM 147.5\n#PLAYLEVEL 9\n#RANK 3\n#MIDIFILE SONG.MID\n"
+               "#WAV01 a.wav\n#00111:01\n");
+  KeySoundLibrary library;
+  library.Reset();
+  ASSERT_EQ(library.ReadHeader(chart), 0);
+  library.Reset();
+  ASSERT_EQ(library.ReadHeader(chart), 0);
+  EXPECT_EQ(library.Tempo(), 148);
+  EXPECT_EQ(library.Level(), 9);
+  EXPECT_EQ(library.FurtherNumber(), 3);
+  EXPECT_EQ(library.PlayMode(), 3);
+  EXPECT_EQ(library.IsWAV(), 1);
+  EXPECT_EQ(library.IsMIDI(), 1);
+  EXPECT_EQ(library.Artist(), "Aki");
+  EXPECT_EQ(library.Genre(), "Trance");
+  EXPECT_EQ(library.Subtitle(), "[Another]");
+  EXPECT_EQ(library.Title(), "Night");
+  EXPECT_EQ(library.SubArtist(), "obj: Bo");
+  EXPECT_EQ(library.EventCount(), 0);  // the header read has no timeline
+}
+
+TEST(KeySoundLibraryCalls, LoadOrderThenJudgingAndReset) {
+  ChartFolder folder;
+  folder.Write("a.wav", "RIFF");
+  folder.Write("b.wav", "RIFF");
+  KeySoundLibrary library;
+  library.Reset();
+  ASSERT_EQ(library.Open(folder.Write("s.bms", "#TITLE T\n#ARTIST A\n#GENRE G\n#WAV0A a.wav\n"
+                                                 "#WAV0B b.wav\n#WAV0C unused.wav\n"
+                                                 "#00111:0A0B\n#00101:0A\n")),
+            0);
+  EXPECT_EQ(library.Title(), "T");
+  EXPECT_EQ(library.Artist(), "A");
+  EXPECT_EQ(library.Genre(), "G");
+  std::vector<std::string> loaded;
+  for (int n = 0; n <= 255; ++n) {
+    if (library.KeySoundUsed(n)) loaded.push_back(library.KeySoundPath(n));
+  }
+  EXPECT_EQ(loaded, (std::vector<std::string>{folder.Path("a.wav"), folder.Path("b.wav")}));
+  EXPECT_EQ(Events(library), (std::vector<Event>{{3072, 11, 1}, {3072, 1, 1}, {4608, 11, 2}}));
+
+  library.MarkEvent(2);
+  library.MarkEvent(99);  // out of range: nothing
+  EXPECT_EQ(library.EventJudged(2), 1);
+  EXPECT_EQ(library.EventJudged(0), 0);
+  EXPECT_EQ(library.EventTime(-1), 0);
+  EXPECT_EQ(library.EventChannel(3), 0);
+
+  library.Reset();
+  EXPECT_EQ(library.EventCount(), 0);
+  EXPECT_EQ(library.Title(), "");
+  EXPECT_EQ(library.KeySoundUsed(1), 0);
+  EXPECT_EQ(library.Tempo(), 130);
+}
+
+struct BadInputCase {
+  const char* name;
+  std::string bytes;
+  int expected;
+};
+
+TEST(KeySoundLibraryBadInput, AnswersWithoutCrashing) {
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<char>((i * 7919) % 251 + 1));
+  const std::string long_line = "#00001:" + std::string(1 << 20, '1') + "\n";
+  const std::vector<BadInputCase> cases = {
+      {"binary garbage", garbage, -3},
+      {"empty", "", -3},
+      {"1 MB line among good ones", "#WAV01 a.wav\n" + long_line + "#00011:01\n", 0},
+      {"measure past 999 and bad definitions",
+       "#100011:01\n#WAV%% x.wav\n#WAV001 y.wav\n#BPM -5\n#00011:!!01\n", 0},
+      {"#RANDOM without #ENDIF", "#RANDOM 2\n#IF 1\n#IF 1\n#TITLE x\n", 0},
+      {"deep nesting", std::string(200 * 6, ' ') + [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "#IF 0\n";
+         return s + "#00011:01\n";
+       }(), 0},
+  };
+  for (const BadInputCase& c : cases) {
+    ChartFolder folder;
+    KeySoundLibrary library;
+    const std::string path = folder.Write("bad.bms", c.bytes);
+    EXPECT_EQ(library.ReadHeader(path), c.expected) << c.name;
+    EXPECT_EQ(library.Open(path), c.expected) << c.name;
+    EXPECT_EQ(library.KeySoundPath(1), "") << c.name;  // no sound file exists for any case
+  }
+}
+
+TEST(KeySoundLibraryBadInput, LongLineIsSkippedAndCounted) {
+  ChartFolder folder;
+  KeySoundLibrary library;
+  const std::string path = folder.Write(
+      "l.bms", "#WAV01 a.wav\n#00001:" + std::string(1 << 20, '1') + "\n#00011:01\n");
+  ASSERT_EQ(library.Open(path), 0);
+  EXPECT_EQ(library.SkippedLines(), 1u);
+  EXPECT_EQ(Events(library), (std::vector<Event>{{0, 11, 1}}));
+}
+
+TEST(KeySoundLibraryBadInput, UnreadableAndHugeFilesFailClearly) {
+  ChartFolder folder;
+  KeySoundLibrary library;
+  EXPECT_EQ(library.ReadHeader(folder.Path("none.bms")), -1);
+  fs::create_directories(folder.Path("dir.bms"));
+  EXPECT_EQ(library.ReadHeader(folder.Path("dir.bms")), -1);
+  // 100 MB, sparse: refused by its size before anything is read.
+  const std::string huge = folder.Write("huge.bms", "#TITLE big\n");
+  fs::resize_file(huge, 100u << 20);
+  EXPECT_EQ(library.ReadHeader(huge), -2);
+  EXPECT_EQ(library.Open(huge), -2);
+  EXPECT_EQ(library.Title(), "");
+}
+
+}  // namespace
+}  // namespace tam

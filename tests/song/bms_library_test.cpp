@@ -1,0 +1,152 @@
+#include "song/bms_library.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "results/score_table.h"
+#include "song/bms/key_sound_library.h"
+#include "tools/tool_test_files.h"
+
+namespace tam {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BmsLibraryScan : public ::testing::Test {
+ protected:
+  std::string Album() const { return dir_.Path("BMAlbum"); }
+  std::string Script(const std::string& relative, const std::string& title, int level = 3) {
+    return Write(relative, "#PLAYER 1\n#GENRE Test\n#TITLE " + title + "\n#ARTIST Someone\n#BPM 120\n#PLAYLEVEL " +
+                               std::to_string(level) + "\n#WAV01 kick.wav\n#00111:01\n");
+  }
+  std::string Write(const std::string& relative, const std::string& text) {
+    const std::string path = Album() + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  // Scans BMAlbum below a fresh root.
+  BmsEntry& Scan() {
+    fs::create_directories(Album());
+    context_.library = &library_;
+    root_ = std::make_unique<BmsEntry>();
+    root_->is_folder = 1;
+    testing::internal::CaptureStdout();
+    ScanBmsFolder(*root_, {1, Album()}, context_);
+    testing::internal::GetCapturedStdout();
+    return *root_;
+  }
+  static std::vector<std::string> Titles(BmsEntry* folder) {
+    std::vector<std::string> titles;
+    for (int n = 1; BmsEntry* e = folder ? NthChild(*folder, n) : nullptr; ++n) titles.push_back(e->title);
+    return titles;
+  }
+
+  tools::testing::TempDir dir_;
+  KeySoundLibrary library_;
+  BmsScanContext context_;
+  std::unique_ptr<BmsEntry> root_;
+};
+
+TEST_F(BmsLibraryScan, ScriptInAFolderWithoutSubFoldersTakesThatFoldersPlace) {
+  Script("Pack/Tune/tune.bms", "Tune Title");
+  Write("Pack/Tune/kick.wav", "RIFF");
+  BmsEntry& root = Scan();
+  ASSERT_EQ(Titles(&root), std::vector<std::string>{"BMAlbum"});
+  BmsEntry* album = NthChild(root, 1);
+  ASSERT_EQ(Titles(album), std::vector<std::string>{"Pack"});
+  BmsEntry* pack = NthChild(*album, 1);
+  EXPECT_EQ(pack->is_folder, 1);
+  EXPECT_EQ(pack->parent, album);
+  ASSERT_EQ(Titles(pack), std::vector<std::string>{"Tune Title"});
+  const BmsEntry& tune = *NthChild(*pack, 1);
+  EXPECT_EQ(tune.is_folder, 0);
+  EXPECT_EQ(tune.parent, pack);
+  EXPECT_EQ(tune.path, Album() + "/Pack/Tune/tune.bms");
+  EXPECT_EQ(tune.genre, "Test");
+  EXPECT_EQ(tune.artist, "Someone");
+  EXPECT_EQ(tune.level, 3);
+  EXPECT_EQ(tune.play_mode, 1);
+  EXPECT_EQ(tune.has_wav, 1);
+  EXPECT_EQ(tune.has_midi, 0);
+}
+
+TEST_F(BmsLibraryScan, FolderWithoutSubFoldersIsNotListedAndItsScriptsMoveUp) {
+  Script("Pack/one.bms", "One");
+  Script("Pack/two.bme", "Two");
+  Script("Other/Sub/x.bms", "Below");
+  Script("Other/direct.bms", "Direct");  // beside a sub-folder: listed one level up as well
+  BmsEntry& root = Scan();
+  BmsEntry* album = NthChild(root, 1);
+  // Folders first, then scripts by their paths: Other/direct, Pack/one, Pack/two.
+  EXPECT_EQ(Titles(album), (std::vector<std::string>{"Other", "Direct", "One", "Two"}));
+  EXPECT_EQ(NthChild(*album, 2)->parent, album);
+  EXPECT_EQ(Titles(NthChild(*album, 1)), std::vector<std::string>{"Below"});
+}
+
+TEST_F(BmsLibraryScan, AlbumWithoutSubFoldersListsItsScriptsInTheRoot) {
+  Script("top.bms", "Top");
+  BmsEntry& root = Scan();
+  EXPECT_EQ(Titles(&root), std::vector<std::string>{"Top"});
+  EXPECT_EQ(NthChild(root, 1)->parent, &root);
+}
+
+TEST_F(BmsLibraryScan, OnlyScriptsTheLibraryReadsAreListed) {
+  struct Case {
+    const char* name;
+    bool script;  // written as a chart (else as plain text)
+    bool listed;
+  };
+  const Case cases[] = {
+      {"a.bms", true, true},      {"b.BME", true, true},       {"c.bMs", true, true},
+      {"d.bms.txt", true, false}, {"e.bml", true, false},      {"f.txt", true, false},
+      {"g.bms", false, false},  // not a chart: the library refuses it
+  };
+  for (const Case& c : cases) {
+    if (c.script) Script(std::string("Song/") + c.name, c.name);
+    else Write(std::string("Song/") + c.name, "just some words\nand more\n");
+  }
+  fs::create_directories(Album() + "/Sub");  // so that BMAlbum is listed
+  BmsEntry& root = Scan();
+  const auto titles = Titles(NthChild(root, 1));
+  for (const Case& c : cases) EXPECT_EQ(std::count(titles.begin(), titles.end(), c.name), c.listed ? 1 : 0) << c.name;
+}
+
+TEST_F(BmsLibraryScan, LeaderComesFromTheTableNamedByBaseNameAndLevel) {
+  tools::testing::TempDir tables;
+  std::string directory = tables.Path("");
+  if (directory.back() != '/') directory += '/';
+  ScoreTable scores;
+  scores.SetDirectory(directory);
+  std::ofstream(directory + "tune7.sco") << "carol 20\n";
+  context_.scores = &scores;
+  Script("Pack/Tune/tune.bms", "Tune", 7);
+  BmsEntry& root = Scan();
+  const BmsEntry& tune = *NthChild(*NthChild(*NthChild(root, 1), 1), 1);
+  EXPECT_EQ(TableName(tune), "tune7");
+  EXPECT_EQ(tune.leader, "carol");
+}
+
+TEST_F(BmsLibraryScan, LinkLoopAndDeepTreesEnd) {
+  std::string relative;
+  for (int level = 1; level <= 20; ++level) relative += "L" + std::to_string(level) + "/";
+  Script(relative + "deep.bms", "Deep");
+  fs::create_directory_symlink(Album(), Album() + "/L1/back");
+  BmsEntry& root = Scan();
+  BmsEntry* folder = NthChild(root, 1);
+  for (int level = 1; level <= 19; ++level) {
+    ASSERT_NE(folder, nullptr);
+    folder = NthChild(*folder, 1);
+  }
+  // L19 holds L20, which holds only the script: the script is listed in L19.
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->title, "L19");
+  EXPECT_EQ(Titles(folder), std::vector<std::string>{"Deep"});
+}
+
+}  // namespace
+}  // namespace tam
