@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "preview_draw.h"
 #include "art/canvas.h"
 #include "art/colour.h"
 #include "art/preview_png.h"
@@ -21,31 +22,6 @@ namespace {
 
 using platform::Bitmap;
 namespace fs = std::filesystem;
-
-struct Clip {
-  int left = 0, top = 0, right = 640, bottom = 480;
-};
-
-void Blit(Bitmap& dst, const Bitmap& src, int x, int y, std::optional<uint8_t> key,
-          Clip clip = {}) {
-  for (int j = 0; j < src.height; ++j) {
-    for (int i = 0; i < src.width; ++i) {
-      const int dx = x + i, dy = y + j;
-      if (dx < clip.left || dy < clip.top || dx >= clip.right || dy >= clip.bottom) continue;
-      const uint8_t v = src.At(i, j);
-      if (key && v == *key) continue;
-      dst.Row(dy)[dx] = v;
-    }
-  }
-}
-
-void FillRect(Bitmap& dst, int left, int top, int right, int bottom, uint8_t colour,
-              Clip clip = {}) {
-  for (int y = std::max(top, clip.top); y < std::min(bottom, clip.bottom); ++y) {
-    for (int x = std::max(left, clip.left); x < std::min(right, clip.right); ++x)
-      dst.Row(y)[x] = colour;
-  }
-}
 
 // The note colours by lane code (centre, inner edge, outer edge) and the judgement fades.
 constexpr std::array<std::array<uint8_t, 3>, 16> kNoteColours = {{{139, 215, 89},

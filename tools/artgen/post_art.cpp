@@ -6,6 +6,7 @@
 #include "art_set.h"
 #include "post_layout.h"
 #include "scene_kit.h"
+#include "main_menu_scene.h"
 #include "screen_kit.h"
 
 namespace tam::tools::artgen {
@@ -200,7 +201,7 @@ bool MakePostArt(ArtSet& set) {
       return false;
   }
   art::Canvas pointer(16, 24);
-  screen::PaintArrowPointer(pointer.Cr());
+  PaintPointer(pointer.Cr());  // the main menu's arrow
   art::QuantizeOptions keyed;
   keyed.allowed = allowed;
   keyed.transparent_key = 255;

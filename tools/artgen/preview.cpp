@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "preview_draw.h"
 #include "art/canvas.h"
 #include "art/colour.h"
 #include "art/preview_png.h"
@@ -16,22 +17,6 @@ namespace {
 using platform::Bitmap;
 
 // Puts `src` at (x, y) into `dst`, skipping `key` when given and pixels outside `clip`.
-struct Clip {
-  int left = 0, top = 0, right = 640, bottom = 480;
-};
-
-void Blit(Bitmap& dst, const Bitmap& src, int x, int y, std::optional<uint8_t> key) {
-  for (int j = 0; j < src.height; ++j) {
-    for (int i = 0; i < src.width; ++i) {
-      const int dx = x + i, dy = y + j;
-      if (dx < 0 || dy < 0 || dx >= dst.width || dy >= dst.height) continue;
-      const uint8_t v = src.At(i, j);
-      if (key && v == *key) continue;
-      dst.Row(dy)[dx] = v;
-    }
-  }
-}
-
 // A rectangle outline drawn inwards with a square pen, as the menu draws its ripples.
 void Outline(Bitmap& dst, int left, int top, int right, int bottom, uint8_t colour, int pen,
              Clip clip = {}) {

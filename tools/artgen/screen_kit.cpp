@@ -111,29 +111,6 @@ void PaintBadge(cairo_t* cr, const art::FontFaces& fonts, Rect r, const std::str
                   .tracking = 0.6});
 }
 
-void PaintArrowPointer(cairo_t* cr) {
-  auto arrow = [&] {
-    cairo_move_to(cr, 1, 1);
-    cairo_line_to(cr, 1, 19);
-    cairo_line_to(cr, 5.5, 14.5);
-    cairo_line_to(cr, 9, 22);
-    cairo_line_to(cr, 12, 20.5);
-    cairo_line_to(cr, 8.5, 13.5);
-    cairo_line_to(cr, 14.5, 13.5);
-    cairo_close_path(cr);
-  };
-  arrow();
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-  art::SetSource(cr, Hex(0x140a04));
-  cairo_set_line_width(cr, 2);
-  cairo_stroke(cr);
-  arrow();
-  auto body = art::LinearGradient(0, 0, 12, 20,
-                                  {{0, Hex(0xfff6d8)}, {0.5, Hex(0xf0c060)}, {1, Hex(0xa06820)}});
-  body.Use(cr);
-  cairo_fill(cr);
-}
-
 art::RgbaImage With(const art::RgbaImage& base, const std::function<void(cairo_t*)>& paint) {
   art::Canvas canvas = art::CanvasFromImage(base);
   paint(canvas.Cr());

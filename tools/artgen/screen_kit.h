@@ -30,8 +30,6 @@ void PaintButton(cairo_t* cr, const art::FontFaces& fonts, art::Rect r, const st
 // A small brass lamp-row badge: a rounded pill with text, dim or lit in `colour`.
 void PaintBadge(cairo_t* cr, const art::FontFaces& fonts, art::Rect r, const std::string& label,
                 art::Rgb colour, Lit lit, double font_size = 9);
-// The mouse pointer with its tip at (0, 0) (the main menu's brass arrow).
-void PaintArrowPointer(cairo_t* cr);
 
 // The background with something more painted over it.
 art::RgbaImage With(const art::RgbaImage& base, const std::function<void(cairo_t*)>& paint);

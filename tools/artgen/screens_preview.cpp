@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "preview_draw.h"
 #include "art/canvas.h"
 #include "art/preview_png.h"
 #include "art/text.h"
@@ -20,23 +21,6 @@ namespace {
 using art::Align;
 using platform::Bitmap;
 namespace fs = std::filesystem;
-
-void Blit(Bitmap& dst, const Bitmap& src, int x, int y, std::optional<uint8_t> key) {
-  for (int j = 0; j < src.height; ++j) {
-    for (int i = 0; i < src.width; ++i) {
-      const int dx = x + i, dy = y + j;
-      if (dx < 0 || dy < 0 || dx >= dst.width || dy >= dst.height) continue;
-      const uint8_t v = src.At(i, j);
-      if (key && v == *key) continue;
-      dst.Row(dy)[dx] = v;
-    }
-  }
-}
-
-void Fill(Bitmap& dst, int l, int t, int r, int b, uint8_t c) {
-  for (int y = t; y < b; ++y)
-    for (int x = l; x < r; ++x) dst.Row(y)[x] = c;
-}
 
 struct Writer {
   const ArtSet& set;
@@ -69,11 +53,11 @@ bool SelectView(const ArtSet& set, const std::string& path, int kind, bool mix, 
        kKindButtons[kind].y, std::nullopt);
   // The list: cursor 3, top 0, 30 entries; a thumb for 30 entries.
   const int n = 30, cursor = 3, top = 0;
-  Fill(s, kBarLeft, kLineTop + kLineH * (cursor - top), kBarRight,
+  FillRect(s, kBarLeft, kLineTop + kLineH * (cursor - top), kBarRight,
        kLineTop + 14 + kLineH * (cursor - top), 13);
   const int b = 2688 / (n + 1), thumb = b >= 128 ? 0 : b * 298 / 128;
   const int thumb_top = 128 + (top * 128 / (n + 1)) * 298 / 128;
-  Fill(s, 616, thumb_top, 623, thumb_top + thumb, 13);
+  FillRect(s, 616, thumb_top, 623, thumb_top + thumb, 13);
   if (kind == 0) {
     Blit(s, Pic(set, "RANKING_ICON.bmp"), kRankX, kLineTop + kLineH * 3, std::nullopt);
     Blit(s, Pic(set, "RANKING_ICON.bmp"), kRankX, kLineTop + kLineH * 6, std::nullopt);
@@ -164,7 +148,7 @@ bool ResultView(const ArtSet& set, const std::string& path, int rank, bool ranki
   for (const Row& r : rows) {
     Blit(s, Pic(set, "post_score_bar.bmp"), 252, r.y - 3, std::nullopt);
     const int p = static_cast<int>(static_cast<long>(r.score) * 10000 / max);
-    Fill(s, 254, r.y + 1, 252 + 196 * p / 10000, r.y + 7, static_cast<uint8_t>(r.colour));
+    FillRect(s, 254, r.y + 1, 252 + 196 * p / 10000, r.y + 7, static_cast<uint8_t>(r.colour));
   }
   Blit(s, Pic(set, "Post_cursor.bmp"), 580, 445, 255);
   Writer w(set, s);

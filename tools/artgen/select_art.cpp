@@ -10,6 +10,7 @@
 #include "art/text.h"
 #include "art_set.h"
 #include "scene_kit.h"
+#include "main_menu_scene.h"
 #include "screen_kit.h"
 #include "select_layout.h"
 
@@ -395,7 +396,7 @@ bool MakeSelectArt(ArtSet& set) {
   exact.allowed = allowed;
   if (!set.Add("RANKING_ICON.bmp", crown, exact)) return false;
   art::Canvas pointer(16, 24);
-  screen::PaintArrowPointer(pointer.Cr());
+  PaintPointer(pointer.Cr());  // the main menu's arrow
   art::QuantizeOptions keyed;
   keyed.allowed = allowed;
   keyed.transparent_key = 255;
