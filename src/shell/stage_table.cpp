@@ -5,6 +5,7 @@
 
 #include "play/stages/game_stage.h"
 #include "results/post_stage.h"
+#include "select/select_stage.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
 #include "shell/stages/main_menu_stage.h"
@@ -18,6 +19,7 @@ void CreateStages(App& app) {
   // The creation order; stages this build does not have yet are absent from the list.
   const std::pair<StageId, std::function<std::unique_ptr<TamStage>()>> order[] = {
       {STAGE_MAIN_MENU, [&] { return std::make_unique<MainMenuStage>(app); }},
+      {STAGE_SELECT, [&] { return std::make_unique<SelectStage>(app); }},
       {STAGE_PRE_GAME, [&] { return std::make_unique<PreGameStage>(app); }},
       {STAGE_GAME, [&] { return std::make_unique<GameStage>(app); }},
       {STAGE_POST, [&] { return std::make_unique<PostStage>(app); }},

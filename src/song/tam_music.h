@@ -14,6 +14,8 @@
 
 namespace tam {
 
+struct BmsEntry;
+
 // The current song kind: 0 a song file of our own format, 1 a Be-Music Script song.
 enum class SongKind { kTam = 0, kBms = 1 };
 
@@ -75,6 +77,7 @@ class CTamMusic {
   int16_t spare = 0;
   int32_t length = 0;       // seconds
   SongEntry* song_entry = nullptr;
+  BmsEntry* bms_entry = nullptr;  // the chosen Be-Music Script song (song kind 1)
   SongKind song_kind = SongKind::kTam;
   int32_t mix_mode = 0;
   int32_t silence_others = 0;

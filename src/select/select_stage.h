@@ -1,0 +1,124 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gfx/graphic_manager.h"
+#include "gfx/text_font.h"
+#include "platform/palette.h"
+#include "select/select_list.h"
+#include "shell/tam_stage.h"
+#include "song/bms_entry.h"
+#include "song/song_entry.h"
+#include "song/tam_music.h"
+
+namespace tam {
+
+class KeySoundLibrary;
+
+// The select screen: browses the song-file library and the script library, chooses the part,
+// the mascot and the player name, and hands the chosen song to the loading stage.
+class SelectStage : public TamStage {
+ public:
+  // Hovered buttons.
+  static constexpr int kNoButton = -1;
+  static constexpr int kMascotLeft = 0;
+  static constexpr int kMascotRight = 1;
+  static constexpr int kStartButton = 2;
+  static constexpr int kMainButton = 3;
+  static constexpr uint8_t kTextColor = 18;
+  static constexpr uint8_t kListTextEntry = 214;
+
+  explicit SelectStage(App& app);
+  ~SelectStage() override;
+
+  // Scans the program's Album and BMAlbum folders into the library; song kind 0.
+  bool Create() override;
+  void Enter() override;
+  void Leave() override;
+  void Draw() override;
+  StageId Frame() override { return SharedFrame(); }
+  // Answers STAGE_MAIN_MENU, STAGE_PRE_GAME (a song was chosen) or STAGE_STAY.
+  StageId OnKeyDown(uint32_t message) override;
+  StageId OnMouseDown(const platform::InputEvent& event) override;
+  void OnMouseUp(const platform::InputEvent& event) override;
+  void OnMouseMove(const platform::InputEvent& event) override;
+  void ApplyVolume() override;
+
+  // Replaces the library by two "ROOT" entries; the current folders become their first
+  // children when those are folders (else the roots themselves), and the lists refresh.
+  void UseLibrary(std::unique_ptr<SongEntry> song_root, std::unique_ptr<BmsEntry> bms_root);
+
+  SongKind Kind() const { return kind_; }
+  SongEntry* SongFolder() const { return song_folder_; }
+  BmsEntry* BmsFolder() const { return bms_folder_; }
+  SongEntry* HighlightedSong() const { return song_selected_; }
+  BmsEntry* HighlightedScript() const { return bms_selected_; }
+  // The current folder's cursor and top line, and its entry count, for the current kind.
+  ListPosition Position() const;
+  int EntryCount() const;
+  bool Editing() const { return editing_; }
+  int Hovered() const { return hovered_; }
+  int ThumbTopY() const { return thumb_top_; }
+  int ThumbHeightPixels() const { return thumb_height_; }
+  bool Dragging() const { return dragging_; }
+
+ private:
+  void Refresh();
+  void SetPosition(const ListPosition& position);
+  void Move(ListMove move);
+  void GoUp();
+  StageId ChooseHighlighted();
+  void ToggleKind();
+  void SetKind(SongKind kind);
+  void StepMascot(int delta);
+  void StepChosenPart(int delta);
+  void ShowScanFolder(const std::string& name);
+  uint32_t PaletteRef(uint8_t index) const;
+  void DrawList();
+  void DrawSongPanel();
+  void DrawScriptPanel();
+  void DrawLevel(int level);
+
+  std::unique_ptr<KeySoundLibrary> key_sounds_;
+  std::unique_ptr<SongEntry> song_root_;
+  std::unique_ptr<BmsEntry> bms_root_;
+  SongEntry* song_folder_ = nullptr;
+  SongEntry* song_selected_ = nullptr;
+  BmsEntry* bms_folder_ = nullptr;
+  BmsEntry* bms_selected_ = nullptr;
+  SongKind kind_ = SongKind::kTam;
+  std::unique_ptr<TextFont> title_font_;
+  bool editing_ = false;
+  int hovered_ = kNoButton;
+  int thumb_top_ = select_list::kTrackTop;
+  int thumb_bottom_ = select_list::kTrackTop;
+  int thumb_height_ = 0;
+  bool dragging_ = false;
+  int drag_start_y_ = 0;
+  int grab_offset_ = 0;
+  std::optional<uint32_t> last_list_press_;
+  platform::Palette palette_{};
+
+  CWaveSound list_move_;
+  CWaveSound dir_move_;
+  CWaveSound char_move_;
+  CWaveSound inst_move_;
+
+  Sprite* background_ = nullptr;
+  Sprite* pointer_ = nullptr;
+  std::array<Sprite*, 8> mascots_{};
+  std::array<Sprite*, 4> hover_{};
+  std::array<Sprite*, 14> instrument_classes_{};
+  std::array<Sprite*, 10> levels_{};
+  std::array<Sprite*, 5> script_icons_{};
+  Sprite* script_icon_back_ = nullptr;
+  std::array<Sprite*, 2> kind_buttons_{};
+  Sprite* ranking_icon_ = nullptr;
+  Sprite* inst_mode_ = nullptr;
+  Sprite* synth_mode_ = nullptr;
+};
+
+}  // namespace tam
