@@ -1,0 +1,86 @@
+// The whole road on the real program, headless on the test clock: main menu, select screen,
+// a song and its mix part, the loading screen, an automatic play, the result screen that records
+// the score, and the select screen showing the new leader.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "res/temp_directory.h"
+#include "results/post_stage.h"
+#include "select/select_stage.h"
+#include "shell/app.h"
+#include "song/song_entry.h"
+#include "song/tam_music.h"
+#include "support/headless_app.h"
+
+namespace tam {
+namespace {
+
+constexpr uint32_t kEnter = 0x1C0D;
+constexpr uint32_t kDown = 0x5000;
+
+TEST(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
+  res::TempDirectory tables;
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  app.autoplay = true;
+  app.settings.user_id = "ROADIE";
+  app.music->Scores().SetDirectory(tables.Path());  // never the build's own tables
+
+  auto stage = [&](StageId id) { return app.stages[id].get(); };
+  auto until = [&](StageId id, int frames) {
+    return headless.IterateUntil([&] { return app.current_stage == stage(id); }, frames);
+  };
+  auto key = [&](uint32_t message) {
+    const StageId next = app.current_stage->OnKeyDown(message);
+    if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
+  };
+
+  // The opening is skipped by a key; Play on the main menu leads to the select screen.
+  key(kEnter);
+  ASSERT_EQ(app.current_stage, stage(STAGE_MAIN_MENU));
+  key(kEnter);
+  ASSERT_EQ(app.current_stage, stage(STAGE_SELECT));
+  auto* select = static_cast<SelectStage*>(stage(STAGE_SELECT));
+  // [..], [Classics], [Originals]: open Classics, then its first song (the mix part is chosen).
+  key(kDown);
+  key(kEnter);
+  key(kDown);
+  SongEntry* song = select->HighlightedSong();
+  ASSERT_NE(song, nullptr);
+  ASSERT_FALSE(song->is_folder);
+  EXPECT_EQ(song->chosen_part, song->part_count - 1) << "the mix part after the scan";
+  key(kEnter);
+  ASSERT_EQ(app.current_stage, stage(STAGE_PRE_GAME));
+  EXPECT_EQ(app.music->song_entry, song);
+
+  // Loading finishes, a key starts the game, which plays itself to the result screen.
+  headless.IterateUntil([&] { return false; }, 120);
+  key(kEnter);
+  ASSERT_EQ(app.current_stage, stage(STAGE_GAME));
+  ASSERT_TRUE(until(STAGE_POST, (song->length + 10) * 60));
+  const int32_t score = app.music->human_track->score.Get();
+  EXPECT_GT(score, 0);
+  auto* post = static_cast<PostStage*>(stage(STAGE_POST));
+  ASSERT_TRUE(headless.IterateUntil([&] { return post->Finished(); }, 600));
+  EXPECT_EQ(post->RankPos(), 0);
+
+  // The table file on disk holds the score at place 0.
+  std::ifstream in(tables.Path() + app.music->ScoreTableName() + ".sco");
+  std::string name;
+  std::string hex;
+  ASSERT_TRUE(in >> name >> hex);
+  EXPECT_EQ(name, "ROADIE");
+  EXPECT_EQ(static_cast<int32_t>(std::stoul(hex, nullptr, 16)), score);
+
+  // Back on the select screen the song shows its new leader.
+  key(0x1F73);  // s
+  ASSERT_EQ(app.current_stage, stage(STAGE_SELECT));
+  EXPECT_EQ(song->leader, "ROADIE");
+  EXPECT_EQ(select->HighlightedSong(), song) << "the folder keeps its position";
+  app.music->song_entry = nullptr;
+}
+
+}  // namespace
+}  // namespace tam
