@@ -1,6 +1,8 @@
 #include "platform/password_protection.h"
 
 #include <gtest/gtest.h>
+
+#include "support/file_inspection.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,18 +17,8 @@
 namespace tam::platform {
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-unsigned ModeOf(const std::string& path) {
-  struct stat info {};
-  stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
+using testing_support::ModeOf;
+using testing_support::ReadText;
 
 bool Contains(const std::vector<uint8_t>& bytes, const std::string& needle) {
   return std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end()) != bytes.end();

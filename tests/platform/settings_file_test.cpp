@@ -1,6 +1,8 @@
 #include "platform/settings_file.h"
 
 #include <gtest/gtest.h>
+
+#include "support/file_inspection.h"
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,24 +19,14 @@
 namespace tam::platform {
 namespace {
 
-using namespace std::string_literals;
+using testing_support::ModeOf;
+using testing_support::ReadText;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using namespace std::string_literals;
 
 void WriteText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-unsigned ModeOf(const std::string& path) {
-  struct stat info {};
-  stat(path.c_str(), &info);
-  return info.st_mode & 07777;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {

@@ -1,6 +1,8 @@
 #include "results/score_table.h"
 
 #include <gtest/gtest.h>
+
+#include "support/file_inspection.h"
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +19,8 @@
 namespace tam {
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ModeOf;
+using testing_support::ReadText;
 
 class ScoreTableTest : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 #include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
+
+#include "support/file_inspection.h"
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -14,23 +16,13 @@
 namespace tam {
 namespace {
 
+using testing_support::ModeOf;
+using testing_support::ReadText;
+
 using platform::RegistryKey;
 using platform::ValueType;
 
 constexpr char kPassword[] = "Zq7-hunter2-pass";
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-unsigned ModeOf(const std::string& path) {
-  struct stat info {};
-  stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 // Each test runs with its own configuration folder, as a fresh user would.
 class SettingsStoreTest : public ::testing::Test {
