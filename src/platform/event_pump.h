@@ -14,7 +14,6 @@ namespace tam::platform {
 struct PadTranslation {
   bool ends_pass = false;                 // no event, and the rest waits for the next pass
   std::optional<uint32_t> key_message;    // a key-down with this message
-  int virtual_key = 0;                    // for the key-state table (0: none)
 };
 
 // The event pump: reads every pending window message into a queue of at most 100 events;

@@ -4,10 +4,9 @@ namespace tam {
 namespace {
 
 // Key messages of the navigation keys the controller can send.
-platform::PadTranslation Key(uint32_t message, int virtual_key) {
+platform::PadTranslation Key(uint32_t message) {
   platform::PadTranslation t;
   t.key_message = message;
-  t.virtual_key = virtual_key;
   return t;
 }
 
@@ -17,7 +16,7 @@ platform::PadTranslation Unchanged(uint32_t w, uint32_t l) {
   uint32_t character = 0;
   if (w == 0x1B) character = 0x1B;
   else if (w == 0x0D) character = 0x0D;
-  return Key(((l >> 16) & 0xFF) * 256 + character, static_cast<int>(w & 0xFF));
+  return Key(((l >> 16) & 0xFF) * 256 + character);
 }
 
 }  // namespace
@@ -25,16 +24,16 @@ platform::PadTranslation Unchanged(uint32_t w, uint32_t l) {
 platform::PadTranslation TranslateControllerMessage(uint32_t w, uint32_t l) {
   platform::PadTranslation ends;
   ends.ends_pass = true;
-  if (w <= 11) return Key(0, 12);  // a controller key: virtual key 12, scan code 0
+  if (w <= 11) return Key(0);  // a controller key: virtual key 12, scan code 0
   if (w == 12) return ends;
   if (w == 15) {
     switch (l) {
-      case 1: return Key(0x011B, 0x1B);
-      case 2: return Key(0x1C0D, 0x0D);
-      case 4: return Key(0x4B00, 0x25);
-      case 5: return Key(0x5000, 0x28);
-      case 6: return Key(0x4800, 0x26);
-      case 7: return Key(0x4D00, 0x27);
+      case 1: return Key(0x011B);
+      case 2: return Key(0x1C0D);
+      case 4: return Key(0x4B00);
+      case 5: return Key(0x5000);
+      case 6: return Key(0x4800);
+      case 7: return Key(0x4D00);
       case 3:
       case 11: return ends;
       default: return Unchanged(w, l);
@@ -42,7 +41,7 @@ platform::PadTranslation TranslateControllerMessage(uint32_t w, uint32_t l) {
   }
   if (w >= 128 && w <= 139) {
     const uint32_t scan = w <= 137 ? w - 69 : (w == 138 ? 0x57 : 0x58);
-    return Key(scan * 256, static_cast<int>(w - 16));
+    return Key(scan * 256);
   }
   return Unchanged(w, l);
 }
