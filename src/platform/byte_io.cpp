@@ -8,7 +8,8 @@
 
 namespace tam::platform {
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_bytes) {
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t max_bytes, bool& cut) {
+  cut = false;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return std::nullopt;
   std::vector<uint8_t> bytes;
@@ -16,14 +17,22 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_
   size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     if (bytes.size() + got > max_bytes) {
-      std::fclose(file);
-      return std::nullopt;
+      bytes.insert(bytes.end(), chunk, chunk + (max_bytes - bytes.size()));
+      cut = true;
+      break;
     }
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_bytes) {
+  bool cut = false;
+  auto bytes = ReadFileHead(path, max_bytes, cut);
+  if (cut) return std::nullopt;
   return bytes;
 }
 

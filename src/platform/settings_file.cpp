@@ -303,20 +303,32 @@ bool RegistryKey::Open(const std::string& root, const std::string& subkey, bool 
       return Finish(KeyResult::kIoError);
     }
     values_.clear();
+    dirty_ = false;
   } else {
     if (!S_ISREG(info.st_mode)) return Finish(KeyResult::kIoError);
-    const auto bytes = ReadWholeFile(file, kMaxFileBytes);
+    bool oversized = false;
+    const auto bytes = ReadFileHead(file, kMaxFileBytes, oversized);
     if (!bytes) {
       Trace("Settings: cannot read %s\n", file.c_str());
       return Finish(KeyResult::kIoError);
     }
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    // A file grown past the limit (damage, or lines appended by something else) keeps the
+    // whole lines of its first part; it is written back in its sound form at the next save,
+    // so that later changes are never lost to it.
+    if (oversized) {
+      const size_t last_line_end = text.rfind('\n');
+      text = text.substr(0, last_line_end == std::string_view::npos ? 0 : last_line_end + 1);
+    }
     int skipped = 0;
-    values_ = ParseSettingsFile({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, &skipped);
+    values_ = ParseSettingsFile(text, &skipped);
     if (skipped > 0) Trace("Settings: %d damaged line(s) of %s skipped\n", skipped, file.c_str());
+    if (oversized) Trace("Settings: %s is larger than %zu bytes: its first part is read and it will be rewritten\n",
+                         file.c_str(), kMaxFileBytes);
+    dirty_ = oversized;
   }
   file_ = file;
   open_ = true;
-  dirty_ = false;
   return Finish(KeyResult::kOk);
 }
 

@@ -87,7 +87,8 @@ class RegistryKey {
 
   // The largest value read back: 200 bytes, as the read buffer of the game.
   static constexpr uint32_t kReadBufferSize = 200;
-  // Largest text or protected value the key stores, and largest file it reads.
+  // Largest text or protected value the key stores, and how much of a file it reads: of a
+  // larger file the whole lines in its first kMaxFileBytes, and the key is rewritten.
   static constexpr size_t kMaxValueBytes = 64 * 1024;
   static constexpr size_t kMaxFileBytes = 1024 * 1024;
 

@@ -107,6 +107,8 @@ void CreateSongObject(App& app) {
   };
   hooks.port = [&app](int16_t port) { app.sound->SelectPort(port); };
   app.settings_store->Load(app.settings, hooks);
+  // The current character is the player's setting from the first frame on.
+  app.mascot->SetCurrent(app.settings.mascot);
   app.music->ResetTracks();
   ResetPlayStateSettings(app.settings);
 }
@@ -118,7 +120,11 @@ void DestroySongObject(App& app) {
   inputs.volume = app.sound ? app.sound->MasterVolume() : app.settings.volume;
   if (app.sound) inputs.port = static_cast<int16_t>(app.sound->CurrentPortIndex());
   if (app.music->song_kind == SongKind::kTam && app.music->song_entry) inputs.own_format_song = app.music->song_entry->path;
-  app.settings_store->Save(app.settings, inputs);
+  if (!app.settings_store->Save(app.settings, inputs)) {
+    platform::Trace("Settings: the save to %s failed\n", app.settings_store->FilePath().c_str());
+    ShowAlert("Your settings could not be saved to " + app.settings_store->FilePath() +
+              " (is the disk full or the folder read-only?).");
+  }
   app.music.reset();
   app.settings_store.reset();
 }

@@ -207,6 +207,41 @@ TEST_F(SettingsFileTest, DamagedLinesAreSkippedAndTheRestIsRead) {
     EXPECT_FALSE(key.ReadDword(name, number) || key.ReadString(name, text)) << name;
 }
 
+TEST_F(SettingsFileTest, AFileOverTheLimitKeepsItsSoundFirstPartAndIsRewritten) {
+  // The values a player set, then junk lines that grew the file past the limit.
+  std::string text = "USERID string \"kim\"\nVOLUME dword 40\n";
+  const std::string junk = "# " + std::string(998, 'x') + "\n";
+  while (text.size() <= RegistryKey::kMaxFileBytes + 5000) text += junk;
+  text += "LATE dword 7\n";  // past the limit: not read
+  WriteText(file_, text);
+
+  TraceCapture trace;
+  {
+    RegistryKey key(root_);
+    ASSERT_TRUE(key.OpenKey(root_, "tambala")) << "an oversized file still opens";
+    std::string name;
+    EXPECT_TRUE(key.ReadString("USERID", name));
+    EXPECT_EQ(name, "kim");
+    uint32_t number = 0;
+    EXPECT_FALSE(key.ReadDword("LATE", number));
+    ASSERT_TRUE(key.WriteDword("VOLUME", 55));
+    ASSERT_TRUE(key.CloseKey());
+  }
+  EXPECT_TRUE(trace.Contains("larger than"));
+  const std::string rewritten = ReadText(file_);
+  EXPECT_LT(rewritten.size(), 1000u) << "the file is written back in its sound form";
+  RegistryKey again(root_);
+  ASSERT_TRUE(again.OpenKey(root_, "tambala"));
+  uint32_t volume = 0;
+  EXPECT_TRUE(again.ReadDword("VOLUME", volume));
+  EXPECT_EQ(volume, 55u) << "a change made after reading an oversized file is kept";
+
+  // Unchanged, an oversized file is rewritten all the same, so the next change is never lost.
+  WriteText(file_, text);
+  { RegistryKey untouched(root_); ASSERT_TRUE(untouched.OpenKey(root_, "tambala")); }
+  EXPECT_LT(ReadText(file_).size(), 1000u);
+}
+
 TEST_F(SettingsFileTest, ParsingNeverReadsPastDamagedInput) {
   // Every prefix of a valid file, cut anywhere (as a torn copy would be), parses without harm.
   std::vector<RegistryKey::Value> values = {{"A", ValueType::kDword, 7, {}},
