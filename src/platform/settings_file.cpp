@@ -181,8 +181,12 @@ bool ParseLine(std::string_view line, RegistryKey::Value& value) {
 
 }  // namespace
 
-std::string UserConfigRoot() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') return config;
+namespace {
+
+// $`variable` when it is an absolute path, else $HOME/`under_home` (the home folder of the
+// account when HOME is unset), without a trailing '/'.
+std::string BaseFolder(const char* variable, const char* under_home) {
+  if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
   std::string home;
   if (const char* env_home = std::getenv("HOME"); env_home && *env_home) {
     home = env_home;
@@ -190,8 +194,14 @@ std::string UserConfigRoot() {
     home = account->pw_dir;
   }
   while (home.size() > 1 && home.back() == '/') home.pop_back();
-  return home + "/.config";
+  return home + "/" + under_home;
 }
+
+}  // namespace
+
+std::string UserConfigRoot() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
+
+std::string UserDataRoot() { return BaseFolder("XDG_DATA_HOME", ".local/share"); }
 
 bool MakePrivateFolders(const std::string& path) {
   if (path.empty()) return false;

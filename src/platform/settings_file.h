@@ -10,6 +10,9 @@ namespace tam::platform {
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
 // $HOME/.config (the home folder of the account when HOME is unset). No trailing '/'.
 std::string UserConfigRoot();
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share (as above). No trailing '/'.
+std::string UserDataRoot();
 // Creates the folder and its missing parents with mode 0700; true when it exists afterwards.
 bool MakePrivateFolders(const std::string& path);
 

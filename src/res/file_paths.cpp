@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/settings_file.h"
+
 namespace tam::res {
 namespace {
 
@@ -97,13 +99,8 @@ std::string FindProgramDirectory(const std::string& executable_path) {
   return exe_dir + "data/";
 }
 
-std::string FindUserDataDirectory(const std::string& program_dir) {
-  if (IsWritableDirectory(program_dir)) return program_dir;
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
-  else base = "/tmp";
-  const std::string dir = WithSlash(base) + "tambala/";
+std::string FindUserDataDirectory(const std::string& program_name) {
+  const std::string dir = WithSlash(platform::UserDataRoot()) + program_name + "/";
   MakeDirectories(dir);
   return dir;
 }

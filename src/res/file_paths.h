@@ -21,8 +21,9 @@ bool IsWritableDirectory(const std::string& dir);
 // ../share/tambala/ beside it.
 std::string FindProgramDirectory(const std::string& executable_path);
 
-// Where the program writes files that belong beside its data: the program directory when it is
-// writable, else $XDG_DATA_HOME/tambala/ (default ~/.local/share/tambala/); ends with '/'.
-std::string FindUserDataDirectory(const std::string& program_dir);
+// The edition's own folder for what the program writes for the player (score tables,
+// scoredir.cfg): $XDG_DATA_HOME/<program_name>/ (default ~/.local/share/<program_name>/), made
+// when missing; ends with '/'. The program directory is never written.
+std::string FindUserDataDirectory(const std::string& program_name);
 
 }  // namespace tam::res

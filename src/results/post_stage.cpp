@@ -1,9 +1,12 @@
 #include "results/post_stage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "play/judgement.h"
+#include "platform/trace.h"
+#include "results/score_table.h"
 #include "shell/app.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
@@ -65,6 +68,7 @@ void PostStage::Enter() {
   cursor_ = 3;
   BeginFadeIn();
   rank_pos_ = kNotPlaced;
+  save_failed_ = false;
   last_tick_ = app_.timer.Read();
   score_ = music.human_track->score.Get();
   remaining_ = score_;
@@ -90,11 +94,17 @@ void PostStage::ApplyVolume() {
   for (CWaveSound* s : {&fast_, &slow_, &end_, &first_, &ranker_, &unranker_}) s->SetVolume(volume);
 }
 
-int PostStage::Percent(int32_t points) const {
+int PostStage::Percent(int64_t points_times_10000_over_max) {
+  return static_cast<int>(std::clamp<int64_t>(points_times_10000_over_max, 0, 10000));
+}
+
+int64_t PostStage::Scaled(int32_t points) const {
   const int32_t max = app_.music->human_track->max_score;
   if (max <= 0) return 0;  // a part without notes: no division by zero
-  return static_cast<int>(static_cast<int64_t>(points) * 10000 / max);
+  return int64_t{points} * 10000 / max;  // 64 bits: any 32-bit score, no overflow
 }
+
+int PostStage::PlayerPercent() const { return Percent(Scaled(score_) - Scaled(remaining_)); }
 
 int PostStage::ListOffset(int rank_pos) {
   if (rank_pos <= 5) return 0;
@@ -131,8 +141,12 @@ void PostStage::CountUpStep() {
       else unranker_.Play();
       CTamMusic& music = *app_.music;
       if (music.mix_mode) {
-        rank_pos_ = static_cast<int16_t>(music.RecordScore(score_));
-        if (rank_pos_ == 0 && music.song_entry) music.song_entry->leader = app_.settings.user_id;
+        bool saved = true;
+        rank_pos_ = static_cast<int16_t>(music.RecordScore(score_, &saved));
+        save_failed_ = !saved;
+        if (save_failed_) platform::Trace("Result: the score of %s was not saved\n", music.ScoreTableName().c_str());
+        // The leader is the name as the table holds it, as the song list reads it back.
+        if (rank_pos_ == 0 && music.song_entry) music.song_entry->leader = music.GetScoreEntry(0).name;
       }
       finished_ = true;
     }
@@ -140,7 +154,7 @@ void PostStage::CountUpStep() {
 }
 
 std::string PostStage::PlaceMessage() const {
-  const int pct = (Percent(score_) - Percent(remaining_)) / 100;
+  const int pct = PlayerPercent() / 100;
   switch (rank_pos_) {
     case 0: return Printf("You Got %dst! %02d%%", 1, pct);
     case 1: return Printf("You Got %dnd! %02d%%", 2, pct);
@@ -151,15 +165,16 @@ std::string PostStage::PlaceMessage() const {
 }
 
 std::string PostStage::NeedMessage() const {
-  const int32_t displayed = score_ - remaining_;
-  auto need = [&](int i) { return app_.music->GetScoreEntry(i).score - displayed; };
+  const int64_t displayed = int64_t{score_} - remaining_;
+  // 64 bits: a stored score far from the player's cannot overflow the difference.
+  auto need = [&](int i) { return static_cast<long long>(app_.music->GetScoreEntry(i).score - displayed); };
   switch (rank_pos_) {
     case 0: return "You are a Best Ranker!";
-    case 1: return Printf("You Need %d Points to Get 1st Rank", need(0));
-    case 2: return Printf("You Need %d Points to Get 2nd Rank", need(1));
-    case 3: return Printf("You Need %d Points to Get 3rd Rank", need(2));
-    case kNotPlaced: return Printf("You Need %d Points to be a Ranker", need(49));
-    default: return Printf("You Need %d Points to Get %dth Rank", need(rank_pos_ - 1), int{rank_pos_});
+    case 1: return Printf("You Need %lld Points to Get 1st Rank", need(0));
+    case 2: return Printf("You Need %lld Points to Get 2nd Rank", need(1));
+    case 3: return Printf("You Need %lld Points to Get 3rd Rank", need(2));
+    case kNotPlaced: return Printf("You Need %lld Points to be a Ranker", need(49));
+    default: return Printf("You Need %lld Points to Get %dth Rank", need(rank_pos_ - 1), int{rank_pos_});
   }
 }
 
@@ -172,7 +187,7 @@ void PostStage::DrawRow(int y, int place, const std::string& name, int32_t score
   dc.DrawText(475, y, Printf("%02d %%", percent / 100));
   app_.graphics->DrawSprite(score_bar_, 252, y - 3);
   dc.SetColor(colour);
-  const int width = 196 * std::max(0, std::min(percent, 10000)) / 10000;
+  const int width = 196 * percent / 10000;
   dc.FillRect({254, y + 1, 252 + width, y + 7});
 }
 
@@ -184,14 +199,16 @@ void PostStage::DrawList() {
   const uint8_t text = static_cast<uint8_t>(text_color_);
   if (rank_pos_ != 0) {
     const ScoreEntry top = music.GetScoreEntry(0);
-    DrawRow(120, 1, top.name, top.score, Percent(top.score), text);
+    DrawRow(120, 1, top.name, top.score, Percent(Scaled(top.score)), text);
   }
   const int f = ListOffset(rank_pos_);
   const int32_t displayed = score_ - remaining_;
-  const int player_percent = Percent(score_) - Percent(remaining_);
-  if (rank_pos_ == 0) DrawRow(120, 1, app_.settings.user_id, displayed, player_percent, kPlayerRowColour);
+  const int player_percent = PlayerPercent();
+  // The player's name as the table records it (a placeholder for an empty name).
+  const std::string name = ScoreTable::RecordedName(app_.settings.user_id);
+  if (rank_pos_ == 0) DrawRow(120, 1, name, displayed, player_percent, kPlayerRowColour);
   else if (rank_pos_ < kNotPlaced)
-    DrawRow(130 + 18 * (rank_pos_ - f), rank_pos_ + 1, app_.settings.user_id, displayed, player_percent, kPlayerRowColour);
+    DrawRow(130 + 18 * (rank_pos_ - f), rank_pos_ + 1, name, displayed, player_percent, kPlayerRowColour);
   int skip = 0;
   for (int u = 1; u <= 9; ++u) {
     if (rank_pos_ == 0 && remaining_ != 0) skip = 1;
@@ -202,7 +219,7 @@ void PostStage::DrawList() {
     const int index = f + u - skip;
     if (index < 0 || index >= ScoreTable::kRows) continue;
     const ScoreEntry row = music.GetScoreEntry(index);
-    DrawRow(148 + 18 * (u - 1), f + u + 1, row.name, row.score, Percent(row.score), text);
+    DrawRow(148 + 18 * (u - 1), f + u + 1, row.name, row.score, Percent(Scaled(row.score)), text);
   }
 }
 
@@ -256,6 +273,11 @@ void PostStage::Draw() {
   dc.DrawText(300, 340, PlaceMessage());
   app_.UseKitFont(KitFontId::kEngOnly8);
   dc.DrawText(300, 375, NeedMessage());
+  if (save_failed_) {
+    dc.SetColor(kPlayerRowColour);
+    dc.DrawText(300, 390, kNotSavedMessage);
+    dc.SetColor(text);
+  }
   const uint32_t now = app_.timer.Read();
   if (now > last_tick_ + tick_interval_) {
     CountUpStep();

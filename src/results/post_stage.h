@@ -17,6 +17,8 @@ class PostStage : public TamStage {
   static constexpr uint32_t kSlowTick = 33333;
   static constexpr uint32_t kFastTick = 8333;
   static constexpr int kNotPlaced = 50;
+  // The line under the messages when the score table could not be written.
+  static constexpr const char* kNotSavedMessage = "Your Score Could Not Be Saved (Disk Full or Not Writable)";
   struct Button {
     platform::Rect rect;
     uint32_t key;
@@ -41,6 +43,8 @@ class PostStage : public TamStage {
   int32_t Remaining() const { return remaining_; }
   int32_t Score() const { return score_; }
   bool Finished() const { return finished_; }
+  // The recorded score's table could not be written (the line under the messages says so).
+  bool SaveFailed() const { return save_failed_; }
   uint32_t TickInterval() const { return tick_interval_; }
   bool RankingAllowed() const { return ranking_allowed_; }
   // One count-up step (what Draw does when its interval has passed).
@@ -49,6 +53,9 @@ class PostStage : public TamStage {
   static int ListOffset(int rank_pos);
   // The place of `displayed` points against the table, from `rank_pos` upwards.
   void UpdateLivePlace();
+  // The percentage shown for `points` in hundredths: points × 10000 / the part's maximum,
+  // clamped to 0..10000 (0 when the maximum is 0), whatever number a table or a play holds.
+  int ShownPercent(int32_t points) const { return Percent(Scaled(points)); }
   // The two messages under the list.
   std::string PlaceMessage() const;
   std::string NeedMessage() const;
@@ -56,13 +63,17 @@ class PostStage : public TamStage {
  private:
   StageId Activate(int button);
   void SpeedUp();
-  int Percent(int32_t points) const;  // points * 10000 / max, 0 when the maximum is 0
+  // A percentage in hundredths as shown (a row's bar and text): clamped to 0..10000.
+  static int Percent(int64_t points_times_10000_over_max);
+  int64_t Scaled(int32_t points) const;  // points * 10000 / max, 0 when the maximum is 0
+  int PlayerPercent() const;  // the player's row while counting: score and remaining scaled
   void DrawList();
   void DrawRow(int y, int place, const std::string& name, int32_t score, int percent, uint8_t colour);
   bool Available(int button) const { return button >= 2 || (button >= 0 && ranking_allowed_); }
 
   int16_t rank_pos_ = kNotPlaced;
   bool finished_ = false;
+  bool save_failed_ = false;
   bool ranking_allowed_ = false;
   int32_t score_ = 0;
   int32_t remaining_ = 0;

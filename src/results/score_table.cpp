@@ -1,31 +1,63 @@
 #include "results/score_table.h"
 
-#include <cctype>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <span>
 #include <vector>
 
 #include "platform/byte_io.h"
 #include "platform/trace.h"
+#include "platform/utf8_text.h"
 #include "res/file_paths.h"
 
 namespace tam {
 namespace {
 
-std::string CutName(const std::string& name) {
-  return name.size() > ScoreTable::kMaxNameLength ? name.substr(0, ScoreTable::kMaxNameLength) : name;
+// A table is 50 short lines; reading stops here, whatever a damaged file holds after it.
+constexpr size_t kMaxTableBytes = 256 * 1024;
+constexpr size_t kMaxConfigBytes = 64 * 1024;
+constexpr const char* kDefaultTableFolder = "scTables/";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
-std::string FormatRows(const std::array<ScoreEntry, ScoreTable::kRows>& rows) {
-  std::string text;
-  char line[64];
-  for (const ScoreEntry& e : rows) {
-    std::snprintf(line, sizeof line, " %x\n", static_cast<uint32_t>(e.score));
-    text += e.name;
-    text += line;
+// A score as "%x" reads it: lower- or upper-case hexadecimal, 1 to 8 digits.
+bool ParseHex(std::string_view token, int32_t& value) {
+  if (token.empty() || token.size() > 8) return false;
+  uint32_t v = 0;
+  for (char c : token) {
+    uint32_t digit;
+    if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+    else return false;
+    v = v * 16 + digit;
   }
-  return text;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+// Up to `max_bytes` of the file. False when it cannot be read; `missing` tells whether it
+// does not exist at all (any other failure leaves the file alone).
+bool ReadPrefix(const std::string& path, size_t max_bytes, std::string& text, bool* missing) {
+  if (missing) *missing = false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    if (missing) *missing = errno == ENOENT;
+    return false;
+  }
+  text.assign(max_bytes, '\0');
+  const size_t got = std::fread(text.data(), 1, max_bytes, file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  text.resize(got);
+  return !failed;
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -33,17 +65,19 @@ bool WriteText(const std::string& path, const std::string& text) {
       path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-// A score as "%x" reads it: lower- or upper-case hexadecimal, at most 8 digits.
-bool ParseHex(const std::string& token, int32_t& value) {
-  if (token.empty() || token.size() > 8) return false;
-  uint32_t v = 0;
-  for (char c : token) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    v = v * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                     : std::tolower(c) - 'a' + 10);
-  }
-  value = static_cast<int32_t>(v);
-  return true;
+ScoreTable::Rows NewTable() {
+  ScoreTable::Rows rows;
+  for (ScoreEntry& e : rows) e = {0, "newPlay"};
+  return rows;
+}
+
+// The first line of scoredir.cfg: a path may hold blanks and any UTF-8; the line end (LF or
+// CR LF) and a leading byte-order mark are not part of it.
+std::string FirstLine(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  text = text.substr(0, text.find('\n'));
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return std::string(text);
 }
 
 }  // namespace
@@ -52,52 +86,130 @@ ScoreTable::ScoreTable() {
   for (ScoreEntry& e : entries_) e = {0, "emptyone"};
 }
 
-void ScoreTable::ChooseDirectory(const std::string& config_dir, const std::string& default_directory,
-                                 const std::string& fallback_directory) {
-  directory_ = default_directory;
-  const std::string config = config_dir + "scoredir.cfg";
-  std::ifstream in(config);
-  std::string first;
-  if (in && (in >> first)) {
-    directory_ = first;
-  } else if (!in) {
-    WriteText(config, default_directory);
-    res::MakeDirectories(default_directory);
+std::string ScoreTable::RecordedName(std::string_view name) {
+  // Control characters would break the one-row-a-line structure of the file (a line end in a
+  // USERID written by hand into the settings file, for one): each becomes a blank.
+  std::string clean(name);
+  for (char& c : clean)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  std::string cut = platform::FitToField(TrimBlanks(clean), kMaxNameLength);
+  cut = std::string(TrimBlanks(cut));
+  return cut.empty() ? kNoName : cut;
+}
+
+ScoreTable::Rows ScoreTable::ParseRows(std::string_view text) {
+  std::vector<ScoreEntry> good;
+  while (!text.empty() && good.size() < static_cast<size_t>(kRows)) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    while (!line.empty() && (line.back() == '\r' || IsBlank(line.back()))) line.remove_suffix(1);
+    // The score never holds a blank, so the last blank ends the name, which may hold blanks.
+    const size_t split = line.find_last_of(" \t");
+    if (split == std::string_view::npos) continue;
+    int32_t score;
+    if (!ParseHex(line.substr(split + 1), score)) continue;
+    // An empty name (written by earlier versions as " score") reads as kNoName.
+    good.push_back({score, RecordedName(line.substr(0, split))});
   }
-  if (std::ifstream(PathOf("template")).good()) return;
-  if (Save("template")) return;
-  directory_ = fallback_directory;
-  res::MakeDirectories(fallback_directory);
+  std::stable_sort(good.begin(), good.end(), [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
+  Rows rows = NewTable();
+  std::copy(good.begin(), good.end(), rows.begin());
+  return rows;
+}
+
+std::string ScoreTable::FormatRows(const Rows& rows) {
+  std::string text;
+  char score[16];
+  for (const ScoreEntry& e : rows) {
+    std::snprintf(score, sizeof score, " %x\n", static_cast<uint32_t>(e.score));
+    text += RecordedName(e.name);
+    text += score;
+  }
+  return text;
+}
+
+bool ScoreTable::DirectoryTakesTables(const std::string& directory) {
+  directory_ = directory;
+  if (res::PathExists(PathOf("template"))) return true;
+  const Rows kept = entries_;
+  for (ScoreEntry& e : entries_) e = {0, "emptyone"};
+  const bool written = WriteText(PathOf("template"), FormatRows(entries_));
+  entries_ = kept;
+  return written;
+}
+
+void ScoreTable::ChooseDirectory(const std::string& user_data_dir, const std::string& shipped_dir) {
+  shipped_directory_ = shipped_dir;
+  const std::string fallback = user_data_dir + kDefaultTableFolder;
+  const std::string config = user_data_dir + "scoredir.cfg";
+  std::string chosen = fallback;
+  std::string text;
+  bool missing = false;
+  if (ReadPrefix(config, kMaxConfigBytes, text, &missing)) {
+    const std::string line = FirstLine(text);
+    // A relative path is taken from the data folder, so a moved or copied folder keeps working.
+    if (!line.empty()) chosen = line.front() == '/' ? line : user_data_dir + line;
+  } else if (missing) {
+    res::MakeDirectories(user_data_dir);
+    WriteText(config, kDefaultTableFolder);
+  }
+  if (chosen == fallback) res::MakeDirectories(fallback);
+  if (DirectoryTakesTables(chosen)) return;
+  if (chosen != fallback) {
+    platform::Trace("Score tables: %s cannot be written, %s is used\n", chosen.c_str(), fallback.c_str());
+    res::MakeDirectories(fallback);
+    if (DirectoryTakesTables(fallback)) return;
+  }
+  // Never the program directory: the scores of this run are kept in memory and every save
+  // reports its failure, so the player is told.
+  platform::Trace("Score tables: %s cannot be written, scores are kept for this run only\n", fallback.c_str());
+  directory_ = fallback;
+}
+
+bool ScoreTable::ReadTableText(const std::string& table_name, std::string& text, bool* missing) const {
+  bool own_missing = false;
+  if (ReadPrefix(PathOf(table_name), kMaxTableBytes, text, &own_missing)) return true;
+  bool shipped_missing = true;
+  if (own_missing && !shipped_directory_.empty() &&
+      ReadPrefix(shipped_directory_ + table_name + ".sco", kMaxTableBytes, text, &shipped_missing))
+    return true;
+  if (missing) *missing = own_missing && shipped_missing;
+  return false;
 }
 
 bool ScoreTable::Load(const std::string& table_name) {
-  const std::string path = PathOf(table_name);
-  std::ifstream in(path);
-  if (!in) {
-    std::array<ScoreEntry, kRows> fresh;
-    for (ScoreEntry& e : fresh) e = {0, "newPlay"};
-    WriteText(path, FormatRows(fresh));
-    in.open(path);
+  if (const auto kept = unsaved_.find(table_name); kept != unsaved_.end()) {
+    entries_ = kept->second;
+    return true;
   }
-  int row = 0;
-  std::string name, score_text;
-  while (row < kRows && in >> name >> score_text) {
-    int32_t score;
-    if (!ParseHex(score_text, score)) break;  // garbage: the rest is a new table
-    entries_[row++] = {score, CutName(name)};
+  std::string text;
+  bool missing = false;
+  if (!directory_.empty() && ReadTableText(table_name, text, &missing)) {
+    entries_ = ParseRows(text);
+    return true;
   }
-  for (; row < kRows; ++row) entries_[row] = {0, "newPlay"};
+  entries_ = NewTable();
+  if (!directory_.empty() && missing) WriteText(PathOf(table_name), FormatRows(entries_));
   return true;
 }
 
-bool ScoreTable::Save(const std::string& table_name) const { return WriteText(PathOf(table_name), FormatRows(entries_)); }
+bool ScoreTable::Save(const std::string& table_name) {
+  if (!directory_.empty() && WriteText(PathOf(table_name), FormatRows(entries_))) {
+    unsaved_.erase(table_name);
+    return true;
+  }
+  unsaved_[table_name] = entries_;
+  platform::Trace("Score table %s could not be saved\n", PathOf(table_name).c_str());
+  return false;
+}
 
 int ScoreTable::Insert(const ScoreEntry& entry) {
   int place = 0;
   while (place < kRows && entries_[place].score >= entry.score) ++place;
   if (place < kRows) {
     for (int i = kRows - 1; i > place; --i) entries_[i] = entries_[i - 1];
-    entries_[place] = {entry.score, CutName(entry.name)};
+    entries_[place] = {entry.score, RecordedName(entry.name)};
   }
   platform::Trace("New Score Inserted At %d\n", place);
   return place;
@@ -109,9 +221,12 @@ ScoreEntry ScoreTable::GetEntry(int index) const {
 }
 
 void ScoreTable::ReadTopName(const std::string& table_name, std::string& destination) const {
-  std::ifstream in(PathOf(table_name));
-  std::string name;
-  if (in >> name) destination = CutName(name);
+  if (const auto kept = unsaved_.find(table_name); kept != unsaved_.end()) {
+    destination = kept->second[0].name;
+    return;
+  }
+  std::string text;
+  if (!directory_.empty() && ReadTableText(table_name, text, nullptr)) destination = ParseRows(text)[0].name;
 }
 
 }  // namespace tam

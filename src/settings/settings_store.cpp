@@ -1,24 +1,15 @@
 #include "settings/settings_store.h"
 
-#include <cstring>
-
 #include "platform/trace.h"
+#include "platform/utf8_text.h"
 
 namespace tam {
 namespace {
 
 constexpr const char* kLaneKeyNames[kLaneKeyCount] = {"DO", "RE", "MI", "FA", "SO", "RA", "SI"};
 
-// A stored text as the program holds it: plain text up to its first NUL, cut to its field. The
-// cut never splits a UTF-8 sequence, so a cut name still draws.
-std::string FitToField(const std::string& stored, size_t max_bytes) {
-  std::string text = stored.substr(0, std::strlen(stored.c_str()));
-  if (text.size() <= max_bytes) return text;
-  size_t end = max_bytes;
-  while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
+// A stored text as the program holds it: plain text up to its first NUL, cut to its field.
+using platform::FitToField;
 
 // Earlier versions stored the password with each byte negated (256 - b).
 std::string DecodeLegacyPassword(const std::string& stored) {

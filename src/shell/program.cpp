@@ -92,8 +92,8 @@ void CreateSongObject(App& app) {
     app.music->ReadInstrumentList(list);
     std::fclose(list);
   }
-  app.music->Scores().ChooseDirectory(app.user_data_dir, app.user_data_dir + "scTables/",
-                                      app.user_data_dir + "common/scTables/");
+  app.music->Scores().ChooseDirectory(app.user_data_dir,
+                                      res::ResolveCaseInsensitive(app.program_dir + "Common/scTables") + "/");
   app.mascot = std::make_unique<Mascot>();
   if (FILE* info = app.OpenPackFile("charinfo.ini")) {
     app.mascot->LoadNames(info);
@@ -187,7 +187,7 @@ void StartUp(App& app, const ProgramOptions& options) {
 
   app.autoplay = options.autoplay;
   app.program_dir = res::FindProgramDirectory(options.executable_path);
-  app.user_data_dir = res::FindUserDataDirectory(app.program_dir);
+  app.user_data_dir = res::FindUserDataDirectory(app.edition.program_name);
   app.pack = std::make_unique<res::ResourcePack>(app.temp.Path());
   app.pack->Open(res::ResolveCaseInsensitive(app.program_dir + "Common/Global.bin"));
 

@@ -172,9 +172,10 @@ std::string CTamMusic::ScoreTableName() const { return song_entry ? TableName(*s
 
 void CTamMusic::LoadScores() { scores_.Load(ScoreTableName()); }
 
-int CTamMusic::RecordScore(int32_t score) {
+int CTamMusic::RecordScore(int32_t score, bool* saved) {
   const int place = scores_.Insert({score, settings_.user_id});
-  scores_.Save(ScoreTableName());
+  const bool written = scores_.Save(ScoreTableName());
+  if (saved) *saved = written;
   return place;
 }
 

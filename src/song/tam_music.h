@@ -55,7 +55,8 @@ class CTamMusic {
   void LoadScores();
   ScoreEntry GetScoreEntry(int index) const { return scores_.GetEntry(index); }
   // Enters `score` under the player's name and saves the table; the place (50: not placed).
-  int RecordScore(int32_t score);
+  // `saved` (when given) tells whether the table reached the disk.
+  int RecordScore(int32_t score, bool* saved = nullptr);
   // The score table's name of the current song ("%s%d%d": base name, length, level).
   std::string ScoreTableName() const;
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "play/judgement.h"
+#include "platform/trace.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
 #include "song/song_entry.h"
@@ -119,6 +122,70 @@ TEST_F(PostStageTest, KeysDuringTheCountUpOnlySpeedItUpThenRetryAndSelect) {
                {0x1F53, STAGE_SELECT},   {0x011B, STAGE_SELECT},   {0x3F00, STAGE_PRE_GAME}};
   for (const auto& c : cases) EXPECT_EQ(post_->OnKeyDown(c.key), c.result) << std::hex << c.key;
   EXPECT_EQ(post_->OnKeyDown(0x3B00), STAGE_STAY) << "no record button without the ranking flag";
+}
+
+TEST_F(PostStageTest, HostileScoresShowPercentagesBetweenZeroAndAHundred) {
+  Enter(false, 0x7fffffff, 1500, Table({0x7fffffff, 750, -5}));
+  EXPECT_EQ(post_->ShownPercent(0x7fffffff), 10000);
+  EXPECT_EQ(post_->ShownPercent(750), 5000);
+  EXPECT_EQ(post_->ShownPercent(-5), 0);
+  EXPECT_EQ(post_->ShownPercent(INT32_MIN), 0);
+  int steps = 0;
+  while (!post_->Finished() && steps++ < 100) {
+    post_->UpdateLivePlace();
+    int pct = -1;
+    const std::string message = post_->PlaceMessage();
+    ASSERT_EQ(std::sscanf(message.substr(message.rfind(' ') + 1).c_str(), "%d%%", &pct), 1) << message;
+    ASSERT_GE(pct, 0) << message;
+    ASSERT_LE(pct, 100) << message;
+    post_->CountUpStep();
+  }
+  EXPECT_EQ(post_->PlaceMessage(), "You Got 2nd! 100%");
+  EXPECT_EQ(post_->NeedMessage(), "You Need 0 Points to Get 1st Rank");
+  post_->Draw();
+}
+
+TEST_F(PostStageTest, AnEmptyNameIsRecordedAndLedUnderAPlaceholder) {
+  Enter(true, 300, 1000, Table({500, 100}));
+  headless_.app().settings.user_id = "";
+  StepsToFinish();
+  EXPECT_EQ(post_->RankPos(), 1);
+  EXPECT_NE(TableText().find("p0 1f4\nNoName 12c\np1 64\n"), std::string::npos) << TableText();
+  Enter(true, 900, 1000, TableText());
+  headless_.app().settings.user_id = "";
+  StepsToFinish();
+  EXPECT_EQ(post_->RankPos(), 0);
+  EXPECT_EQ(entry_->leader, "NoName") << "the song list shows the name the table holds";
+}
+
+// Colour-32 pixels of the band under the two messages, where the line of a failed save goes.
+int WarningPixels(const platform::Surface& page) {
+  int count = 0;
+  for (int y = 386; y < 404; ++y)
+    for (int x = 0; x < 530; ++x) count += page.At(x, y) == 32;
+  return count;
+}
+
+TEST_F(PostStageTest, ASaveThatFailsIsShownAndTraced) {
+  int saved_pixels = 0;
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the save fails" : "the save succeeds");
+    Enter(true, 300, 1000, Table({500, 100}));
+    if (fail) {
+      // A regular file where the folder should be: no write can succeed, whoever runs the test.
+      std::ofstream(dir_.Path() + "blocked") << "a file";
+      headless_.app().music->Scores().SetDirectory(dir_.Path() + "blocked/");
+    }
+    platform::TraceCapture trace;
+    StepsToFinish();
+    EXPECT_EQ(post_->RankPos(), 1) << "the place is still reached";
+    EXPECT_EQ(post_->SaveFailed(), fail);
+    EXPECT_EQ(trace.Contains("was not saved"), fail);
+    post_->Draw();
+    const int pixels = WarningPixels(headless_.app().display->FrontPage());
+    if (!fail) saved_pixels = pixels;
+    else EXPECT_GT(pixels, saved_pixels + 50) << "the line under the messages";
+  }
 }
 
 TEST_F(PostStageTest, TheListScrollsFromPlaceFortyFive) {

@@ -16,6 +16,9 @@ class HeadlessApp {
   ~HeadlessApp();
   App& app() { return *app_; }
   platform::TestClock& clock() { return clock_; }
+  // The private folder that holds this run's XDG_CONFIG_HOME ("config/"), XDG_DATA_HOME
+  // ("data/") and XDG_CACHE_HOME ("cache/"); ends with '/'.
+  const std::string& Home() const { return home_.Path(); }
   // One main-loop iteration.
   void Iterate();
   // Iterations until `done` answers true or `max_iterations` ran; answers whether it did.
@@ -32,7 +35,7 @@ class HeadlessApp {
   void PushMouse(int type, int x, int y);
 
  private:
-  res::TempDirectory home_;  // the player's settings of this run: never the real ones
+  res::TempDirectory home_;  // the player's folders of this run: never the real ones
   platform::TestClock clock_;
   std::unique_ptr<App> app_;
 };
