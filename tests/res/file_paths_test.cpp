@@ -34,5 +34,24 @@ TEST(FilePathsTest, ProgramDirectoryPrefersTheEnvironmentThenTheExecutablesFolde
   unsetenv("TAMBALA_DATA");
 }
 
+TEST(FilePathsTest, EachEditionWritesInItsOwnDataFolder) {
+  TempDirectory dir;
+  const char* old_data = std::getenv("XDG_DATA_HOME");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_data = old_data ? old_data : "", saved_home = old_home ? old_home : "";
+  setenv("XDG_DATA_HOME", (dir.Path() + "my data").c_str(), 1);
+  EXPECT_EQ(FindUserDataDirectory("tambala"), dir.Path() + "my data/tambala/");
+  EXPECT_EQ(FindUserDataDirectory("tambala-easy"), dir.Path() + "my data/tambala-easy/");
+  EXPECT_TRUE(IsDirectory(dir.Path() + "my data/tambala-easy")) << "the folder is made";
+  setenv("XDG_DATA_HOME", "relative/data", 1);
+  setenv("HOME", (dir.Path() + "home").c_str(), 1);
+  EXPECT_EQ(FindUserDataDirectory("tambala"), dir.Path() + "home/.local/share/tambala/")
+      << "a relative XDG_DATA_HOME is ignored";
+  if (old_data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  if (old_home) setenv("HOME", saved_home.c_str(), 1);
+  else unsetenv("HOME");
+}
+
 }  // namespace
 }  // namespace tam::res
