@@ -6,9 +6,9 @@ set_tests_properties(e2e_mascot_kept_across_runs PROPERTIES TIMEOUT 180)
 # A settings save that fails is told to the player, not lost in silence: a configuration
 # folder that cannot be made even by root (below /proc).
 file(WRITE ${CMAKE_BINARY_DIR}/e2e/settings-unsaved/menu.script "wait 5\nkey Enter\nwait 40\nkey F8\nwait 60\n")
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/e2e/settings-unsaved/runtime)
 add_test(NAME e2e_failed_settings_save_is_reported
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_expect.sh 1 --stderr "Your settings could not be saved" --
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh env XDG_CONFIG_HOME=/proc/tambala-no-such-folder
+    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_expect.sh 1 --stderr "Your settings could not be saved" --
     $<TARGET_FILE:tambala> --headless --test-clock --script ${CMAKE_BINARY_DIR}/e2e/settings-unsaved/menu.script)
 set_tests_properties(e2e_failed_settings_save_is_reported PROPERTIES TIMEOUT 120 ENVIRONMENT
-  "XDG_CONFIG_HOME=/proc/tambala-no-such-folder;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/e2e/settings-unsaved/share;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/e2e/settings-unsaved/runtime;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e/settings-unsaved/cache;TAMBALA_DATA=${TAMBALA_DATA_DIR}")
+  "TAMBALA_DATA=${TAMBALA_DATA_DIR}")
