@@ -23,13 +23,26 @@ SDL_AudioDeviceID OpenStream(const AudioDeviceConfig& wanted, void* user, SDL_Au
   return SDL_OpenAudioDevice(nullptr, 0, &desired, obtained, allowed_changes);
 }
 
+// The audio driver SDL started ("pulseaudio", "alsa", ...).
+std::string CurrentDriver() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  return driver ? driver : "(none)";
+}
+
 }  // namespace
 
-std::unique_ptr<AudioDevice> AudioDevice::OpenSdl(const AudioDeviceConfig& wanted) {
+std::unique_ptr<AudioDevice> AudioDevice::OpenSdl(const AudioDeviceConfig& wanted, std::string* error) {
   std::unique_ptr<AudioDevice> device(new AudioDevice);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Trace("Audio: SDL audio init failed: %s\n", SDL_GetError());
+  const auto fail = [error](const std::string& reason) {
+    Trace("Audio: %s\n", reason.c_str());
+    if (error) *error = reason;
     return nullptr;
+  };
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const char* wished = SDL_getenv("SDL_AUDIODRIVER");
+    return fail(std::string("SDL cannot start its audio") +
+                (wished && *wished ? std::string(" with SDL_AUDIODRIVER=") + wished : std::string()) + ": " +
+                SDL_GetError());
   }
   device->sdl_audio_initialised_ = true;
 
@@ -46,14 +59,15 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenSdl(const AudioDeviceConfig& wante
                     SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE, &obtained);
   }
   if (id == 0) {
-    Trace("Audio: no output stream: %s\n", SDL_GetError());
-    return nullptr;  // the destructor quits the subsystem
+    // The destructor quits the subsystem.
+    return fail("SDL's audio driver " + CurrentDriver() +
+                " cannot open an output: " + SDL_GetError());
   }
   if (obtained.freq <= 0 || obtained.freq >= (1 << mixer_detail::kFractionBits) ||
       obtained.channels != 2) {
-    Trace("Audio: unusable stream (%d Hz, %d channels)\n", obtained.freq, obtained.channels);
     SDL_CloseAudioDevice(id);
-    return nullptr;
+    return fail("SDL's audio driver " + CurrentDriver() + " offers an unusable stream (" +
+                std::to_string(obtained.freq) + " Hz, " + std::to_string(obtained.channels) + " channels)");
   }
   device->sdl_device_ = id;
   device->rate_ = obtained.freq;

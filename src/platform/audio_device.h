@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/mixer.h"
@@ -23,8 +24,9 @@ enum class AudioSampleFormat { kFloat32, kSigned16 };
 // Owns the mixer; every SoundBuffer must be released before the device goes.
 class AudioDevice {
  public:
-  // Opens SDL's default output and starts the stream; nullptr (traced) when SDL has none.
-  static std::unique_ptr<AudioDevice> OpenSdl(const AudioDeviceConfig& wanted = {});
+  // Opens SDL's default output and starts the stream; nullptr (traced) when SDL has none, with
+  // what went wrong on this system in `error` (when given): SDL's driver and its reason.
+  static std::unique_ptr<AudioDevice> OpenSdl(const AudioDeviceConfig& wanted = {}, std::string* error = nullptr);
   // A device that renders only inside Pull, at exactly the given rate and period.
   static std::unique_ptr<AudioDevice> OpenOffline(const AudioDeviceConfig& config = {});
   ~AudioDevice();

@@ -48,6 +48,7 @@ constexpr uint8_t kHighlightColor = 13;
 constexpr uint8_t kNameColor = 47;
 constexpr uint8_t kModeLineColor = 139;
 constexpr uint8_t kMakerColor = 134;
+constexpr platform::Rect kFaultClip{25, 96, 426, 112};  // the maker's line, inside the info board
 constexpr uint8_t kPartColors[16] = {139, 134, 95, 104, 73, 159, 57, 122, 49, 188, 36, 163, 33, 228, 21, 225};
 
 template <typename Entry>
@@ -136,6 +137,7 @@ void SelectStage::Enter() {
   app_.graphics->Empty();
   platform::Bitmap background = app_.LoadPackBitmap("bgselect.bmp");
   palette_ = background.palette;
+  fault_color_ = platform::NearestPaletteIndex(palette_, 255, 96, 72);
   background_ = app_.graphics->AddOpaque(std::move(background));
   app_.display->SetPalette(palette_);
   app_.display->RealizePalette(platform::RetraceWait::kNo);
@@ -581,8 +583,15 @@ void SelectStage::DrawSongPanel() {
   app_.small_font->BeginText();
   app_.small_font->SetTextAlignment(kTextAlignLeft);
   app_.small_font->PrintText(25, 50, PaletteRef(static_cast<uint8_t>(text_color_)), "%s", song.artist.c_str());
-  app_.small_font->PrintText(25, 98, PaletteRef(kMakerColor), "Made by %s, Sequencer %s", song.maker.c_str(),
-                             song.sequencer.c_str());
+  if (song.fault.empty()) {
+    app_.small_font->PrintText(25, 98, PaletteRef(kMakerColor), "Made by %s, Sequencer %s", song.maker.c_str(),
+                               song.sequencer.c_str());
+  } else {
+    // Why the song was refused when last chosen takes the maker's line.
+    app_.small_font->SetTextClip(kFaultClip);
+    app_.small_font->PrintText(25, 98, PaletteRef(fault_color_), "Cannot play: %s", song.fault.c_str());
+    app_.small_font->SetTextClip({0, 0, platform::kScreenWidth, platform::kScreenHeight});
+  }
   app_.small_font->EndText();
   DrawLevel(song.level);
 }

@@ -101,6 +101,7 @@ class SelectStage : public TamStage {
   int grab_offset_ = 0;
   std::optional<uint32_t> last_list_press_;
   platform::Palette palette_{};
+  uint8_t fault_color_ = 0;  // the red of a song's fault line
 
   CWaveSound list_move_;
   CWaveSound dir_move_;

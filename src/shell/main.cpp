@@ -27,7 +27,7 @@ void PrintHelp(const char* program) {
       "  --windowed       run in a window\n"
       "  --help           show this help and exit\n"
       "  --version        show the edition and exit\n"
-      "  --play FILE      play the song file FILE at once\n"
+      "  --play FILE      play the song file FILE (.tam) at once\n"
       "  --part N         with --play: play part N (1, 2, ...) or 'mix' (the default)\n"
       "\n"
       "For tests and demonstrations:\n"

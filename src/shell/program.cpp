@@ -21,6 +21,7 @@
 #include "shell/tam_stage.h"
 #include "select/mascot.h"
 #include "settings/settings_store.h"
+#include "song/bms_library.h"
 #include "song/instrument_list.h"
 #include "song/song_entry.h"
 #include "song/tam_format.h"
@@ -77,10 +78,8 @@ void Dispatch(App& app, const platform::InputEvent& event) {
 void CreateSongObject(App& app) {
   SongServices services;
   services.temp_dir = app.temp.Path();
-  services.load_music = [&app](const std::string& path) {
-    if (!app.sound) return false;
-    app.sound->LoadMusic(path);
-    return app.sound->MusicLoaded();
+  services.load_music = [&app](const std::string& path, std::string* error) {
+    return app.sound && app.sound->LoadMusic(path, error);
   };
   services.play_speed_sound = [&app](int step) {
     if (!app.current_stage) return;
@@ -131,9 +130,16 @@ void DestroySongObject(App& app) {
 
 // --play: the named song and part are loaded and played at once.
 bool StartCommandLineSong(App& app, const ProgramOptions& options) {
-  app.command_line_song = ReadSongEntryFromFile(options.play_path, &app.music->Instruments());
+  if (IsScriptChartPath(options.play_path)) {
+    std::fprintf(stderr, "tambala: %s is a Be-Music Script chart; --play plays song files (.tam) only, for now\n",
+                 options.play_path.c_str());
+    return false;
+  }
+  std::string fault;
+  app.command_line_song = ReadSongEntryFromFile(options.play_path, &app.music->Instruments(), &fault);
   if (!app.command_line_song) {
-    std::fprintf(stderr, "tambala: %s is not a song file this program can read\n", options.play_path.c_str());
+    std::fprintf(stderr, "tambala: %s is not a song file this program can play: %s\n", options.play_path.c_str(),
+                 fault.c_str());
     return false;
   }
   SongEntry& entry = *app.command_line_song;
@@ -223,9 +229,11 @@ void StartUp(App& app, const ProgramOptions& options) {
   music_options.reverb = synthesizer.reverb != 0;
   music_options.chorus = synthesizer.chorus != 0;
   // On the test clock the audio stream is rendered offline, as far as the clock has gone.
-  auto device = options.test_clock ? platform::AudioDevice::OpenOffline() : platform::AudioDevice::OpenSdl();
+  std::string no_audio;  // what went wrong on this system when there is no audio output
+  auto device = options.test_clock ? platform::AudioDevice::OpenOffline() : platform::AudioDevice::OpenSdl({}, &no_audio);
   app.offline_audio_start = app.clock.NowMicros();
-  if (!CreateSoundEngine(app.sound, std::move(device), music_options)) FatalError("000 Sound Initialization Fail");
+  if (!CreateSoundEngine(app.sound, std::move(device), music_options, no_audio))
+    FatalError("000 Sound Initialization Fail" + (no_audio.empty() ? std::string() : " (" + no_audio + ")"));
   app.sound->SetVolumeListener([&app](int step) {
     if (!app.current_stage) return;
     if (step > 0) app.current_stage->VolumeUpSound().Play();

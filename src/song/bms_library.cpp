@@ -87,6 +87,12 @@ void ScanBmsFolder(BmsEntry& parent, const ScanTemplate& item, const BmsScanCont
   BmsScanner(context).Scan(parent, item, 0);
 }
 
+bool IsScriptChartPath(const std::string& path) {
+  for (const char* extension : {".bms", ".bme", ".bml", ".pms"})
+    if (EndsWithFolded(path, extension)) return true;
+  return false;
+}
+
 std::unique_ptr<BmsEntry> ScanBmsLibrary(const std::string& program_dir, const BmsScanContext& context) {
   auto root = std::make_unique<BmsEntry>();
   root->is_folder = 1;

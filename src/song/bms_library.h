@@ -23,6 +23,10 @@ struct BmsScanContext {
 // again.
 void ScanBmsFolder(BmsEntry& parent, const ScanTemplate& item, const BmsScanContext& context);
 
+// True when `path` names a Be-Music Script chart by its extension (.bms, .bme, .bml or .pms,
+// letter case aside): the kinds of chart the key-sound library reads.
+bool IsScriptChartPath(const std::string& path);
+
 // A folder entry named "ROOT" holding what the scan of `<program_dir>BMAlbum` lists: the
 // BMAlbum folder itself when it has a sub-folder (and, beside it, the scripts lying directly
 // in BMAlbum).

@@ -4,6 +4,7 @@
 
 #include "platform/byte_io.h"
 #include "song/instrument_list.h"
+#include "song/song_file_check.h"
 #include "song/sorted_tree.h"
 
 namespace tam {
@@ -11,10 +12,10 @@ namespace {
 
 constexpr size_t kMaxSongFileBytes = size_t{64} << 20;
 
-// The head of the info block into the entry; a damaged file keeps what came before the damage.
-bool ReadInfoHead(platform::ByteReader& in, SongEntry& entry) {
+// The head of an info block (known to read whole) into the entry.
+void ReadInfoHead(platform::ByteReader& in, SongEntry& entry) {
   TamInfo info;
-  const bool whole = ReadTamInfoInto(in, info);
+  ReadTamInfoInto(in, info);
   entry.sequencer = info.sequencer;
   entry.title = info.title;
   entry.artist = info.artist;
@@ -27,7 +28,6 @@ bool ReadInfoHead(platform::ByteReader& in, SongEntry& entry) {
   entry.ranking_code1 = info.ranking_codes[0];
   entry.ranking_code2 = info.ranking_codes[1];
   entry.ranking_code3 = info.ranking_codes[2];
-  return whole;
 }
 
 }  // namespace
@@ -36,32 +36,37 @@ SongEntry::SongEntry() { instrument.fill(InstrumentList::kNoInstrument); }
 
 SongEntry::~SongEntry() = default;
 
-SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry) {
+SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry,
+                           std::string* fault) {
   auto bytes = platform::ReadWholeFile(path, kMaxSongFileBytes);
-  if (!bytes) return SongFileRead::kCannotOpen;
-  SongFileRead result = SongFileRead::kPartial;
-  if (bytes->size() >= kInfoDataOffset) {
-    platform::ByteReader in(std::span<const uint8_t>(*bytes).subspan(kInfoDataOffset));
-    if (ReadInfoHead(in, entry)) {
-      result = SongFileRead::kComplete;
-      for (size_t slot = 0; slot < kTrackSlots; ++slot) {
-        TamTrackBlock block;
-        uint16_t count = 0;
-        if (!ReadTamTrackBlock(in, true, block, count)) break;
-        if (instruments) entry.instrument[slot] = instruments->IndexOf(block.program_code);
-        entry.instrument_class[slot] = InstrumentClass(block.program_code);
-        entry.notes[slot] = count;
-        if (count > 0) ++entry.part_count;
-      }
-    }
+  if (!bytes) {
+    if (fault) *fault = "it cannot be read";
+    return SongFileRead::kCannotOpen;
+  }
+  const SongFileCheck check = CheckSongFile(*bytes);
+  if (!check.IsSong()) {
+    if (fault) *fault = check.fault;
+    return SongFileRead::kNotASong;
+  }
+  platform::ByteReader in(check.info);
+  ReadInfoHead(in, entry);
+  for (size_t slot = 0; slot < kTrackSlots; ++slot) {
+    TamTrackBlock block;
+    uint16_t count = 0;
+    if (!ReadTamTrackBlock(in, true, block, count)) break;
+    if (instruments) entry.instrument[slot] = instruments->IndexOf(block.program_code);
+    entry.instrument_class[slot] = InstrumentClass(block.program_code);
+    entry.notes[slot] = count;
+    if (count > 0) ++entry.part_count;
   }
   entry.chosen_part = static_cast<int16_t>(entry.part_count - 1);
-  return result;
+  return SongFileRead::kComplete;
 }
 
-std::unique_ptr<SongEntry> ReadSongEntryFromFile(const std::string& path, const InstrumentList* instruments) {
+std::unique_ptr<SongEntry> ReadSongEntryFromFile(const std::string& path, const InstrumentList* instruments,
+                                                 std::string* fault) {
   auto entry = std::make_unique<SongEntry>();
-  if (ReadSongEntry(path, instruments, *entry) != SongFileRead::kComplete) return nullptr;
+  if (ReadSongEntry(path, instruments, *entry, fault) != SongFileRead::kComplete) return nullptr;
   entry->path = path;
   return entry;
 }

@@ -37,6 +37,7 @@ struct SongEntry {
   std::array<int32_t, kTrackSlots> notes{};
   int16_t part_count = 0;
   int16_t chosen_part = 0;  // the part chosen on the select screen; the mix part after the scan
+  std::string fault;        // why the song could not be loaded when last chosen; empty if it could
   SongEntry* parent = nullptr;                      // the folder that lists this entry
   std::unique_ptr<SortedTree<SongEntry>> children;  // a folder's entries, made with the first
 
@@ -47,21 +48,24 @@ struct SongEntry {
   SongEntry& operator=(const SongEntry&) = delete;
 };
 
-// How much of a song file could be read.
+// What reading a song file found.
 enum class SongFileRead {
   kCannotOpen,  // nothing: the file does not open
-  kPartial,     // the info block ends early or is damaged; what was read is filled in
-  kComplete,    // the whole head of the info block (track blocks are read while they last)
+  kNotASong,    // the bytes cannot be a song (see CheckSongFile); the entry is untouched
+  kComplete,    // a song: the entry is filled in
 };
 
 // Fills `entry` from the song file's info block (texts, length, level, ranking codes) and its
 // track blocks (instrument index and class, note count, the part count) and chooses the mix
-// part. Without `instruments` the instrument indexes stay 236. Path and links are untouched.
-SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry);
+// part, when the file is a song (CheckSongFile); otherwise `fault` (when given) says why not.
+// Without `instruments` the instrument indexes stay 236. Path and links are untouched.
+SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry,
+                           std::string* fault = nullptr);
 
-// The entry of one song file with its path set; null unless the head of its info block reads
-// whole (the file is a song).
+// The entry of one song file with its path set; null unless the file is a song (`fault`, when
+// given, then says why: it cannot be opened, or what makes it no song).
 std::unique_ptr<SongEntry> ReadSongEntryFromFile(const std::string& path,
-                                                 const InstrumentList* instruments = nullptr);
+                                                 const InstrumentList* instruments = nullptr,
+                                                 std::string* fault = nullptr);
 
 }  // namespace tam

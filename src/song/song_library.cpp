@@ -52,7 +52,13 @@ class SongScanner {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;
     auto entry = std::make_unique<SongEntry>();
-    if (ReadSongEntry(path, context_.instruments, *entry) == SongFileRead::kCannotOpen) return;
+    std::string fault;
+    const SongFileRead read = ReadSongEntry(path, context_.instruments, *entry, &fault);
+    if (read == SongFileRead::kCannotOpen) return;
+    if (read == SongFileRead::kNotASong) {
+      platform::Trace("Not a song file %s: %s\n", path.c_str(), fault.c_str());
+      return;
+    }
     entry->path = path;
     entry->parent = &parent;
     if (context_.scores) context_.scores->ReadTopName(TableName(*entry), entry->leader);

@@ -43,9 +43,10 @@ std::string TableName(const SongEntry& entry);
 std::string TableName(const BmsEntry& entry);
 
 // Adds the folder or song file named by `item` to `parent`'s list and, for a folder, scans
-// everything below it. Files that do not end in "tam" or do not open are skipped; a damaged
-// song is listed with what could be read; a song whose title equals one already in the
-// folder (letter case aside) is not listed; folders that cannot be read list nothing.
+// everything below it. Files that do not end in "tam" or do not open are skipped; a file that
+// cannot be a song (CheckSongFile) is skipped with one trace line ("Not a song file %s: %s\n");
+// a song whose title equals one already in the folder (letter case aside) is not listed;
+// folders that cannot be read list nothing.
 void ScanSongFolder(SongEntry& parent, const ScanTemplate& item, const SongScanContext& context);
 
 // A folder entry named "ROOT" whose only child is the scanned folder `<program_dir>Album`

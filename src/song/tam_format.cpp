@@ -130,6 +130,15 @@ bool ReadTamTrackBlock(platform::ByteReader& in, bool skip_events, TamTrackBlock
   return true;
 }
 
+bool SkipWholeTamTrackBlock(platform::ByteReader& in, uint16_t& event_count) {
+  event_count = 0;
+  if (!in.U32()) return false;
+  auto count = in.U16();
+  if (!count) return false;
+  event_count = *count;
+  return in.Skip(16) && in.Skip(size_t{13} * *count);
+}
+
 std::vector<uint8_t> BuildTamFile(const TamInfo& info, const std::vector<TamTrackBlock>& tracks,
                                   const std::vector<uint8_t>& midi) {
   std::vector<uint8_t> inf;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,8 @@ inline constexpr int kMixSlot = 16;
 inline constexpr size_t kSongTextSize = 64;  // fields hold 63 characters
 inline constexpr size_t kInfoReservedRun = 1015;
 inline constexpr uint32_t kInfoDataOffset = 64;
+// The longest song length kept, in seconds (9:06:07): what a song entry's 16-bit field holds.
+inline constexpr uint32_t kMaxSongSeconds = 32767;
 
 // The genre table.
 inline constexpr std::array<const char*, 10> kGenreNames = {
@@ -41,8 +44,11 @@ struct TamInfo {
   int16_t ranking_flag = 0;
   std::array<int16_t, 3> ranking_codes{};
 
-  // The song length the program keeps: whole seconds plus 3.
-  int32_t LengthSeconds() const { return static_cast<int32_t>(length_ms / 1000 + 3); }
+  // The song length the program keeps: whole seconds plus 3, at most kMaxSongSeconds (a
+  // length a song entry can hold and the screens can show).
+  int32_t LengthSeconds() const {
+    return static_cast<int32_t>(std::min<uint32_t>(length_ms / 1000 + 3, kMaxSongSeconds));
+  }
 };
 
 // A track block as stored.
@@ -60,6 +66,9 @@ bool ReadTamInfoInto(platform::ByteReader& in, TamInfo& info);
 // short by the end of the data are dropped; with `skip_events` only the code and count are read
 // (`event_count` tells the stored count).
 bool ReadTamTrackBlock(platform::ByteReader& in, bool skip_events, TamTrackBlock& block, uint16_t& event_count);
+// Moves past one track block; false when the block is cut short (its code, count, reserved run
+// or any of its events missing). `event_count` tells the stored count.
+bool SkipWholeTamTrackBlock(platform::ByteReader& in, uint16_t& event_count);
 // Decodes one 13-byte event.
 SongEvent DecodeTamEvent(std::span<const uint8_t, 13> bytes);
 // Encodes one event into 13 bytes.

@@ -40,7 +40,11 @@ void CTamMusic::ResetTracks() {
 }
 
 bool CTamMusic::LoadSong() {
-  if (!song_entry) return false;
+  load_fault_.clear();
+  if (!song_entry) {
+    load_fault_ = "no song was chosen";
+    return false;
+  }
   const std::string inf_path = services_.temp_dir + "inf.tmp";
   const std::string mid_path = services_.temp_dir + "mid.tmp";
   // Leftovers of the previous song must not pass for this one.
@@ -52,13 +56,17 @@ bool CTamMusic::LoadSong() {
     container_.Extract("mid", mid_path);
   }
   auto bytes = platform::ReadWholeFile(inf_path, size_t{64} << 20);
-  if (!bytes) return false;  // the song object keeps what it had
+  if (!bytes) {
+    load_fault_ = "the song file cannot be opened";
+    return false;  // the song object keeps what it had
+  }
   platform::ByteReader in(*bytes);
   auto info = ReadTamInfo(in);
   if (!info) {
     // Not even the head of an info block: load nothing rather than a half song.
     ResetTracks();
     title.clear();
+    load_fault_ = "the song file is damaged";
     return false;
   }
   title = info->title;
@@ -98,9 +106,17 @@ bool CTamMusic::LoadSong() {
   return true;
 }
 
-void CTamMusic::OpenSongMidi() {
-  if (services_.load_music) services_.load_music(services_.temp_dir + "mid.tmp");
+bool CTamMusic::OpenSongMidi() {
+  load_fault_.clear();
+  const std::string path = services_.temp_dir + "mid.tmp";
+  std::string error;
+  const bool loaded = !services_.load_music || services_.load_music(path, &error);
   container_.Close();
+  if (loaded) return true;
+  // The reason without the temporary file's name, which means nothing to the player.
+  if (error.rfind(path + ": ", 0) == 0) error.erase(0, path.size() + 2);
+  load_fault_ = "its music cannot be played (" + error + ")";
+  return false;
 }
 
 void CTamMusic::AssignDrumLanes() {

@@ -22,7 +22,8 @@ enum class SongKind { kTam = 0, kBms = 1 };
 // What the song object needs from the rest of the program, given by the shell.
 struct SongServices {
   std::string temp_dir;  // where "inf.tmp" and "mid.tmp" go, ending with '/'
-  std::function<bool(const std::string& midi_path)> load_music;  // the MIDI engine's LoadMusic
+  // The MIDI engine's LoadMusic: false, with the reason in `error`, when the file is no music.
+  std::function<bool(const std::string& midi_path, std::string* error)> load_music;
   std::function<void(int step)> play_speed_sound;  // +1: the speed-up sound, -1: speed-down
 };
 
@@ -39,9 +40,12 @@ class CTamMusic {
   void ResetTracks();
   // Loads the song file of the current song entry. A file that cannot be read keeps the song
   // that was loaded; a damaged one loads what can be read, never half of the old song with it.
+  // False (LoadFault says why) when the file cannot be read or its info block is damaged.
   bool LoadSong();
-  // Hands "mid.tmp" to the MIDI engine.
-  void OpenSongMidi();
+  // Hands "mid.tmp" to the MIDI engine; false (LoadFault says why) when it is no music.
+  bool OpenSongMidi();
+  // Why the last LoadSong or OpenSongMidi failed, for the player ("" after a success).
+  const std::string& LoadFault() const { return load_fault_; }
   // Makes slot 0..16 the human part (anything else keeps the current one).
   void SetHumanPlayer(int index);
   void SilenceOtherParts(bool silence);
@@ -94,6 +98,7 @@ class CTamMusic {
   InstrumentList instruments_;
   ScoreTable scores_;
   res::ArchiveFile container_;  // the song file while it loads; deletes inf.tmp and mid.tmp at exit
+  std::string load_fault_;
 };
 
 // The lane of a drum note (channel 10), and whether the player plays it at all.

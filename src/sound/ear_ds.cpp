@@ -19,11 +19,14 @@ CEarDS* g_instance = nullptr;
 
 }  // namespace
 
-CEarDS::CEarDS(std::unique_ptr<platform::AudioDevice> device) : device_(std::move(device)) {
+CEarDS::CEarDS(std::unique_ptr<platform::AudioDevice> device, const std::string& why_no_device)
+    : device_(std::move(device)) {
   g_instance = this;
   if (!device_) {
     Trace("\tAudio device cannot be NULL!\n");
-    SoundFatal("DirectSound Error DSERR_NODRIVER");
+    std::string text = "DirectSound Error DSERR_NODRIVER";
+    if (!why_no_device.empty()) text += " (" + why_no_device + ")";
+    SoundFatal(text.c_str());
     return;
   }
   Trace("\t\tSound device opened: %d Hz, %d frames per period\n", device_->Rate(),
@@ -58,8 +61,8 @@ void CEarDS::ChangeVolume(int step) {
 }
 
 int CreateSoundEngine(std::unique_ptr<CEarDS>& engine, std::unique_ptr<platform::AudioDevice> device,
-                      const MusicOptions& music) {
-  engine = std::make_unique<CEarDS>(std::move(device));
+                      const MusicOptions& music, const std::string& why_no_device) {
+  engine = std::make_unique<CEarDS>(std::move(device), why_no_device);
   if (engine->HasDevice()) {
     engine->InitMusic(music);
     return 1;

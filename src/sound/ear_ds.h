@@ -29,9 +29,10 @@ struct MusicOptions {
 class CEarDS {
  public:
   // Builds the engine on `device`, which it owns from here on. A missing device is fatal
-  // ("DirectSound Error DSERR_NODRIVER"); if the fatal handler returns, the engine is left
-  // without a device. On success the volume is applied once (ChangeVolume(0)).
-  explicit CEarDS(std::unique_ptr<platform::AudioDevice> device);
+  // ("DirectSound Error DSERR_NODRIVER", then " (<why_no_device>)" when that is given: what
+  // went wrong on this system); if the fatal handler returns, the engine is left without a
+  // device. On success the volume is applied once (ChangeVolume(0)).
+  explicit CEarDS(std::unique_ptr<platform::AudioDevice> device, const std::string& why_no_device = {});
   // Shuts the music side down and closes the sound device. Every sound must be unloaded first.
   ~CEarDS();
   CEarDS(const CEarDS&) = delete;
@@ -85,8 +86,9 @@ class CEarDS {
   const std::string& LastPortError() const { return last_port_error_; }
 
   // Loads the Standard MIDI File at `path` as the segment, stopped. A loaded segment is first
-  // stopped and unloaded, and a General MIDI reset sent. A file that cannot be read is fatal.
-  void LoadMusic(const std::string& path);
+  // stopped and unloaded, and a General MIDI reset sent. A file that cannot be read as one
+  // answers false, leaves nothing loaded and says why in `error` (when given), traced.
+  bool LoadMusic(const std::string& path, std::string* error = nullptr);
   // Plays the loaded segment from the next beat; its start in music time is kept.
   void Play();
   // Stops the segment (only when playing): every note ends; the segment start becomes 0.
@@ -140,9 +142,10 @@ class CEarDS {
 };
 
 // Builds the program's engine on `device`: 1 with `engine` set when it holds a device (the
-// music side is then initialised with `music`), else 0 with `engine` empty.
+// music side is then initialised with `music`), else 0 with `engine` empty (`why_no_device`
+// goes into the fatal text, see CEarDS).
 int CreateSoundEngine(std::unique_ptr<CEarDS>& engine, std::unique_ptr<platform::AudioDevice> device,
-                      const MusicOptions& music = {});
+                      const MusicOptions& music = {}, const std::string& why_no_device = {});
 // Destroys the program's engine (nothing when there is none).
 void DestroySoundEngine(std::unique_ptr<CEarDS>& engine);
 

@@ -24,12 +24,6 @@ void Fatal(MusicError error, const std::string& detail = {}) {
   SoundFatal(MusicFatalText(error, detail).c_str());
 }
 
-std::string JoinPaths(const std::vector<std::string>& paths) {
-  std::string joined;
-  for (const std::string& path : paths) joined += (joined.empty() ? "" : ", ") + path;
-  return joined;
-}
-
 }  // namespace
 
 void CEarDS::InitMusic(const MusicOptions& options) {
@@ -42,32 +36,24 @@ void CEarDS::InitMusic(const MusicOptions& options) {
     Fatal(MusicError::kNoDevice);
     return;
   }
-  const std::vector<std::string> candidates = SoundFontCandidates(options.soundfont);
-  const std::optional<std::string> soundfont = FindSoundFont(candidates);
-  if (!soundfont) {
-    Fatal(MusicError::kNoSoundFont, "no General MIDI soundfont; looked for " + JoinPaths(candidates));
-    return;
-  }
   platform::FluidSynthOptions synth_options;
   synth_options.sample_rate = device_->Rate();  // the rate the stream really opened at
-  synth_options.soundfont = *soundfont;
   synth_options.reverb = options.reverb;
   synth_options.chorus = options.chorus;
-  std::string error;
-  std::unique_ptr<platform::FluidSynth> synth = platform::FluidSynth::Create(synth_options, &error);
-  if (!synth) {
-    Trace("CreatePort Error\n");
-    Fatal(MusicError::kSynth, error);
+  SynthOnSoundFont made = CreateSynthOnSoundFont(SoundFontCandidates(options.soundfont), synth_options);
+  if (!made.synth) {
+    if (made.error == MusicError::kSynth) Trace("CreatePort Error\n");
+    Fatal(made.error, made.detail);
     return;
   }
-  Trace("Music: soundfont %s, %d Hz\n", soundfont->c_str(), device_->Rate());
+  Trace("Music: soundfont %s, %d Hz\n", made.soundfont.c_str(), device_->Rate());
 
   ports_ = std::make_unique<MusicPortList>(MusicPortList::Discover());
   for (int i = 0; i < ports_->Count(); ++i) Trace("%s\n", ports_->Description(i).c_str());
   current_port_ = 0;
   last_port_error_.clear();
   const platform::Clock& clock = options.clock ? *options.clock : real_clock_;
-  performance_ = std::make_unique<Performance>(device_->GetMixer(), clock, std::move(synth));
+  performance_ = std::make_unique<Performance>(device_->GetMixer(), clock, std::move(made.synth));
   Trace("PORT GUID %d\n", current_port_);
   performance_->SetMasterAttenuation(MasterAttenuation());
   Trace("Music Initialized");
@@ -117,14 +103,16 @@ int CEarDS::SelectPort(int index) {
   return 1;
 }
 
-void CEarDS::LoadMusic(const std::string& path) {
+bool CEarDS::LoadMusic(const std::string& path, std::string* error) {
   if (!music_initialized_) {
     Trace("\t(CEarDS) Attempt to load music without initializing interface!\n");
-    return;
+    if (error) *error = MusicErrorName(MusicError::kNotInit);
+    return false;
   }
   if (path.empty()) {
     Trace("\t(CEarDS) You must specify a full pathname for a music file.\n");
-    return;
+    if (error) *error = MusicErrorName(MusicError::kInvalidArg);
+    return false;
   }
   if (loaded_) {
     Stop();
@@ -132,18 +120,21 @@ void CEarDS::LoadMusic(const std::string& path) {
     loaded_ = false;
     SendGmReset();
   }
-  std::string error;
-  std::optional<MidiSequence> sequence = LoadStandardMidiFile(path, &error);
+  std::string reason;
+  std::optional<MidiSequence> sequence = LoadStandardMidiFile(path, &reason);
   if (!sequence) {
-    Fatal(MusicError::kFile, path + ": " + error);
-    return;
+    Trace("\t(CEarDS) Cannot load music file: %s\n", reason.c_str());
+    if (error) *error = reason;
+    return false;
   }
   Trace("\t(CEarDS) Loading music file (%s)\n", path.c_str());
   if (!performance_->Load(std::make_unique<MidiSequence>(std::move(*sequence)))) {
     Trace("\t(CEarDS) Download on segment failed.\n");
-    return;
+    if (error) *error = MusicErrorName(MusicError::kQueueFull);
+    return false;
   }
   loaded_ = true;
+  return true;
 }
 
 void CEarDS::Play() {

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
+#include "platform/trace.h"
+
 namespace tam {
 
 std::vector<std::string> SoundFontCandidates(const std::string& chosen) {
@@ -20,6 +24,37 @@ std::optional<std::string> FindSoundFont(const std::vector<std::string>& candida
     }
   }
   return std::nullopt;
+}
+
+SynthOnSoundFont CreateSynthOnSoundFont(const std::vector<std::string>& candidates,
+                                        platform::FluidSynthOptions options) {
+  SynthOnSoundFont result;
+  std::string looked_for;
+  std::string failures;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    looked_for += (looked_for.empty() ? "" : ", ") + candidates[i];
+    const std::optional<std::string> found = FindSoundFont({candidates[i]});
+    if (!found) continue;
+    options.soundfont = *found;
+    std::string error;
+    result.synth = platform::FluidSynth::Create(options, &error);
+    if (result.synth) {
+      result.soundfont = *found;
+      result.error = MusicError::kOk;
+      result.detail.clear();
+      return result;
+    }
+    platform::Trace("Music: soundfont %s cannot be used (%s); trying the next one\n", found->c_str(), error.c_str());
+    failures += (failures.empty() ? "" : "; ") + error;
+  }
+  if (failures.empty()) {
+    result.error = MusicError::kNoSoundFont;
+    result.detail = "no General MIDI soundfont; looked for " + looked_for;
+  } else {
+    result.error = MusicError::kSynth;
+    result.detail = failures;
+  }
+  return result;
 }
 
 }  // namespace tam

@@ -59,6 +59,7 @@ bool Performance::Load(std::unique_ptr<MidiSequence> sequence) {
   command.kind = CommandKind::kLoad;
   command.sequence = sequence.get();
   if (!PushMain(command)) return false;
+  live_segment_ = 0;
   if (sequence_) retired_.push_back({serial_, std::move(sequence_), nullptr});
   sequence_ = std::move(sequence);
   return true;
@@ -68,10 +69,14 @@ bool Performance::Play(int64_t segment_start) {
   MusicCommand command;
   command.kind = CommandKind::kPlay;
   command.tick = segment_start;
-  return PushMain(command);
+  if (!PushMain(command)) return false;
+  live_segment_ = serial_;
+  return true;
 }
 
 bool Performance::Stop() {
+  // Whatever the audio thread reports from here on belongs to the segment being stopped.
+  live_segment_ = 0;
   MusicCommand command;
   command.kind = CommandKind::kStop;
   return PushMain(command);

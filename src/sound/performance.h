@@ -60,11 +60,14 @@ class Performance {
   // The master volume as an attenuation in hundredths of a decibel (0: full, -10000: silent).
   void SetMasterAttenuation(int32_t hundredths_db);
 
-  // Hands each report of the filter to `callback` (oldest first).
+  // Hands each report of the filter made by the segment started last to `callback` (oldest
+  // first); reports of a segment stopped or replaced since are dropped unseen.
   template <typename Callback>
   void DrainReports(Callback&& callback) {
     MusicReport report;
-    while (renderer_->Reports().Pop(report)) callback(report);
+    while (renderer_->Reports().Pop(report)) {
+      if (live_segment_ != 0 && report.segment == live_segment_) callback(report);
+    }
   }
 
   // Frees the sequences and outputs that the audio thread has let go of.
@@ -95,6 +98,7 @@ class Performance {
   std::unique_ptr<PerformanceRenderer> renderer_;
   MusicClockReader reader_;
   uint64_t serial_ = 0;
+  uint64_t live_segment_ = 0;  // the Play command of the segment whose reports count; 0: none
 };
 
 }  // namespace tam

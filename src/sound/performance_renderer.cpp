@@ -112,6 +112,7 @@ void PerformanceRenderer::Apply(const MusicCommand& command) {
       break;
     case CommandKind::kPlay:
       segment_start_ = command.tick;
+      segment_serial_ = command.serial;
       cursor_ = 0;
       segment_playing_ = sequence_ != nullptr;
       break;
@@ -170,7 +171,8 @@ void PerformanceRenderer::ApplyScheduled(const ScheduledNote& note) {
 }
 
 void PerformanceRenderer::ApplySegmentEvent(const MidiEvent& event, double event_frame) {
-  const FilterDecision decision = filter_.Process(event, static_cast<int32_t>(event.tick));
+  FilterDecision decision = filter_.Process(event, static_cast<int32_t>(event.tick));
+  decision.message.segment = segment_serial_;
   if (decision.report && !reports_.Push(decision.message)) {
     dropped_reports_.fetch_add(1, std::memory_order_relaxed);
   }

@@ -38,7 +38,8 @@ class PerformanceRenderer final : public platform::AudioSource {
   MainQueue& Main() { return main_queue_; }
   // The controller thread's queue (its only producer).
   ControllerQueue& Controller() { return controller_queue_; }
-  // The filter's reports (the main thread is the only consumer).
+  // The filter's reports (the main thread is the only consumer), each stamped with the serial
+  // of the Play command that started its segment.
   ReportQueue& Reports() { return reports_; }
   // The clock of the last block.
   ClockSnapshot ReadClock() const { return clock_publisher_.Read(); }
@@ -83,6 +84,7 @@ class PerformanceRenderer final : public platform::AudioSource {
   size_t cursor_ = 0;
   bool segment_playing_ = false;
   int64_t segment_start_ = 0;
+  uint64_t segment_serial_ = 0;  // the Play command of the playing segment
   float gain_ = 1.0f;
   float gain_step_ = 0.0f;
   // The block being rendered.

@@ -27,6 +27,7 @@ struct MusicReport {
   int32_t song_clock = 0;  // kTempo: the song clock at the change (music ticks)
   int channel = 0;         // kProgram
   int program = 0;         // kProgram
+  uint64_t segment = 0;    // which start of a segment made it: the serial of its Play command
 };
 
 }  // namespace tam

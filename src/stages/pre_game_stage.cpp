@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/trace.h"
 #include "shell/app.h"
+#include "shell/fatal.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 
@@ -35,7 +37,13 @@ void PreGameStage::Enter() {
   bgm_.Load(ProgramFile(tune), false, true);
   bgm_.Play();
   // Script songs are played by a stage this build does not have yet: nothing is loaded.
-  if (!IsScriptSong()) music.LoadSong();
+  refused_ = false;
+  if (!IsScriptSong()) {
+    if (!music.LoadSong())
+      Refuse(music.LoadFault());
+    else if (music.part_count == 0)
+      Refuse("it holds no parts");
+  }
 
   TamStage::Enter();
   app_.graphics->Empty();
@@ -90,10 +98,25 @@ void PreGameStage::Draw() {
   app_.display->Flip(platform::RetraceWait::kYes);
 }
 
+void PreGameStage::Refuse(const std::string& fault) {
+  refused_ = true;
+  SongEntry* entry = app_.music->song_entry;
+  const std::string path = entry ? entry->path : std::string();
+  platform::Trace("Cannot play %s: %s\n", path.c_str(), fault.c_str());
+  if (!entry) return;
+  entry->fault = fault;
+  if (entry == app_.command_line_song.get()) ShowAlert("Cannot play " + path + ": " + fault);
+}
+
 StageId PreGameStage::Frame() {
+  if (refused_) return STAGE_SELECT;
   Draw();
   if (entered_ == kReady) {
-    if (!IsScriptSong()) app_.music->OpenSongMidi();
+    if (!IsScriptSong() && !app_.music->OpenSongMidi()) {
+      Refuse(app_.music->LoadFault());
+      return STAGE_SELECT;
+    }
+    if (!IsScriptSong() && app_.music->song_entry) app_.music->song_entry->fault.clear();
     entered_ = kLoaded;
   } else if (entered_ == kLoaded) {
     status_ = "Load Complete. Press Any Key";

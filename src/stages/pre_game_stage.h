@@ -9,7 +9,9 @@
 namespace tam {
 
 // The loading screen between choosing a song and playing it: loads the song in two steps,
-// shows its title and genre over a waiting tune, then waits for a key.
+// shows its title and genre over a waiting tune, then waits for a key. A song that cannot be
+// loaded or played is refused: the stage goes back to the select screen, which shows why on
+// the song's entry (a song named on the command line, which no list shows, gets an alert).
 class PreGameStage : public TamStage {
  public:
   static constexpr uint8_t kTextColor = 53;
@@ -28,9 +30,14 @@ class PreGameStage : public TamStage {
   static int TitleWidth(size_t length);
   int32_t State() const { return entered_; }
   const std::string& StatusText() const { return status_; }
+  // True once the chosen song has been refused (the next frame leaves for the select screen).
+  bool Refused() const { return refused_; }
 
  private:
   bool IsScriptSong() const;
+  // Refuses the chosen song for `fault` (shown on its entry, traced).
+  void Refuse(const std::string& fault);
+  bool refused_ = false;
   std::string status_;
   uint8_t white_ = 255;
   uint8_t black_ = 0;

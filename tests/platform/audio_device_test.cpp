@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace tam::platform {
@@ -57,6 +58,18 @@ TEST_F(SdlAudioTest, StreamRunsOnItsOwnThreadAndReportsWhatItGot) {
   const uint64_t seen = device->FramesRendered();
   EXPECT_EQ(seen % static_cast<uint64_t>(device->PeriodFrames()), 0u);
   EXPECT_TRUE(WaitForFrames(*device, seen));
+}
+
+TEST(SdlAudioFailureTest, WithoutAnOutputTheErrorSaysWhatWentWrongOnThisSystem) {
+  const char* before = getenv("SDL_AUDIODRIVER");
+  const std::string saved = before ? before : "";
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  std::string error;
+  auto device = AudioDevice::OpenSdl({}, &error);
+  if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(device, nullptr);
+  EXPECT_NE(error.find("SDL_AUDIODRIVER=no_such_driver"), std::string::npos) << error;
+  EXPECT_NE(error.find("'no_such_driver' not available"), std::string::npos) << "SDL's own reason: " << error;
 }
 
 TEST_F(SdlAudioTest, BuffersComeAndGoWhileTheCallbackMixes) {

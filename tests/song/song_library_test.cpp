@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/trace.h"
+#include "res/pack_writer.h"
 #include "results/score_table.h"
 #include "song/instrument_list.h"
 #include "song/library_folder.h"
@@ -205,28 +208,84 @@ TEST_F(SongLibraryScan, SongFieldsComeFromTheFile) {
   EXPECT_EQ(b.title, "Plain");
 }
 
-TEST_F(SongLibraryScan, DamagedFilesAreListedWithWhatCouldBeRead) {
-  const std::vector<uint8_t> whole = SongBytes(Titled("Cut").Artist("Someone"));
-  // The info block starts at 64: magic 5, version 1, reserved 64, "Seq" 4, "Cut" 4, then the
-  // artist's length byte and a part of its text.
-  WriteFile("cut.tam", std::vector<uint8_t>(whole.begin(), whole.begin() + 64 + 5 + 1 + 64 + 4 + 4 + 3));
-  WriteFile("tiny.tam", {1, 2, 3});
-  WriteFile("empty.tam", {});
+// A song file of its two members as given.
+std::vector<uint8_t> Container(const std::vector<uint8_t>& info, const std::vector<uint8_t>& midi,
+                               std::vector<res::PackMember> extra = {}) {
+  std::vector<res::PackMember> members = {{"inf", info}, {"mid", midi}};
+  members.insert(members.end(), extra.begin(), extra.end());
+  std::vector<uint8_t> out;
+  res::BuildContainer(members, 16, out);
+  return out;
+}
+
+// The info member of a song file (from offset 64 to the "mid" member).
+std::vector<uint8_t> InfoOf(const std::vector<uint8_t>& song) {
+  const uint32_t mid = static_cast<uint32_t>(song[24] | (song[25] << 8) | (song[26] << 16)) | (uint32_t{song[27]} << 24);
+  return std::vector<uint8_t>(song.begin() + 64, song.begin() + mid);
+}
+
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+TEST_F(SongLibraryScan, FilesThatCannotBeSongsAreLeftOutWithOneTraceLine) {
+  const std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 3, 0};
+  const std::vector<uint8_t> whole = SongBytes(Titled("Whole"));
+  const std::vector<uint8_t> info = InfoOf(whole);
+  SongSpec no_parts = Titled("None");
+  no_parts.parts.clear();
+  std::vector<uint8_t> cut_events = info;
+  cut_events.resize(info.size() - 22 * 14 - 6);  // 6 bytes into the last event of part 2
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* fault;
+  } cases[] = {
+      {"random.tam", RandomBytes(50 * 1024, 7), "its directory lists "},
+      {"empty.tam", {}, "too short for a song file"},
+      {"tiny.tam", {1, 2, 3}, "too short for a song file"},
+      {"cut.tam", std::vector<uint8_t>(whole.begin(), whole.begin() + 64 + 5 + 1 + 64 + 4 + 6 + 3), "it is cut short"},
+      {"four_members.tam", Container(info, midi, {{"end", {}}}), "its directory lists 4 members, not 3"},
+      {"renamed.tam", Container(info, midi) /* patched below */, "its directory does not list the members inf and mid"},
+      {"no_music.tam", Container(info, {}), "its music member is empty"},
+      {"not_midi.tam", Container(info, {'R', 'I', 'F', 'X', 0, 0}), "its music member is not a Standard MIDI File"},
+      {"random_info.tam", Container(RandomBytes(4000, 11), midi), "its "},
+      {"short_info.tam", Container(std::vector<uint8_t>(info.begin(), info.begin() + 100), midi), "its info block is cut short"},
+      {"control.tam", SongBytes(Titled("Line\nbreak")), "its info texts hold control characters"},
+      {"genre.tam", SongBytes(Titled("Genre").Genre("", 10)), "its genre index 10 is outside 0..9"},
+      {"level.tam", SongBytes(Titled("Level").Level(-1)), "its level -1 is outside 0..99"},
+      {"silent.tam", SongBytes(no_parts), "it holds no parts"},
+      {"cut_part.tam", Container(cut_events, midi), "its part 2 is cut short"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = c.bytes;
+    if (std::string(c.name) == "renamed.tam") bytes[4 + 20 + 4] = 'x';  // "mid" becomes "xid"
+    WriteFile(c.name, bytes);
+  }
+  Song("whole.tam", Titled("Whole"));
+  Song("plain.tam", Titled("Plain").WithoutHeader().Length(0xFFFFFFFF).Level(99).Genre("", 9));
   const std::string missing = Album() + "/gone.tam";
-  fs::create_directories(Album());
-  fs::create_symlink(dir_.Path("nowhere.tam"), missing);  // cannot be opened: skipped
+  fs::create_symlink(dir_.Path("nowhere.tam"), missing);  // cannot be opened: skipped silently
   fs::create_directory(Album() + "/folder.tam");          // a folder with the extension: a folder
   ASSERT_EQ(mkfifo((Album() + "/pipe.tam").c_str(), 0600), 0);  // opening it would wait forever
+
+  platform::TraceCapture trace;
   SongEntry* album = Scan();
-  const auto titles = Titles(album);
-  // The two files without a readable title share the empty title: only the first is listed.
-  EXPECT_EQ(titles, (std::vector<std::string>{"folder.tam", "", "Cut"}));
-  const SongEntry& cut = *NthChild(*album, 3);
-  EXPECT_EQ(cut.artist, "");
-  EXPECT_EQ(cut.part_count, 0);
-  EXPECT_EQ(cut.chosen_part, -1);
-  EXPECT_EQ(cut.instrument[0], 236);
-  EXPECT_EQ(NthChild(*album, 2)->path, Album() + "/empty.tam");
+  EXPECT_EQ(Titles(album), (std::vector<std::string>{"folder.tam", "Plain", "Whole"}));
+  const std::string text = trace.Text();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = "Not a song file " + Album() + "/" + c.name + ": ";
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "one line per file";
+    EXPECT_EQ(text.compare(at + line.size(), std::strlen(c.fault), c.fault), 0) << text.substr(at, 120);
+  }
+  for (const char* name : {"whole.tam", "plain.tam", "gone.tam", "pipe.tam"})
+    EXPECT_FALSE(trace.Contains(std::string("/") + name + ": ")) << name;
 }
 
 TEST_F(SongLibraryScan, UnreadableFolderAndFileAddNothing) {

@@ -64,7 +64,7 @@ class TamMusicTest : public ::testing::Test {
   SongServices Services() {
     SongServices s;
     s.temp_dir = temp_.Path();
-    s.load_music = [this](const std::string& path) {
+    s.load_music = [this](const std::string& path, std::string*) {
       loaded_midi_ = path;
       return true;
     };
@@ -190,6 +190,34 @@ TEST_F(TamMusicTest, DamagedFilesLoadWhatCanBeReadAndNeverMixInTheOldSong) {
   EXPECT_FALSE(music_.LoadSong());
   EXPECT_EQ(music_.part_count, 3);
   EXPECT_EQ(music_.title, "Test Tune");
+}
+
+TEST_F(TamMusicTest, HostileLengthsAreKeptWithinWhatTheEntryAndTheScreensHold) {
+  const struct {
+    uint32_t ms;
+    int32_t seconds;
+    const char* text;
+  } cases[] = {
+      {0, 3, "0:03"},
+      {61'999, 64, "1:04"},
+      {32'763'999, 32'766, "546:06"},
+      {32'764'000, 32'767, "546:07"},
+      {0x7FFFFFFF, 32'767, "546:07"},
+      {0xFFFFFFFF, 32'767, "546:07"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ms);
+    SongFixture song;
+    song.info.length_ms = c.ms;
+    const std::string path = WriteSong(song.Bytes());
+    const auto entry = ReadSongEntryFromFile(path);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->length, c.seconds) << "the select screen shows the entry's length";
+    Choose(path, 0, 3);
+    ASSERT_TRUE(music_.LoadSong());
+    EXPECT_EQ(music_.length, c.seconds);
+    EXPECT_EQ(music_.length_text, c.text);
+  }
 }
 
 TEST_F(TamMusicTest, SpeedHumanPartAndProgramChanges) {

@@ -92,6 +92,18 @@ TEST(EarDsTest, CreateSoundEngineWithoutADeviceIsFatalAndAnswers0) {
   EXPECT_EQ(texts, std::vector<std::string>{"DirectSound Error DSERR_NODRIVER"});
 }
 
+TEST(EarDsTest, WithoutADeviceTheFatalTextSaysWhatWentWrongOnThisSystem) {
+  std::vector<std::string> texts;
+  g_fatal_texts = &texts;
+  SetSoundFatalHandler(&RecordFatal);
+  std::unique_ptr<CEarDS> engine;
+  EXPECT_EQ(CreateSoundEngine(engine, nullptr, {}, "SDL's audio driver alsa cannot open an output: no card"), 0);
+  SetSoundFatalHandler(nullptr);
+  g_fatal_texts = nullptr;
+  EXPECT_EQ(texts, std::vector<std::string>{
+                       "DirectSound Error DSERR_NODRIVER (SDL's audio driver alsa cannot open an output: no card)"});
+}
+
 TEST(EarDsTest, CreateSoundEngineOnADeviceAnswers1AndBecomesTheProgramEngine) {
   std::unique_ptr<CEarDS> engine;
   auto device = platform::AudioDevice::OpenOffline({44100, 128});

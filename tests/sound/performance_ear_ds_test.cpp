@@ -277,6 +277,30 @@ TEST_F(MusicEngineTest, LoadMusicWhilePlayingStopsUnloadsResetsAndDoesNotPlay) {
   EXPECT_GT(violin_vs_piano, 0.3) << "the first song's program change must have been heard";
 }
 
+TEST_F(MusicEngineTest, ReportsOfAStoppedSegmentNeverReachTheNextSong) {
+  // The first song turns to 140 beats per minute and makes channel 0 a violin on its second
+  // beat; the game's last frame drained before that, so both reports are pending at Stop.
+  engine_->LoadMusic(Write("fast.mid", Smf(Cat({test::Tempo(768, 428571), Event(0, {0xC0, 40})}))));
+  engine_->SetSongTempo(120);
+  engine_->Play();
+  Render(kRate / 4);
+  EXPECT_TRUE(Drain().empty()) << "nothing before the second beat";
+  Render(kRate);
+  engine_->SendTempo(120);
+  engine_->Stop();
+
+  // The second song keeps 120 beats per minute and its own instruments throughout.
+  engine_->LoadMusic(Write("plain.mid", Smf(Event(1536, {0xC1, 24}))));
+  engine_->SetSongTempo(120);
+  engine_->Play();
+  Render(2 * kRate);
+  const std::vector<MusicReport> reports = Drain();
+  ASSERT_EQ(reports.size(), 1u) << "only the second song's own program change";
+  EXPECT_EQ(reports[0].kind, MusicReport::Kind::kProgram);
+  EXPECT_EQ(reports[0].channel, 1);
+  EXPECT_EQ(reports[0].program, 24);
+}
+
 TEST_F(MusicEngineTest, SelectPortWithTheCurrentIndexOrThePortCountStopsPlay) {
   engine_->LoadMusic(Write("a.mid", Smf(Bytes{})));
   struct Case {
@@ -362,23 +386,77 @@ TEST_F(MusicEngineTest, BeforeInitMusicLoadLogsAndSendingFails) {
   EXPECT_EQ(fatal_texts_, std::vector<std::string>{"DirectMusic Error MUSIC_E_NOT_INIT"});
 }
 
-TEST_F(MusicEngineTest, FatalFailuresSayWhatFailed) {
-  const std::string missing = folder_.Path() + "/missing.mid";
-  engine_->LoadMusic(missing);
-  ASSERT_EQ(fatal_texts_.size(), 1u);
-  EXPECT_EQ(fatal_texts_[0].rfind("DirectMusic Error MUSIC_E_FILE (" + missing + ": ", 0), 0u) << fatal_texts_[0];
-  EXPECT_FALSE(engine_->MusicLoaded());
+TEST_F(MusicEngineTest, MusicThatCannotBeReadIsRefusedWithItsReasonAndLeavesNothingLoaded) {
+  engine_->LoadMusic(Write("good.mid", Smf(Bytes{})));
+  ASSERT_TRUE(engine_->MusicLoaded());
+  const struct {
+    const char* name;
+    std::optional<Bytes> bytes;  // none: the file does not exist
+    const char* reason;
+  } cases[] = {
+      {"missing.mid", std::nullopt, "cannot read "},
+      {"empty.mid", Bytes{}, "no MThd header"},
+      {"cut.mid", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}, "the file ends inside the header"},
+      {"noise.mid", Bytes{'R', 'I', 'F', 'X', 1, 2, 3}, "no MThd header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.bytes ? Write(c.name, *c.bytes) : folder_.Path() + "/" + c.name;
+    platform::TraceCapture trace;
+    std::string error;
+    EXPECT_FALSE(engine_->LoadMusic(path, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_TRUE(trace.Contains("\t(CEarDS) Cannot load music file: ")) << trace.Text();
+    EXPECT_FALSE(engine_->MusicLoaded()) << "nothing of the song before stays loaded";
+    engine_->Play();
+    EXPECT_FALSE(engine_->MusicPlaying());
+  }
+  EXPECT_TRUE(fatal_texts_.empty());
+  EXPECT_TRUE(engine_->LoadMusic(Write("again.mid", Smf(Bytes{}))));
+}
 
-  // A soundfont that is not one: the synthesizer cannot load it.
-  const std::string bad = Write("bad.sf2", Bytes{'n', 'o', 't', ' ', 's', 'f', '2'});
+TEST_F(MusicEngineTest, ADamagedSoundfontInTheSettingsFallsBackToTheSystemsWithOneTraceLine) {
+  if (!FindSoundFont(SoundFontCandidates(""))) GTEST_SKIP() << "no system soundfont here";
+  const std::string bad = Write("bad.sf2", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 's', 'f', 'b', 'k'});
+  platform::TraceCapture trace;
+  platform::TestClock clock;
   auto engine = std::make_unique<CEarDS>(platform::AudioDevice::OpenOffline({kRate, kPeriod}));
   MusicOptions options;
   options.soundfont = bad;
+  options.reverb = false;
+  options.clock = &clock;
   engine->InitMusic(options);
-  EXPECT_FALSE(engine->MusicInitialized());
-  ASSERT_EQ(fatal_texts_.size(), 2u);
-  EXPECT_EQ(fatal_texts_[1].rfind("DirectMusic Error MUSIC_E_SYNTH (cannot load the soundfont " + bad, 0), 0u)
-      << fatal_texts_[1];
+  EXPECT_TRUE(engine->MusicInitialized());
+  EXPECT_TRUE(fatal_texts_.empty());
+  const std::string text = trace.Text();
+  const std::string line = "Music: soundfont " + bad + " cannot be used (cannot load the soundfont " + bad;
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find("Music: soundfont " + bad, text.find(line) + 1), std::string::npos) << "one line";
+  EXPECT_NE(text.find("Music: soundfont " + *FindSoundFont(SoundFontCandidates("")) + ", "), std::string::npos)
+      << "the system's soundfont is in use: " << text;
+  // It plays: a note is heard.
+  test::OfflineDriver driver(*engine->Device(), clock);
+  driver.Render(kPeriod);
+  engine->SendNote(kPiano, NoteTiming::kImmediate);
+  EXPECT_GT(Peak(driver.Render(kRate / 4)), 0.02f);
+}
+
+TEST(GeneralMidiSoundFontTest, WhenNoCandidateLoadsTheFailureSaysWhyForEach) {
+  test::TempFolder folder;
+  const std::string bad = folder.Write("bad.sf2", {'n', 'o', 't', ' ', 's', 'f', '2'});
+  const std::string empty = folder.Write("empty.sf2", {});
+  platform::TraceCapture trace;
+  SynthOnSoundFont made = CreateSynthOnSoundFont({folder.Path() + "/none.sf2", bad, empty}, {});
+  EXPECT_EQ(made.synth, nullptr);
+  EXPECT_EQ(made.error, MusicError::kSynth);
+  EXPECT_EQ(made.detail.rfind("cannot load the soundfont " + bad, 0), 0u) << made.detail;
+  EXPECT_NE(made.detail.find("cannot load the soundfont " + empty), std::string::npos) << made.detail;
+  EXPECT_TRUE(trace.Contains("Music: soundfont " + empty + " cannot be used"));
+
+  made = CreateSynthOnSoundFont({folder.Path() + "/none.sf2", folder.Path()}, {});
+  EXPECT_EQ(made.synth, nullptr);
+  EXPECT_EQ(made.error, MusicError::kNoSoundFont);
+  EXPECT_EQ(made.detail, "no General MIDI soundfont; looked for " + folder.Path() + "/none.sf2, " + folder.Path());
 }
 
 TEST(GeneralMidiSoundFontTest, TheSettingComesFirstThenDebiansSoundfontsAndOnlyFilesCount) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "sound/ear_ds.h"
@@ -65,13 +66,61 @@ TEST(PerformanceThreadsTest, MainAndControllerThreadsSendWhileTheStreamRendersAn
   }
   done = true;
   controller.join();
-  engine.Stop();
   engine.DrainMusicReports([&reports](const MusicReport&) { ++reports; });
+  engine.Stop();
 
   EXPECT_GE(engine.MusicTime(), last_music_time + 2 * 768) << "the stream did not move on";
   EXPECT_GT(controller_notes.load(), 0);
   EXPECT_EQ(reports, 2) << "one tempo and one program change";
   EXPECT_EQ(engine.GetPerformance()->DroppedNotes(), 0u);
+}
+
+// A song whose tempo changes every 12 ticks between `bpm` and `bpm` + 1, each change reported.
+test::Bytes AlternatingTempos(int bpm) {
+  test::Bytes events;
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t micros = static_cast<uint32_t>(60'000'000 / (bpm + i % 2));
+    events = Cat({events, test::Tempo(i == 0 ? 0 : 12, micros)});
+  }
+  return test::SmfBuilder().Header(0, 1, 768).Track(Cat({events, test::EndOfTrack(0)})).bytes();
+}
+
+TEST(PerformanceThreadsTest, ReportsOfAStoppedSegmentNeverComeThroughWhateverTheMomentOfStop) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto device = platform::AudioDevice::OpenSdl({48000, 256});
+  if (!device) GTEST_SKIP() << "no SDL audio stream here";
+  CEarDS engine(std::move(device));
+  engine.InitMusic();
+  ASSERT_TRUE(engine.MusicInitialized());
+  test::TempFolder folder;
+  const std::string first = folder.Write("first.mid", AlternatingTempos(300));
+  const std::string second = folder.Write("second.mid", AlternatingTempos(400));
+  // Waits (up to a few seconds on a starved machine) until the segment has played `ticks`.
+  auto play_for = [&engine](int64_t ticks) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (engine.SongClock() < ticks && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  int second_reports = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    engine.LoadMusic(first);
+    engine.SetSongTempo(120);
+    engine.Play();
+    play_for(24 + 37 * round);  // the first song's reports pile up undrained, then it stops
+    engine.Stop();
+    engine.LoadMusic(second);
+    engine.SetSongTempo(120);
+    engine.Play();
+    play_for(200);
+    engine.DrainMusicReports([&second_reports](const MusicReport& report) {
+      EXPECT_TRUE(report.tempo == 400 || report.tempo == 401) << "a report of the stopped song: " << report.tempo;
+      ++second_reports;
+    });
+    engine.Stop();
+  }
+  EXPECT_GT(second_reports, 0) << "the second song reported nothing";
 }
 
 }  // namespace

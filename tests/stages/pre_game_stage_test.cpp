@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/trace.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
+#include "sound/smf_builder.h"
+#include "sound/sound_fatal.h"
 #include "support/headless_app.h"
 #include "support/short_song.h"
 
@@ -46,6 +56,104 @@ TEST(PreGameStageTest, LoadsInTwoStepsAndWaitsForAKey) {
   EXPECT_EQ(stage->OnKeyDown(0x4800), STAGE_GAME) << "the arrow keys start the plain game for now";
   EXPECT_EQ(stage->OnKeyDown(0x1E61), STAGE_GAME);
   EXPECT_EQ(stage->OnKeyDown(0x011B), STAGE_SELECT);
+  app.music->song_entry = nullptr;
+}
+
+std::vector<std::string>* g_fatal_texts = nullptr;
+void RecordFatal(const char* text) {
+  if (g_fatal_texts) g_fatal_texts->push_back(text);
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The real program on the loading stage with one song, whose file `damage` may change after the
+// song was scanned; the fatal texts that would have ended the program are recorded instead.
+class RefusedSongTest : public ::testing::Test {
+ protected:
+  RefusedSongTest() {
+    g_fatal_texts = &fatal_texts_;
+    SetSoundFatalHandler(&RecordFatal);
+  }
+  ~RefusedSongTest() override {
+    SetSoundFatalHandler(nullptr);
+    g_fatal_texts = nullptr;
+  }
+  // Chooses the song at `path` as the select screen does, then runs the loading stage until it
+  // leaves it (or 300 frames).
+  void ChooseAndLoad(SongEntry& entry) {
+    App& app = headless_.app();
+    app.music->song_kind = SongKind::kTam;
+    app.music->song_entry = &entry;
+    app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
+    headless_.IterateUntil([&] { return app.current_stage != app.stages[STAGE_PRE_GAME].get(); }, 300);
+  }
+
+  std::vector<std::string> fatal_texts_;
+  res::TempDirectory dir_;
+  testing_support::HeadlessApp headless_;
+};
+
+TEST_F(RefusedSongTest, ASongThatCannotBeLoadedAfterTheScanGoesBackToTheSelectScreenWithItsFault) {
+  // The MIDI member of a good song, and what becomes of the file between the scan and the
+  // choice.
+  const std::vector<uint8_t> good = testing_support::ShortSong();
+  const std::vector<uint8_t> midi_head = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+  auto with_midi = [](const std::vector<uint8_t>& midi) { return testing_support::ShortSong(0, midi); };
+  struct Case {
+    const char* what;
+    std::optional<std::vector<uint8_t>> after;  // none: the file is removed
+    const char* fault;
+  };
+  const std::vector<Case> cases = {
+      {"removed", std::nullopt, "the song file cannot be opened"},
+      {"unreadable", std::vector<uint8_t>{}, "the song file cannot be opened"},
+      {"replaced by noise", std::vector<uint8_t>(50 * 1024, 0xA5), "the song file cannot be opened"},
+      {"music member cut short", with_midi({'M', 'T', 'h', 'd'}), "its music cannot be played (the file ends inside the header)"},
+      {"music member of another format", with_midi(test::Cat({midi_head, {0, 7, 0, 1, 3, 0}})), "its music cannot be played (format 7)"},
+      {"music member without tracks", with_midi(test::Cat({midi_head, {0, 0, 0, 1, 3, 0}})), "its music cannot be played (no track)"},
+  };
+  App& app = headless_.app();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir_.Path() + "song.tam";
+    WriteBytes(path, good);
+    auto entry = ReadSongEntryFromFile(path);
+    ASSERT_TRUE(entry) << "the scan lists the song";
+    if (!c.after) {
+      std::remove(path.c_str());
+    } else if (std::string(c.what) == "unreadable") {
+      chmod(path.c_str(), 0);
+      if (access(path.c_str(), R_OK) == 0) continue;  // root reads everything: nothing to show
+    } else {
+      WriteBytes(path, *c.after);
+    }
+    platform::TraceCapture trace;
+    ChooseAndLoad(*entry);
+    EXPECT_EQ(app.current_stage, app.stages[STAGE_SELECT].get()) << "back on the select screen";
+    EXPECT_EQ(entry->fault, c.fault) << "shown on the song's entry there";
+    EXPECT_TRUE(trace.Contains("Cannot play " + path + ": " + c.fault + "\n")) << trace.Text();
+    EXPECT_TRUE(fatal_texts_.empty()) << fatal_texts_.front();
+    EXPECT_FALSE(app.sound->MusicLoaded()) << "no music of the refused song";
+    fatal_texts_.clear();
+    app.music->song_entry = nullptr;
+    chmod(path.c_str(), 0600);
+  }
+
+  // The program goes on: a good song loads and its fault is gone once it can be played.
+  const std::string path = dir_.Path() + "song.tam";
+  WriteBytes(path, good);
+  auto entry = ReadSongEntryFromFile(path);
+  ASSERT_TRUE(entry);
+  entry->fault = "an earlier fault";
+  app.music->song_entry = entry.get();
+  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
+  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  ASSERT_TRUE(headless_.IterateUntil([&] { return stage->State() == PreGameStage::kWaiting; }, 300));
+  EXPECT_TRUE(app.sound->MusicLoaded());
+  EXPECT_EQ(entry->fault, "");
+  app.ChangeStage(STAGE_SELECT, Fade::kNo);
   app.music->song_entry = nullptr;
 }
 

@@ -8,8 +8,9 @@
 
 namespace tam::testing_support {
 
-// A four-second song: two parts of quarter notes at 120 beats per minute and the mix part.
-inline std::vector<uint8_t> ShortSong(int16_t ranking_flag = 0) {
+// A four-second song: two parts of quarter notes at 120 beats per minute and the mix part;
+// `midi` replaces its arrangement (a program change and six beats of nothing) when given.
+inline std::vector<uint8_t> ShortSong(int16_t ranking_flag = 0, const std::vector<uint8_t>& midi = {}) {
   TamInfo info;
   info.has_header = true;
   info.sequencer = "test";
@@ -34,9 +35,9 @@ inline std::vector<uint8_t> ShortSong(int16_t ranking_flag = 0) {
     tracks[1].events.push_back(e);
   }
   tracks[kMixSlot].events = tracks[0].events;
-  const std::vector<uint8_t> midi =
+  const std::vector<uint8_t> arrangement =
       test::SmfBuilder().Header(0, 1, 768).Track(test::Cat({test::Event(0, {0xC0, 0}), test::EndOfTrack(768 * 6)})).bytes();
-  return BuildTamFile(info, tracks, midi);
+  return BuildTamFile(info, tracks, midi.empty() ? arrangement : midi);
 }
 
 }  // namespace tam::testing_support

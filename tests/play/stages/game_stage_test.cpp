@@ -20,9 +20,9 @@ namespace {
 
 class GameStageTest : public ::testing::Test {
  protected:
-  void Start(int part) {
-    path_ = dir_.Path() + "short.tam";
-    const auto bytes = testing_support::ShortSong();
+  void Start(int part, const std::vector<uint8_t>& bytes = testing_support::ShortSong(),
+             const std::string& name = "short.tam") {
+    path_ = dir_.Path() + name;
     std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     App& app = headless_.app();
     entry_ = ReadSongEntryFromFile(path_);
@@ -103,6 +103,34 @@ TEST_F(GameStageTest, TheSongEndsThreeSecondsAfterItsLengthAndAutoplayHitsEveryN
   EXPECT_EQ(track.fault_count + track.miss_count, 0);
   EXPECT_GT(track.score.Get(), 0);
   EXPECT_EQ(game_->TimeText(), "0:03 / 0:04") << "refreshed once a second";
+}
+
+TEST_F(GameStageTest, ATempoChangePendingWhenASongIsLeftNeverReachesTheNextSong) {
+  // The first song turns to 140 beats per minute and makes channel 0 a violin on its third beat.
+  const std::vector<uint8_t> fast_midi =
+      test::SmfBuilder()
+          .Header(0, 1, 768)
+          .Track(test::Cat({test::Tempo(1536, 428571), test::Event(0, {0xC0, 40}), test::EndOfTrack(768 * 4)}))
+          .bytes();
+  App& app = headless_.app();
+  Start(0, testing_support::ShortSong(0, fast_midi), "fast.tam");
+  ASSERT_TRUE(headless_.IterateUntil([&] { return app.sound->SongClock() >= 1200; }, 600));
+  ASSERT_EQ(app.music->tempo, 120);
+  // The music goes past the change, but the player leaves before a frame hears of it.
+  headless_.clock().Advance(500'000);
+  app.PumpOfflineAudio();
+  ASSERT_GT(app.sound->SongClock(), 1536 + 100);
+  app.ChangeStage(STAGE_SELECT, Fade::kNo);
+
+  // The next song stays at its own 120 beats per minute and its own piano.
+  Start(0, testing_support::ShortSong(), "plain.tam");
+  for (int frame = 0; frame < 30; ++frame) {
+    headless_.Iterate();
+    ASSERT_EQ(app.music->tempo, 120) << "frame " << frame;
+  }
+  EXPECT_EQ(app.music->last_tempo_change, CTamMusic::kResetLastTempoChange);
+  EXPECT_EQ(app.music->tracks[0].program_code, 0u) << "the first song's violin reached this song";
+  EXPECT_EQ(game_->TempoText(), "Tempo 120");
 }
 
 }  // namespace
