@@ -230,7 +230,8 @@ void StartUp(App& app, const ProgramOptions& options) {
   music_options.chorus = synthesizer.chorus != 0;
   // On the test clock the audio stream is rendered offline, as far as the clock has gone.
   std::string no_audio;  // what went wrong on this system when there is no audio output
-  auto device = options.test_clock ? platform::AudioDevice::OpenOffline() : platform::AudioDevice::OpenSdl({}, &no_audio);
+  auto device =
+      options.test_clock ? platform::AudioDevice::OpenOffline() : platform::AudioDevice::OpenSdl({}, &no_audio);
   app.offline_audio_start = app.clock.NowMicros();
   if (!CreateSoundEngine(app.sound, std::move(device), music_options, no_audio))
     FatalError("000 Sound Initialization Fail" + (no_audio.empty() ? std::string() : " (" + no_audio + ")"));

@@ -82,7 +82,8 @@ SongFileCheck CheckSongFile(std::span<const uint8_t> bytes) {
     if (!Printable(*text)) return Fault("its info texts hold control characters");
   }
   if (info.genre_index < 0 || info.genre_index > kMaxGenreIndex)
-    return Fault("its genre index " + std::to_string(info.genre_index) + " is outside 0.." + std::to_string(kMaxGenreIndex));
+    return Fault("its genre index " + std::to_string(info.genre_index) + " is outside 0.." +
+                 std::to_string(kMaxGenreIndex));
   if (info.level < 0 || info.level > kMaxLevel)
     return Fault("its level " + std::to_string(info.level) + " is outside 0.." + std::to_string(kMaxLevel));
 
