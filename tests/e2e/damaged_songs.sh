@@ -5,12 +5,13 @@
 # the song but not the random bytes (one trace line), refuses the song at the loading stage and
 # shows why on the select screen, and goes on: the name typed afterwards is in the settings it
 # writes at the normal end.
+# Run under private_home.sh; WORK_DIR receives the program folder's copy and the shot.
 #   damaged_songs.sh PROGRAM DATA_DIR WORK_DIR
 set -u
 program=$1; data=$2; work=$3
+[ -n "${E2E_HOME:-}" ] || { echo "run under private_home.sh"; exit 1; }
 rm -rf "$work"
-mkdir -p "$work/data/Album" "$work/config" "$work/share" "$work/runtime"
-chmod 700 "$work/runtime"
+mkdir -p "$work/data/Album"
 for item in "$data"/*; do
   case "$(basename "$item")" in Album|BMAlbum) ;; *) ln -s "$item" "$work/data/" ;; esac
 done
@@ -51,8 +52,7 @@ quit
 EOF
 
 err="$work/stderr"
-env TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share" \
-  XDG_RUNTIME_DIR="$work/runtime" "$program" --headless --test-clock --script "$work/script" 2>"$err"
+TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --script "$work/script" 2>"$err"
 code=$?
 status=0
 fail() { echo "$1"; status=1; }
@@ -61,15 +61,13 @@ grep -q "DirectMusic Error" "$err" && fail "a fatal music error"
 [ "$(grep -c "Not a song file $work/data/Album/random.tam: " "$err")" = 1 ] || fail "no single trace line for the random bytes"
 grep -qF "Cannot play $damaged: its music cannot be played (format 7)" "$err" || fail "the damaged song was not refused"
 [ -s "$work/refused.png" ] || fail "no shot of the select screen"
-grep -q 'USERID string "E2E"' "$work/config/tambala/settings" || fail "the settings of the run were not written"
+grep -q 'USERID string "E2E"' "$XDG_CONFIG_HOME/tambala/settings" || fail "the settings of the run were not written"
 if [ $status != 0 ]; then grep -v "^Rotate\|^Double" "$err" | tail -n 40; fi
 
 # The same song named on the command line: no list shows it, so an alert says why; the
 # program goes on to the select screen.
 printf 'wait 120\nquit\n' > "$work/play_script"
-rm -rf "$work/runtime"/*
-env TAMBALA_DATA="$work/data" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share" \
-  XDG_RUNTIME_DIR="$work/runtime" "$program" --headless --test-clock --play "$damaged" --script "$work/play_script" 2>"$err"
+TAMBALA_DATA="$work/data" "$program" --headless --test-clock --play "$damaged" --script "$work/play_script" 2>"$err"
 code=$?
 [ "$code" = 1 ] || fail "--play: exit code $code, expected 1 (a normal run)"
 grep -qF "Alert: Cannot play $damaged: its music cannot be played (format 7)" "$err" || fail "--play: no alert"
