@@ -4,8 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <memory>
-#include <new>
+#include <algorithm>
 
 #include "platform/byte_io.h"
 
@@ -97,25 +96,31 @@ bool ArchiveFile::ExtractEntry(int index, const std::string& destination) {
   if (!open_ || index < 0) return false;
   const uint32_t start = directory_[index].offset;
   const uint32_t end = directory_[index + 1].offset;
-  const size_t size = end > start ? end - start : 0;
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size ? size : 1]);
-  if (!buffer) return false;
-  size_t got = 0;
-  if (size > 0) {
-    if (std::fseek(pack_, static_cast<long>(start), SEEK_SET) != 0) return false;
-    got = std::fread(buffer.get(), 1, size, pack_);
-  }
-  // A member cut short by the end of the file is extracted as far as it goes.
+  // The directory's claim is only an upper bound: the member is copied in pieces of a fixed
+  // size while the file lasts, so a member that claims gigabytes costs what the file holds.
+  size_t left = end > start ? end - start : 0;
+  if (left > 0 && std::fseek(pack_, static_cast<long>(start), SEEK_SET) != 0) return false;
   int out = open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return false;
-  size_t done = 0;
-  while (done < got) {
-    const ssize_t n = write(out, buffer.get() + done, got - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  uint8_t piece[65536];
+  bool written = true;
+  // A member cut short by the end of the file is extracted as far as it goes.
+  while (written && left > 0) {
+    const size_t got = std::fread(piece, 1, std::min(left, sizeof piece), pack_);
+    if (got == 0) break;
+    left -= got;
+    size_t done = 0;
+    while (done < got) {
+      const ssize_t n = write(out, piece + done, got - done);
+      if (n <= 0) {
+        written = false;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
   }
   close(out);
-  return done == got;
+  return written;
 }
 
 }  // namespace tam::res

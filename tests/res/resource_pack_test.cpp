@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,59 @@ TEST_F(PackTest, MemberCutShortByTheEndOfTheFileExtractsWhatThereIs) {
   ASSERT_TRUE(reader.Open(Write("p.bin", pack)));
   ASSERT_TRUE(reader.ExtractToTemp("a.txt"));
   EXPECT_EQ(ReadTemp(reader.TempPath()), "abc");
+}
+
+// Runs `body` in a child process whose address space may grow by at most `headroom` bytes
+// beyond what it has now; the child's exit code is body's answer (0 when true). Sanitizer
+// runtimes reserve terabytes of address space, so under them the body runs without the limit.
+bool PassesUnderMemoryLimit(size_t headroom, const std::function<bool()>& body) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  (void)headroom;
+  return body();
+#else
+  const pid_t child = fork();
+  if (child == 0) {
+    size_t pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlimit limit{pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + headroom, RLIM_INFINITY};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
+}
+
+TEST_F(PackTest, MemberClaimingGigabytesCostsOnlyWhatTheFileHolds) {
+  // The directory's end marker claims 3 GB for the last member; the file holds 8 bytes of it.
+  const struct {
+    const char* what;
+    size_t name_size;
+  } cases[] = {{"song file", 16}, {"resource pack", 64}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> container;
+    ASSERT_TRUE(BuildContainer({{"inf", Bytes("INFO")}, {"mid", Bytes("MThd0006")}}, c.name_size, container));
+    const size_t end_marker = 4 + 2 * (4 + c.name_size);
+    const uint32_t claimed_end = 0xC0000000u;
+    for (int i = 0; i < 4; ++i) container[end_marker + i] = static_cast<uint8_t>(claimed_end >> (8 * i));
+    const std::string path = Write("huge.bin", container);
+    const std::string out = dir_.Path() + "member.out";
+    EXPECT_TRUE(PassesUnderMemoryLimit(size_t{512} << 20, [&] {
+      if (c.name_size == 16) {
+        ArchiveFile reader(temp_.Path());
+        return reader.Open(path) && reader.Extract("mid", out);
+      }
+      ResourcePack reader(temp_.Path());
+      if (!reader.Open(path) || !reader.ExtractToTemp("mid")) return false;
+      return std::rename(reader.TempPath().c_str(), out.c_str()) == 0;
+    })) << "the extraction failed under a 512 MB limit";
+    EXPECT_EQ(ReadTemp(out), "MThd0006");
+  }
 }
 
 TEST_F(PackTest, NoTemporaryFileIsLeftBehind) {
