@@ -10,6 +10,9 @@ namespace {
 constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiRle8 = 1;
 constexpr int kMaxSide = 16384;
+// An RLE8 stream can describe a picture far larger than itself; no picture of the program comes
+// near this many pixels (16 MiB for the indexes).
+constexpr int64_t kMaxPixels = int64_t{4096} * 4096;
 
 // Decodes RLE8 into a bottom-up index buffer; a damaged stream stops where it breaks.
 void DecodeRle8(ByteReader& in, int width, int height, std::vector<uint8_t>& bottom_up) {
@@ -67,30 +70,39 @@ std::optional<Bitmap> ReadBmp(std::span<const uint8_t> bytes) {
   auto colours_used = in.U32();
   if (!width_raw || !height_raw || !planes || !bits || !compression || !colours_used) return std::nullopt;
   if (*bits != 8) return std::nullopt;
-  const int32_t width = static_cast<int32_t>(*width_raw);
-  int32_t height = static_cast<int32_t>(*height_raw);
-  const bool top_down = height < 0;
-  if (top_down) height = -height;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
+  // The sizes are signed; a negative height (top-down rows) is negated in 64 bits, where even
+  // the most negative 32-bit value has a positive counterpart.
+  const int64_t width = static_cast<int32_t>(*width_raw);
+  const int64_t signed_height = static_cast<int32_t>(*height_raw);
+  const bool top_down = signed_height < 0;
+  const int64_t height_64 = top_down ? -signed_height : signed_height;
+  if (width <= 0 || height_64 <= 0 || width > kMaxSide || height_64 > kMaxSide ||
+      width * height_64 > kMaxPixels)
+    return std::nullopt;
+  const int height = static_cast<int>(height_64);
   if (*compression != kBiRgb && !(*compression == kBiRle8 && !top_down)) return std::nullopt;
 
-  Bitmap bmp(width, height);
   uint32_t colours = *colours_used == 0 ? 256 : *colours_used;
   if (colours > 256) return std::nullopt;
   if (!in.Seek(14 + *header_size)) return std::nullopt;
+  Palette palette{};
   for (uint32_t i = 0; i < colours; ++i) {
     auto entry = in.Bytes(4);
     if (!entry) return std::nullopt;
-    bmp.palette[i] = PaletteEntry{(*entry)[0], (*entry)[1], (*entry)[2], 0};
+    palette[i] = PaletteEntry{(*entry)[0], (*entry)[1], (*entry)[2], 0};
   }
   if (!in.Seek(*data_offset)) return std::nullopt;
+  // Uncompressed rows must all be in the file before anything of their size is allocated.
+  const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
+  if (*compression == kBiRgb && in.Remaining() < stride * static_cast<size_t>(height - 1) + width)
+    return std::nullopt;
 
+  Bitmap bmp(static_cast<int>(width), height);
+  bmp.palette = palette;
   std::vector<uint8_t> rows(static_cast<size_t>(width) * height, 0);
   if (*compression == kBiRle8) {
-    DecodeRle8(in, width, height, rows);
+    DecodeRle8(in, static_cast<int>(width), height, rows);
   } else {
-    const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
-    if (in.Remaining() < stride * (height - 1) + width) return std::nullopt;
     for (int y = 0; y < height; ++y) {
       auto row = in.Bytes(y + 1 < height ? stride : static_cast<size_t>(width));
       std::copy(row->begin(), row->begin() + width, rows.begin() + static_cast<size_t>(y) * width);
