@@ -9,25 +9,12 @@
 
 #include "play/mascot_sink.h"
 #include "platform/bitmap.h"
+#include "select/character_records.h"
 
 namespace tam {
 
 class GraphicManager;
 class Sprite;
-
-// One character's record of "charinfo.ini": eight records of 54 bytes (name, frame count,
-// transparent colour, 4 x 5 animation table).
-struct CharacterRecord {
-  std::string name;
-  uint8_t frame_count = 0;
-  uint8_t transparent = 0;
-  std::array<std::array<uint8_t, 5>, 4> table{};  // row 0 idle, then Hit, Good, Fault
-};
-inline constexpr int kCharacterCount = 8;
-inline constexpr size_t kCharacterRecordSize = 54;
-
-// Reads the eight records; missing ones stay empty.
-std::array<CharacterRecord, kCharacterCount> ReadCharacterRecords(std::FILE* stream);
 
 // The mascot of the game screen: dances its idle row and answers judgements with a reaction
 // row until none has come for 2000 ticks.

@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
-#include <sstream>
 
 #include "platform/event_pump.h"
 #include "platform/keyboard_map.h"
@@ -41,79 +40,7 @@ void PushMouse(Uint32 type, int x, int y) {
   SDL_PushEvent(&e);
 }
 
-// The key that types `c` on a US keyboard, and whether Shift is needed.
-bool KeyForCharacter(char c, SDL_Scancode* code, bool* shift) {
-  for (int s = SDL_SCANCODE_A; s < SDL_NUM_SCANCODES; ++s) {
-    auto info = platform::LookupKey(static_cast<SDL_Scancode>(s));
-    if (!info) continue;
-    if (info->character == static_cast<uint8_t>(c)) { *code = static_cast<SDL_Scancode>(s); *shift = false; return true; }
-    if (info->shift_character == static_cast<uint8_t>(c)) { *code = static_cast<SDL_Scancode>(s); *shift = true; return true; }
-  }
-  return false;
-}
-
 }  // namespace
-
-bool ParseScript(const std::string& text, std::vector<ScriptAction>& actions, std::string* error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  auto fail = [&](const std::string& why) {
-    if (error) *error = "line " + std::to_string(number) + ": " + why;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string verb;
-    if (!(words >> verb)) continue;
-    ScriptAction a;
-    a.line = number;
-    using K = ScriptAction::Kind;
-    auto need_ints = [&](int count) {
-      if (count >= 1 && !(words >> a.a)) return false;
-      if (count >= 2 && !(words >> a.b)) return false;
-      return true;
-    };
-    if (verb == "wait" || verb == "wait-ms") {
-      a.kind = verb == "wait" ? K::kWaitFrames : K::kWaitMillis;
-      if (!need_ints(1) || a.a < 0) return fail("'" + verb + "' needs a count");
-    } else if (verb == "key" || verb == "key-down" || verb == "key-up") {
-      a.kind = verb == "key" ? K::kKeyPress : (verb == "key-down" ? K::kKeyDown : K::kKeyUp);
-      std::string name;
-      if (!(words >> name)) return fail("'" + verb + "' needs a key name");
-      a.a = platform::ScancodeFromName(name);
-      if (a.a == SDL_SCANCODE_UNKNOWN || !platform::LookupKey(static_cast<SDL_Scancode>(a.a)))
-        return fail("unknown key '" + name + "'");
-    } else if (verb == "text") {
-      a.kind = K::kText;
-      std::getline(words >> std::ws, a.text);
-      for (char c : a.text) {
-        SDL_Scancode code;
-        bool shift;
-        if (!KeyForCharacter(c, &code, &shift)) return fail(std::string("cannot type '") + c + "'");
-      }
-    } else if (verb == "mouse-move" || verb == "mouse-down" || verb == "mouse-up" || verb == "click") {
-      a.kind = verb == "mouse-move" ? K::kMouseMove
-               : verb == "mouse-down" ? K::kMouseDown
-               : verb == "mouse-up" ? K::kMouseUp : K::kClick;
-      if (!need_ints(2)) return fail("'" + verb + "' needs x and y");
-    } else if (verb == "pad") {
-      a.kind = K::kPadMessage;
-      if (!need_ints(2)) return fail("'pad' needs w and l");
-    } else if (verb == "shot") {
-      a.kind = K::kShot;
-      if (!(words >> a.text)) return fail("'shot' needs a file name");
-    } else if (verb == "quit") {
-      a.kind = K::kQuit;
-    } else {
-      return fail("unknown action '" + verb + "'");
-    }
-    actions.push_back(std::move(a));
-  }
-  return true;
-}
 
 void ScriptRunner::BeforeEvents(App& app) {
   for (int code : pending_releases_) PushKey(static_cast<SDL_Scancode>(code), false);
