@@ -1,0 +1,43 @@
+// Feeds arbitrary bytes, as a song file on disk, to what reads one: the container (its
+// directory, then the "inf" and "mid" members extracted as the song object extracts them) and the
+// song library's reading of the info block and track counts. Besides the sanitizers' checks it
+// aborts when an extracted member is larger than the file or an entry breaks its promises.
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "platform/byte_io.h"
+#include "res/archive_file.h"
+#include "song/song_entry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using tam::fuzz::FileSize;
+  using tam::fuzz::Require;
+  const std::string& folder = tam::fuzz::PrivateFolder();
+  const std::string path = folder + "song.tam";
+  Require(tam::fuzz::WriteBytes(path, {data, size}));
+
+  {
+    tam::res::ArchiveFile container(folder);
+    if (container.Open(path)) {
+      Require(container.Count() >= 0 && static_cast<size_t>(container.Count()) <= size / 20);
+      for (const char* member : {"inf", "mid"}) {
+        const std::string out = folder + member + ".tmp";
+        if (container.Extract(member, out)) Require(FileSize(out) >= 0 && FileSize(out) <= static_cast<long long>(size));
+      }
+      container.Close();
+    } else {
+      Require(!container.Extract("inf", folder + "inf.tmp"));
+    }
+  }  // the container removes its extractions
+
+  tam::SongEntry entry;
+  const tam::SongFileRead read = tam::ReadSongEntry(path, nullptr, entry);
+  Require(read != tam::SongFileRead::kCannotOpen);
+  Require(entry.part_count >= 0 && entry.part_count <= tam::kTrackSlots);
+  Require(entry.chosen_part == entry.part_count - 1);
+  for (const std::string* text : {&entry.title, &entry.artist, &entry.maker, &entry.sequencer})
+    Require(text->size() <= tam::kSongTextSize - 1);
+  for (int32_t notes : entry.notes) Require(notes >= 0 && notes <= 65535);
+  if (read == tam::SongFileRead::kComplete) Require(tam::ReadSongEntryFromFile(path) != nullptr);
+  return 0;
+}
