@@ -1,29 +1,48 @@
-// Feeds arbitrary bytes, as a score table file, to the score table reader. Besides the
-// sanitizers' checks it aborts when the table it loads does not read back the same after it has
-// been saved, or when the best player's name disagrees with the first row.
+// Feeds arbitrary bytes, as a score table file, to the score table reader: the text reader alone,
+// and the table loading the file from its directory. Besides the sanitizers' checks it aborts when
+// a row breaks the table's promises (a name as a row holds it: never empty, at most 11 bytes) or
+// when the table does not read back the same after our own writer has written it.
 #include <cstdint>
+#include <string_view>
 
 #include "fuzz_support.h"
 #include "results/score_table.h"
 
+namespace {
+
+using tam::fuzz::Require;
+using tam::ScoreTable;
+
+bool SameRows(const ScoreTable::Rows& a, const ScoreTable::Rows& b) {
+  for (int row = 0; row < ScoreTable::kRows; ++row)
+    if (a[row].score != b[row].score || a[row].name != b[row].name) return false;
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using tam::fuzz::Require;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const ScoreTable::Rows rows = ScoreTable::ParseRows(text);
+  bool all_scores_positive = true;
+  for (const tam::ScoreEntry& e : rows) {
+    Require(!e.name.empty() && e.name.size() <= ScoreTable::kMaxNameLength);
+    Require(ScoreTable::RecordedName(e.name) == e.name);
+    all_scores_positive = all_scores_positive && e.score >= 0;
+  }
+  // A table of scores the game can make (none is negative) reads back as it was written.
+  if (all_scores_positive) Require(SameRows(ScoreTable::ParseRows(ScoreTable::FormatRows(rows)), rows));
+
+  // The same bytes as a table file in the table directory load as the text reader reads them.
   const std::string& folder = tam::fuzz::PrivateFolder();
   Require(tam::fuzz::WriteBytes(folder + "input.sco", {data, size}));
-  tam::ScoreTable table;
+  ScoreTable table;
   table.SetDirectory(folder);
-  table.Load("input");
-  Require(table.Save("saved"));
-  tam::ScoreTable again;
-  again.SetDirectory(folder);
-  again.Load("saved");
-  for (int row = 0; row < tam::ScoreTable::kRows; ++row) {
-    const tam::ScoreEntry a = table.GetEntry(row);
-    const tam::ScoreEntry b = again.GetEntry(row);
-    Require(a.score == b.score && a.name == b.name);
-  }
+  Require(table.Load("input"));
+  for (int row = 0; row < ScoreTable::kRows; ++row)
+    Require(table.GetEntry(row).score == rows[row].score && table.GetEntry(row).name == rows[row].name);
   std::string leader = "unchanged";
-  again.ReadTopName("saved", leader);
-  Require(leader == table.GetEntry(0).name);
+  table.ReadTopName("input", leader);
+  Require(leader == rows[0].name);
   return 0;
 }
