@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -94,6 +95,7 @@ bool ArchiveFile::Extract(const std::string& name, const std::string& destinatio
 }
 
 bool ArchiveFile::ExtractEntry(int index, const std::string& destination) {
+  write_error_ = 0;
   if (!open_ || index < 0) return false;
   const uint32_t start = directory_[index].offset;
   const uint32_t end = directory_[index + 1].offset;
@@ -107,15 +109,21 @@ bool ArchiveFile::ExtractEntry(int index, const std::string& destination) {
   }
   // A member cut short by the end of the file is extracted as far as it goes.
   int out = open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) return false;
+  if (out < 0) {
+    write_error_ = errno;
+    return false;
+  }
   size_t done = 0;
   while (done < got) {
     const ssize_t n = write(out, buffer.get() + done, got - done);
-    if (n <= 0) break;
+    if (n <= 0) {
+      write_error_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
-  close(out);
-  return done == got;
+  if (close(out) != 0 && write_error_ == 0) write_error_ = errno;
+  return write_error_ == 0 && done == got;
 }
 
 }  // namespace tam::res
