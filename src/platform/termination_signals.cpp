@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -25,6 +26,9 @@ std::atomic<int> wake_write_fd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 int wake_read_fd = -1;
+// What the signals did before we caught them (put back on release).
+struct sigaction previous_actions[std::size(kSignals)];
+bool caught[std::size(kSignals)] = {};
 // Main thread only.
 std::thread* waker = nullptr;
 
@@ -86,12 +90,23 @@ void CatchTerminationSignals() {
   sigemptyset(&action.sa_mask);
   for (int s : kSignals) sigaddset(&action.sa_mask, s);
   action.sa_flags = SA_RESTART;
-  for (int s : kSignals) sigaction(s, &action, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    if (caught[i]) continue;
+    struct sigaction previous {};
+    sigaction(kSignals[i], nullptr, &previous);
+    // A signal the starting shell ignores stays ignored (nohup for SIGHUP, a background job
+    // for SIGINT).
+    if (previous.sa_handler == SIG_IGN) continue;
+    if (sigaction(kSignals[i], &action, &previous_actions[i]) == 0) caught[i] = true;
+  }
 }
 
 void ReleaseTerminationSignals() {
   StopWakingEventWaits();
-  for (int s : kSignals) signal(s, SIG_DFL);
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    if (caught[i]) sigaction(kSignals[i], &previous_actions[i], nullptr);
+    caught[i] = false;
+  }
 }
 
 int TerminationSignalReceived() { return received_signal.load(); }

@@ -8,8 +8,9 @@ namespace tam::platform {
 // into the quit question), stay off.
 
 // Installs the handlers; call before SDL is initialised so that SDL leaves these signals alone.
+// A signal that was ignored when the program started (nohup, a background job) stays ignored.
 void CatchTerminationSignals();
-// Gives the signals their default action back (and stops the waking).
+// Gives the signals their earlier action back (and stops the waking).
 void ReleaseTerminationSignals();
 // The signal that asked the program to end, 0 while none did.
 int TerminationSignalReceived();

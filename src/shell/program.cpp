@@ -172,7 +172,6 @@ void OnFocusChange(App& app, int code) {
 }
 
 void StartUp(App& app, const ProgramOptions& options) {
-  // The media-version check never stops the program.
   // A fatal end removes the temporary files too (it writes no settings).
   SetFatalShutdownHook([&app] {
     platform::StopWakingEventWaits();
@@ -183,6 +182,7 @@ void StartUp(App& app, const ProgramOptions& options) {
   if (!app.temp.Valid())
     FatalError("The temporary files could not be written: no private folder could be made (" + app.temp.Failure() + ")");
 
+  // The media-version check never stops the program.
   SDL_version linked;
   SDL_GetVersion(&linked);
   if (MediaVersionTooOld(linked.major, linked.minor, linked.patch)) ShowAlert(MediaVersionAlertText());

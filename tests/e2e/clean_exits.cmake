@@ -31,10 +31,11 @@ set_tests_properties(e2e_temp_fallback_leaves_the_working_directory_alone PROPER
 # directory.
 set(root ${CLEAN_OUT}/no-folder)
 file(MAKE_DIRECTORY ${root}/work)
+file(WRITE ${root}/quit.script "wait 5\nquit\n")
 add_test(NAME e2e_no_private_folder_is_fatal
   COMMAND ${CLEAN_SCRIPTS}/run_clean.sh 1 --stderr "The temporary files could not be written"
     --write ${root}/work/global.tmp "mine\\n" --unchanged ${root}/work/global.tmp --
-    $<TARGET_FILE:tambala> --headless --test-clock
+    $<TARGET_FILE:tambala> --headless --test-clock --script ${root}/quit.script
   WORKING_DIRECTORY ${root}/work)
 set_tests_properties(e2e_no_private_folder_is_fatal PROPERTIES TIMEOUT 60 ENVIRONMENT
   "XDG_RUNTIME_DIR=${root}/no-such-runtime;XDG_CONFIG_HOME=${root}/config;XDG_DATA_HOME=${root}/share;XDG_CACHE_HOME=${root}/work/global.tmp/cache;TMPDIR=${root}/no-such-tmp")

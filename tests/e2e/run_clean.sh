@@ -6,12 +6,15 @@
 #   --file FILE            FILE exists and is not empty afterwards
 #   --stderr TEXT          standard error holds TEXT
 #   --unchanged FILE       FILE has the same content afterwards as before
-#   --no-temp-folders DIR  no private temporary folder (tambala-XXXXXX) is left in DIR
+#   --no-temp-folders DIR  no private temporary folder (tambala-XXXXXX) is left in DIR (the
+#                          test's own folder: emptied of such folders before the run)
 #   --has FILE TEXT        FILE holds the line TEXT afterwards
 #   --signal SIG FILE      run in the background, wait until FILE exists (the program wrote it
 #                          when it was ready), then send SIG to it
 #   --empty-tree DIR       DIR holds no files (only folders) afterwards
 set -u
+# Job control: a background run keeps SIGINT (a plain background job would ignore it).
+set -m
 want=$1; shift
 stderr_text=""
 unchanged=(); temp_dirs=(); files=(); has_files=(); has_texts=(); empty_trees=()
@@ -31,6 +34,8 @@ while [ "$1" != "--" ]; do
 done
 shift
 rm -f "${files[@]}"
+# The folders are the test's own: start without what earlier runs left there.
+for d in "${temp_dirs[@]}"; do rm -rf "$d"/tambala-??????; done
 declare -A before
 for f in "${unchanged[@]}"; do before[$f]=$(sha256sum < "$f"); done
 err=$(TMPDIR=/tmp mktemp)  # the run under test may have an unusable $TMPDIR

@@ -67,5 +67,22 @@ TEST_F(TerminationTest, ASignalEndsTheLoopAlsoInTheBackground) {
   EXPECT_TRUE(app.quit);
 }
 
+TEST(TerminationSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  signal(SIGHUP, SIG_IGN);  // as nohup starts a program
+  platform::CatchTerminationSignals();
+  ASSERT_EQ(raise(SIGHUP), 0);
+  EXPECT_EQ(platform::TerminationSignalReceived(), 0);
+  ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_EQ(platform::TerminationSignalReceived(), SIGTERM);
+  platform::ReleaseTerminationSignals();
+  platform::ClearTerminationSignal();
+  struct sigaction action {};
+  sigaction(SIGHUP, nullptr, &action);
+  EXPECT_EQ(action.sa_handler, SIG_IGN);
+  sigaction(SIGTERM, nullptr, &action);
+  EXPECT_EQ(action.sa_handler, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
+}
+
 }  // namespace
 }  // namespace tam
