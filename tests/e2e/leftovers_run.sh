@@ -2,12 +2,14 @@
 # What a killed run leaves behind is removed by the next start, and nothing of a copy that is
 # still running (here the other edition) is touched.
 #   leftovers_run.sh PROGRAM OTHER_EDITION OUT_DIR
-# Uses $XDG_RUNTIME_DIR (where the temporary folders go) and $XDG_CONFIG_HOME of the test.
+# Uses $XDG_RUNTIME_DIR (where the temporary folders go), $XDG_CONFIG_HOME and $XDG_DATA_HOME
+# of the test.
 set -u
 program=$1; other=$2; out=$3
 mkdir -p "$out"
 runtime=$XDG_RUNTIME_DIR
 settings_dir=$XDG_CONFIG_HOME/tambala
+tables_dir=$XDG_DATA_HOME/tambala/scTables
 status=0
 fail() { echo "$*"; status=1; }
 folders() { find "$runtime" -maxdepth 1 -name 'tambala-??????' | sort; }
@@ -53,12 +55,20 @@ echo new > "$settings_dir/settings.tmp-Live01"
 echo mine > "$settings_dir/settings.tmp-notours"
 touch -d '2 hours ago' "$settings_dir/settings.tmp-notours"
 
+# And of the score tables.
+mkdir -p "$tables_dir"
+echo old > "$tables_dir/ode_to_joy.sco.tmp-Dead02"
+touch -d '2 hours ago' "$tables_dir/ode_to_joy.sco.tmp-Dead02"
+echo new > "$tables_dir/ode_to_joy.sco.tmp-Live02"
+
 start "$program" "$out/next.png"; next=$started
 [ -e "$dead" ] && fail "the killed run's folder is still there: $dead"
 [ -d "$live" ] || fail "the running copy's folder was removed: $live"
 [ -e "$settings_dir/settings.tmp-Dead01" ] && fail "the stale settings write is still there"
 [ -e "$settings_dir/settings.tmp-Live01" ] || fail "a write that could be in flight was removed"
 [ -e "$settings_dir/settings.tmp-notours" ] || fail "a file not named as ours was removed"
+[ -e "$tables_dir/ode_to_joy.sco.tmp-Dead02" ] && fail "the stale table write is still there"
+[ -e "$tables_dir/ode_to_joy.sco.tmp-Live02" ] || fail "a table write that could be in flight was removed"
 stop "$next"
 stop "$other_pid"
 left=$(folders)
