@@ -22,24 +22,32 @@ std::string CacheFolder(const std::string& program_name) {
   return "";
 }
 
+// The system's folder for temporary files.
+std::string SystemTempFolder() {
+  const std::string tmp = AbsoluteFromEnvironment("TMPDIR");
+  return tmp.empty() ? "/tmp" : tmp;
+}
+
 }  // namespace
 
 std::vector<std::string> TempDirectory::Bases(const std::string& program_name) {
   std::vector<std::string> bases;
   if (std::string runtime = AbsoluteFromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty()) bases.push_back(runtime);
   if (std::string cache = CacheFolder(program_name); !cache.empty()) bases.push_back(cache);
-  std::string tmp = AbsoluteFromEnvironment("TMPDIR");
-  bases.push_back(tmp.empty() ? "/tmp" : tmp);
+  bases.push_back(SystemTempFolder());
   return bases;
 }
 
-TempDirectory::TempDirectory(const std::string& program_name) {
-  const std::string cache = CacheFolder(program_name);
-  for (const std::string& base : Bases(program_name)) {
+TempDirectory::TempDirectory() { MakeIn({SystemTempFolder()}, ""); }
+
+TempDirectory::TempDirectory(const std::string& program_name) { MakeIn(Bases(program_name), CacheFolder(program_name)); }
+
+void TempDirectory::MakeIn(const std::vector<std::string>& bases, const std::string& own_folder) {
+  for (const std::string& base : bases) {
     int error = 0;
     // The cache folder is the program's own and may not exist yet; the others are the system's.
     errno = 0;
-    if (base == cache && !MakeDirectories(base)) error = errno ? errno : ENOTDIR;
+    if (base == own_folder && !MakeDirectories(base)) error = errno ? errno : ENOTDIR;
     if (error == 0) {
       folder_ = platform::LockedTempFolder::Make(base, kFolderPrefix, &error);
       if (folder_.Valid()) {

@@ -12,8 +12,10 @@ namespace tam::res {
 // ~/.cache/<program>), $TMPDIR (else /tmp); never the working directory.
 class TempDirectory {
  public:
-  // The folder of the program "tambala".
-  TempDirectory() : TempDirectory("tambala") {}
+  // A scratch folder for tools and tests: in $TMPDIR (else /tmp) only, never among a user's
+  // own folders.
+  TempDirectory();
+  // The program's folder, tried in the order above.
   explicit TempDirectory(const std::string& program_name);
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;
@@ -34,6 +36,9 @@ class TempDirectory {
   static constexpr char kFolderPrefix[] = "tambala";
 
  private:
+  // Makes the folder in the first of `bases` where it can be; `own_folder` may be made first.
+  void MakeIn(const std::vector<std::string>& bases, const std::string& own_folder);
+
   platform::LockedTempFolder folder_;
   std::string path_;
   std::string failure_;
