@@ -1,12 +1,21 @@
 #include "platform/byte_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace tam::platform {
+namespace {
+// WriteFileAtomically's temporaries: "<target>" + kWriteTemporaryMark + six letters or digits
+// (mkstemp's XXXXXX).
+constexpr std::string_view kWriteTemporaryMark = ".tmp-";
+}  // namespace
 
 std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t max_bytes, bool& cut) {
   cut = false;
@@ -37,7 +46,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_
 }
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, unsigned mode) {
-  std::string temp = path + ".tmp-XXXXXX";
+  std::string temp = path + std::string(kWriteTemporaryMark) + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
   bool ok = fchmod(fd, mode) == 0;
@@ -52,6 +61,46 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
   return ok;
+}
+
+bool IsWriteTemporaryName(std::string_view name, const std::vector<std::string>& target_patterns) {
+  constexpr size_t kRandomLength = 6;
+  const size_t tail = kWriteTemporaryMark.size() + kRandomLength;
+  if (name.size() <= tail || name.substr(name.size() - tail, kWriteTemporaryMark.size()) != kWriteTemporaryMark)
+    return false;
+  const std::string_view random = name.substr(name.size() - kRandomLength);
+  if (!std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      }))
+    return false;
+  const std::string target(name.substr(0, name.size() - tail));
+  return std::any_of(target_patterns.begin(), target_patterns.end(), [&target](const std::string& pattern) {
+    return fnmatch(pattern.c_str(), target.c_str(), FNM_PERIOD) == 0;
+  });
+}
+
+int RemoveStaleWriteTemporaries(const std::string& folder, const std::vector<std::string>& target_patterns,
+                                int min_age_seconds) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return 0;
+  }
+  const time_t now = std::time(nullptr);
+  int removed = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (!IsWriteTemporaryName(entry->d_name, target_patterns)) continue;
+    struct stat info;
+    if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid())
+      continue;
+    if (min_age_seconds > 0 && now - info.st_mtime < min_age_seconds) continue;
+    if (unlinkat(fd, entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
 }
 
 }  // namespace tam::platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tam::platform {
@@ -70,5 +71,13 @@ std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t
 // Writes the file whole or not at all: a temporary file beside it, flushed, then renamed.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                          unsigned mode = 0644);
+// True for the name of a temporary file WriteFileAtomically makes for a file named like one of
+// `target_patterns` (shell patterns such as "*.sco"): "<target>.tmp-XXXXXX".
+bool IsWriteTemporaryName(std::string_view name, const std::vector<std::string>& target_patterns);
+// Removes from `folder` the temporary files of whole-file writes (named as above, regular files
+// of this user) that were last written at least `min_age_seconds` ago, so that no write can
+// still be in flight; answers how many.
+int RemoveStaleWriteTemporaries(const std::string& folder, const std::vector<std::string>& target_patterns,
+                                int min_age_seconds);
 
 }  // namespace tam::platform

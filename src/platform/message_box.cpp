@@ -21,8 +21,18 @@ void ShowWarningBox(const std::string& title, const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr);
 }
 
+namespace {
+bool answer_without_display = true;
+int questions_asked = 0;
+}  // namespace
+
+void SetAnswerWithoutDisplay(bool yes) { answer_without_display = yes; }
+
+int QuestionsAsked() { return questions_asked; }
+
 bool AskYesNo(const std::string& title, const std::string& text) {
-  if (MessageBoxesDisabled()) return true;
+  ++questions_asked;
+  if (MessageBoxesDisabled()) return answer_without_display;
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},

@@ -1,6 +1,5 @@
 #include "platform/settings_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sodium.h>
@@ -20,8 +19,6 @@ namespace tam::platform {
 namespace {
 
 constexpr char kFileName[] = "settings";
-// WriteFileAtomically's temporary files are named "<file>.tmp-XXXXXX".
-constexpr char kTempPrefix[] = "settings.tmp-";
 
 bool IsValidName(std::string_view name) {
   if (name.empty() || name.size() > 255 || name[0] == '#') return false;
@@ -52,16 +49,9 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// Temporary files left by a write that never reached its rename (a crash) are of no use.
-void RemoveStaleTemporaries(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.rfind(kTempPrefix, 0) == 0) unlinkat(dirfd(dir), name.c_str(), 0);
-  }
-  closedir(dir);
-}
+// Temporary files left by a write that never reached its rename (a crash) are of no use. One
+// copy of an edition runs at a time, so right after our own write none can be in flight.
+void RemoveStaleTemporaries(const std::string& folder) { RemoveStaleWriteTemporaries(folder, {kFileName}, 0); }
 
 void AppendEscaped(std::string& out, const std::vector<uint8_t>& bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/byte_io.h"
 
@@ -93,6 +94,7 @@ bool ArchiveFile::Extract(const std::string& name, const std::string& destinatio
 }
 
 bool ArchiveFile::ExtractEntry(int index, const std::string& destination) {
+  write_error_ = 0;
   if (!open_ || index < 0) return false;
   const uint32_t start = directory_[index].offset;
   const uint32_t end = directory_[index + 1].offset;
@@ -101,11 +103,13 @@ bool ArchiveFile::ExtractEntry(int index, const std::string& destination) {
   size_t left = end > start ? end - start : 0;
   if (left > 0 && std::fseek(pack_, static_cast<long>(start), SEEK_SET) != 0) return false;
   int out = open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) return false;
+  if (out < 0) {
+    write_error_ = errno;
+    return false;
+  }
   uint8_t piece[65536];
-  bool written = true;
   // A member cut short by the end of the file is extracted as far as it goes.
-  while (written && left > 0) {
+  while (write_error_ == 0 && left > 0) {
     const size_t got = std::fread(piece, 1, std::min(left, sizeof piece), pack_);
     if (got == 0) break;
     left -= got;
@@ -113,14 +117,14 @@ bool ArchiveFile::ExtractEntry(int index, const std::string& destination) {
     while (done < got) {
       const ssize_t n = write(out, piece + done, got - done);
       if (n <= 0) {
-        written = false;
+        write_error_ = n < 0 ? errno : ENOSPC;
         break;
       }
       done += static_cast<size_t>(n);
     }
   }
-  close(out);
-  return written;
+  if (close(out) != 0 && write_error_ == 0) write_error_ = errno;
+  return write_error_ == 0;
 }
 
 }  // namespace tam::res

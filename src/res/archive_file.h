@@ -23,6 +23,9 @@ class ArchiveFile {
   // Writes the named member to `destination`; false when it is not found or cannot be written.
   bool Extract(const std::string& name, const std::string& destination);
   bool IsOpen() const { return open_; }
+  // The errno of the last extraction that found its member but could not write it (a full or
+  // read-only temporary folder); 0 when it succeeded or failed for another reason.
+  int LastWriteError() const { return write_error_; }
   int Count() const { return count_; }
 
  protected:
@@ -42,6 +45,7 @@ class ArchiveFile {
   FILE* pack_ = nullptr;
   int count_ = 0;
   bool open_ = false;
+  int write_error_ = 0;
 };
 
 }  // namespace tam::res

@@ -1,32 +1,69 @@
 #include "res/temp_directory.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+
+#include "res/file_paths.h"
 
 namespace tam::res {
+namespace {
 
-TempDirectory::TempDirectory() {
-  std::string base;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) base = runtime;
-  else if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) base = tmp;
-  else base = "/tmp";
-  std::string pattern = base + "/tambala-XXXXXX";
-  if (mkdtemp(pattern.data())) path_ = pattern + "/";
+// An environment variable that names an absolute folder, else "".
+std::string AbsoluteFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? value : "";
 }
 
-TempDirectory::~TempDirectory() {
-  if (path_.empty()) return;
-  if (DIR* dir = opendir(path_.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") unlink((path_ + name).c_str());
+// The program's own cache folder, "" when neither $XDG_CACHE_HOME nor $HOME names one.
+std::string CacheFolder(const std::string& program_name) {
+  if (std::string cache = AbsoluteFromEnvironment("XDG_CACHE_HOME"); !cache.empty()) return cache + "/" + program_name;
+  if (std::string home = AbsoluteFromEnvironment("HOME"); !home.empty()) return home + "/.cache/" + program_name;
+  return "";
+}
+
+// The system's folder for temporary files.
+std::string SystemTempFolder() {
+  const std::string tmp = AbsoluteFromEnvironment("TMPDIR");
+  return tmp.empty() ? "/tmp" : tmp;
+}
+
+}  // namespace
+
+std::vector<std::string> TempDirectory::Bases(const std::string& program_name) {
+  std::vector<std::string> bases;
+  if (std::string runtime = AbsoluteFromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty()) bases.push_back(runtime);
+  if (std::string cache = CacheFolder(program_name); !cache.empty()) bases.push_back(cache);
+  bases.push_back(SystemTempFolder());
+  return bases;
+}
+
+TempDirectory::TempDirectory() { MakeIn({SystemTempFolder()}, ""); }
+
+TempDirectory::TempDirectory(const std::string& program_name) { MakeIn(Bases(program_name), CacheFolder(program_name)); }
+
+void TempDirectory::MakeIn(const std::vector<std::string>& bases, const std::string& own_folder) {
+  for (const std::string& base : bases) {
+    int error = 0;
+    // The cache folder is the program's own and may not exist yet; the others are the system's.
+    errno = 0;
+    if (base == own_folder && !MakeDirectories(base)) error = errno ? errno : ENOTDIR;
+    if (error == 0) {
+      folder_ = platform::LockedTempFolder::Make(base, kFolderPrefix, &error);
+      if (folder_.Valid()) {
+        path_ = folder_.Path() + "/";
+        failure_.clear();
+        return;
+      }
     }
-    closedir(dir);
+    if (!failure_.empty()) failure_ += "; ";
+    failure_ += base + ": " + std::strerror(error);
   }
-  rmdir(path_.c_str());
+}
+
+void TempDirectory::Remove() {
+  folder_.Remove();
+  path_.clear();
 }
 
 }  // namespace tam::res

@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include <cstring>
+
 #include "platform/bmp_file.h"
 #include "shell/fatal.h"
 #include "shell/tam_stage.h"
@@ -11,7 +13,7 @@
 namespace tam {
 
 App::App(const Edition& edition_in, platform::Clock& clock_in)
-    : edition(edition_in), clock(clock_in), timer(clock_in), pump(keys) {}
+    : edition(edition_in), clock(clock_in), timer(clock_in), pump(keys), temp(edition_in.program_name) {}
 
 App::~App() = default;
 
@@ -32,14 +34,30 @@ void App::SetPaletteFromBitmap(const platform::Bitmap& bitmap) {
 
 platform::Bitmap App::LoadPackBitmap(const std::string& name) {
   std::optional<platform::Bitmap> bitmap;
-  if (pack && pack->ExtractToTemp(name)) bitmap = platform::ReadBmpFile(pack->TempPath());
+  if (pack && ExtractPackMember(name)) bitmap = platform::ReadBmpFile(pack->TempPath());
   if (!bitmap) FatalError("Missing Bitmap " + name);
   return std::move(*bitmap);
 }
 
 FILE* App::OpenPackFile(const std::string& name) {
   if (!pack) return std::tmpfile();
-  return pack->OpenMemberStream(name);
+  FILE* stream = pack->OpenMemberStream(name);
+  if (pack->LastWriteError() != 0) {
+    if (stream) std::fclose(stream);
+    EndWithUnwritableTempFiles(pack->LastWriteError());
+  }
+  return stream;
+}
+
+bool App::ExtractPackMember(const std::string& name) {
+  if (!pack) return false;
+  if (pack->ExtractToTemp(name)) return true;
+  if (pack->LastWriteError() != 0) EndWithUnwritableTempFiles(pack->LastWriteError());
+  return false;
+}
+
+void App::EndWithUnwritableTempFiles(int error) {
+  FatalError("The temporary files could not be written to " + temp.Path() + ": " + std::strerror(error));
 }
 
 void App::PumpOfflineAudio() {

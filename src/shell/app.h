@@ -82,6 +82,11 @@ class App {
   platform::Bitmap LoadPackBitmap(const std::string& name);
   // Opens a data file of the pack; a missing member reads as an empty stream.
   FILE* OpenPackFile(const std::string& name);
+  // Writes a pack member to the pack's temporary file; false when the pack lacks it. A member
+  // that cannot be written (a full temporary folder) ends the program saying so.
+  bool ExtractPackMember(const std::string& name);
+  // Ends the program: the temporary files could not be written (`error` is an errno).
+  [[noreturn]] void EndWithUnwritableTempFiles(int error);
 
   // With an offline sound device (test clock): renders the audio stream up to the clock.
   void PumpOfflineAudio();

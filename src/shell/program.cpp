@@ -10,8 +10,10 @@
 #include "platform/kit_font.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
+#include "platform/termination_signals.h"
 #include "platform/trace.h"
 #include "res/file_paths.h"
+#include "res/leftovers.h"
 #include "shell/app.h"
 #include "shell/controller_message.h"
 #include "shell/fatal.h"
@@ -128,6 +130,15 @@ void DestroySongObject(App& app) {
   app.settings_store.reset();
 }
 
+// What dead runs left behind: temporary folders and unfinished writes of settings and tables.
+void RemoveLeftovers(App& app) {
+  const std::string settings_file = app.settings_store->FilePath();
+  res::RemoveLeftoversOfDeadRuns(app.edition.program_name,
+                                 {{settings_file.substr(0, settings_file.rfind('/')), {"settings"}},
+                                  {app.user_data_dir, {"*.sco", "scoredir.cfg", "Ranking.dat"}},
+                                  {app.music->Scores().Directory(), {"*.sco"}}});
+}
+
 // --play: the named song and part are loaded and played at once.
 bool StartCommandLineSong(App& app, const ProgramOptions& options) {
   if (IsScriptChartPath(options.play_path)) {
@@ -167,6 +178,16 @@ void OnFocusChange(App& app, int code) {
 }
 
 void StartUp(App& app, const ProgramOptions& options) {
+  // A fatal end removes the temporary files too (it writes no settings).
+  SetFatalShutdownHook([&app] {
+    platform::StopWakingEventWaits();
+    app.display.reset();
+    SDL_Quit();
+    app.temp.Remove();
+  });
+  if (!app.temp.Valid())
+    FatalError("The temporary files could not be written: no private folder could be made (" + app.temp.Failure() + ")");
+
   // The media-version check never stops the program.
   SDL_version linked;
   SDL_GetVersion(&linked);
@@ -179,14 +200,11 @@ void StartUp(App& app, const ProgramOptions& options) {
   std::string error;
   app.display = platform::Display::Open(display_options, app.clock, &error);
   if (!app.display) FatalError(error.empty() ? "Unable to find default graphics mode!" : error);
-  SetFatalShutdownHook([&app] {
-    app.display.reset();
-    SDL_Quit();
-  });
   app.pump.SetHandlers({
       [&app](int code) { OnFocusChange(app, code); },
       [&app] {
-        if (platform::AskYesNo("Confirm Exit", "Are you sure you want to quit?")) app.quit = true;
+        if (platform::TerminationSignalReceived() || platform::AskYesNo("Confirm Exit", "Are you sure you want to quit?"))
+          app.quit = true;
       },
       TranslateControllerMessage,
   });
@@ -210,7 +228,7 @@ void StartUp(App& app, const ProgramOptions& options) {
 
   const char* kit_font_names[] = {"EngOnly8.fnt", "EngOnly20.fnt", "EngOnly40.fnt"};
   for (size_t i = 0; i < 3; ++i)
-    if (app.pack->ExtractToTemp(kit_font_names[i])) app.kit_fonts[i] = platform::LoadKitFontFile(app.pack->TempPath());
+    if (app.ExtractPackMember(kit_font_names[i])) app.kit_fonts[i] = platform::LoadKitFontFile(app.pack->TempPath());
 
   app.small_font->BeginText();
   app.small_font->SetTextAlignment(kTextAlignCenter);
@@ -242,6 +260,7 @@ void StartUp(App& app, const ProgramOptions& options) {
     app.current_stage->ApplyVolume();
   });
   CreateSongObject(app);
+  RemoveLeftovers(app);
   CreateStages(app);
 
   app.graphics = std::make_unique<GraphicManager>(target, true, app.settings.bitblt != 0);
@@ -265,9 +284,12 @@ void RunIteration(App& app) {
   } else {
     app.pump.WaitForEvent(50);  // in the background: keep pumping, draw nothing, never spin
   }
+  // SIGTERM, SIGINT, SIGHUP: the loop ends after this pass, through the normal shutdown.
+  if (platform::TerminationSignalReceived()) app.quit = true;
 }
 
 void ShutDown(App& app) {
+  SetFatalShutdownHook(nullptr);
   if (!app.initialised) return;
   app.timer.Stop();
   DestroySongObject(app);
@@ -309,13 +331,17 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   platform::TestClock test_clock;
   platform::Clock& clock = options.test_clock ? static_cast<platform::Clock&>(test_clock) : real_clock;
   auto app = std::make_unique<App>(edition, clock);
+  platform::CatchTerminationSignals();
   StartUp(*app, options);
+  platform::StartWakingEventWaits();
   App& a = *app;
 
   if (!options.play_path.empty() && !StartCommandLineSong(*app, options)) {
     ShutDown(*app);
     app.reset();
+    platform::StopWakingEventWaits();
     SDL_Quit();
+    platform::ReleaseTerminationSignals();
     return 2;
   }
 
@@ -338,7 +364,9 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   const int failed_shots = runner ? runner->FailedShots() : 0;
   ShutDown(a);
   app.reset();
+  platform::StopWakingEventWaits();
   SDL_Quit();
+  platform::ReleaseTerminationSignals();
   return failed_shots > 0 ? 3 : 1;
 }
 

@@ -222,3 +222,24 @@ TEST(TempDirectoryTest, IsPrivateAndRemovedWithItsFiles) {
 
 }  // namespace
 }  // namespace tam::res
+
+namespace tam::res {
+namespace {
+
+TEST_F(PackTest, AMemberThatCannotBeWrittenIsToldFromAMissingOne) {
+  std::vector<uint8_t> pack;
+  ASSERT_TRUE(BuildContainer({{"pal0.bmp", Bytes("PALETTE")}}, 64, pack));
+  ResourcePack reader(temp_.Path());
+  ASSERT_TRUE(reader.Open(Write("Global.bin", pack)));
+  EXPECT_FALSE(reader.ExtractToTemp("missing.bmp"));
+  EXPECT_EQ(reader.LastWriteError(), 0) << "a missing member is no write failure";
+  ASSERT_EQ(mkdir(reader.TempPath().c_str(), 0700), 0);  // global.tmp cannot be written now
+  EXPECT_FALSE(reader.ExtractToTemp("pal0.bmp"));
+  EXPECT_EQ(reader.LastWriteError(), EISDIR);
+  rmdir(reader.TempPath().c_str());
+  EXPECT_TRUE(reader.ExtractToTemp("pal0.bmp"));
+  EXPECT_EQ(reader.LastWriteError(), 0);
+}
+
+}  // namespace
+}  // namespace tam::res
