@@ -71,7 +71,9 @@ TEST(BmpFileTest, HeightsAtTheEdgesOfTheirRange) {
     PutU32At(bytes, 22, c.height);
     const auto back = ReadBmp(bytes);
     EXPECT_EQ(back.has_value(), c.read);
-    if (back) EXPECT_EQ(back->pixels, (std::vector<uint8_t>{7, 7, 7}));
+    if (back) {
+      EXPECT_EQ(back->pixels, (std::vector<uint8_t>{7, 7, 7}));
+    }
   }
 }
 
