@@ -84,14 +84,11 @@ int32_t FindNearestEvent(SongTrack& track, int lane, int32_t song_clock) {
   return nearest;
 }
 
-void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context) {
+JudgementKind JudgeAction(SongTrack& track, JudgeMode mode, int lane, int32_t clock, bool already_judged,
+                          const JudgeRules& rules, PlayContext& context) {
   const size_t l = static_cast<size_t>(lane);
-  const int32_t song_clock = context.music.song_clock;
-  const size_t index = static_cast<size_t>(track.nearest_event[l]);
-  SongEvent* event = index < track.events.size() ? &track.events[index] : nullptr;
-
-  if (mode == JudgeMode::kPress && event && event->judged) {
-    // A second press on a note: a lighter Fault that leaves the last judgement time alone.
+  if (mode == JudgeMode::kPress && already_judged) {
+    // A second press on a note: a lighter Fault.
     ++track.fault_count;
     track.points.Set(kAlreadyJudgedPoints);
     track.combo.Set(0);
@@ -100,12 +97,13 @@ void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context) {
     ShowMascot(context, MascotReaction::kFault);
     track.hit_text = kHitText;
     track.judgement_text = JudgementName(JudgementKind::kFault, track.hit_text);
-    return;
+    if (rules.judged_again_shows) track.last_judgement_time = clock;
+    return JudgementKind::kFault;
   }
 
   const int points = track.points.Get();
-  if (points > context.hit_threshold) {
-    if (points >= kCleanHitPoints) {
+  if (points > rules.hit_threshold) {
+    if (points >= rules.clean_points) {
       track.clean_flag[l] = 1;
       ++track.clean_hit_count;
     } else {
@@ -115,15 +113,15 @@ void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context) {
     track.combo.Add(1);
     track.last_judgement_kind = JudgementKind::kHit;
     ShowMascot(context, MascotReaction::kHit);
-    track.hit_time[l] = song_clock;
+    track.hit_time[l] = clock;
     const int32_t combo = track.combo.Get();
     if (combo % kComboBonusEvery == 0) {
-      PayBonus(track, static_cast<int32_t>(IntSqrt(static_cast<uint32_t>(combo))), lane, song_clock);
+      PayBonus(track, static_cast<int32_t>(IntSqrt(static_cast<uint32_t>(combo))), lane, clock);
       for (const ComboTitle& title : kComboTitles)
         if (title.combo == combo) SetHitTitle(track, title.title);
     }
     if (mode == JudgeMode::kRelease)
-      PayBonus(track, static_cast<int32_t>(track.lane_slots[l].length / kHoldBonusTicks), lane, song_clock);
+      PayBonus(track, static_cast<int32_t>(track.lane_slots[l].length / kHoldBonusTicks), lane, clock);
   } else if (points >= kGoodPoints) {
     ++track.good_count;
     track.combo.Set(0);
@@ -137,11 +135,21 @@ void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context) {
     ShowMascot(context, MascotReaction::kFault);
   }
 
-  if (mode == JudgeMode::kPress && event) event->judged = 1;
-  track.last_judgement_time = song_clock;
-  if (track.points.Get() <= context.hit_threshold) track.hit_text = kHitText;
+  track.last_judgement_time = clock;
+  if (track.points.Get() <= rules.hit_threshold) track.hit_text = kHitText;
   track.judgement_text = JudgementName(track.last_judgement_kind, track.hit_text);
   AddScore(track, track.points.Get());
+  return track.last_judgement_kind;
+}
+
+void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context) {
+  const size_t index = static_cast<size_t>(track.nearest_event[static_cast<size_t>(lane)]);
+  SongEvent* event = index < track.events.size() ? &track.events[index] : nullptr;
+  const JudgeRules rules{context.hit_threshold, kCleanHitPoints, false};
+  const bool already_judged = event && event->judged;
+  JudgeAction(track, mode, lane, context.music.song_clock, already_judged, rules, context);
+  // A judged press uses its note up, whatever the judgement.
+  if (mode == JudgeMode::kPress && event) event->judged = 1;
 }
 
 void SetHitTitle(SongTrack& track, std::string_view title) {

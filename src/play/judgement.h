@@ -49,6 +49,19 @@ uint32_t IntSqrt(uint32_t value);
 // none. Stores the index in the lane's nearest-event field and the two candidates in the
 // next/previous fields. The part must have events.
 int32_t FindNearestEvent(SongTrack& track, int lane, int32_t song_clock);
+// How a judged action scores: a Hit needs more than `hit_threshold` points and is clean from
+// `clean_points` on; `judged_again_shows` makes a press on a judged note show as the last
+// judgement (its time is stored) too.
+struct JudgeRules {
+  int hit_threshold = 12;
+  int clean_points = kCleanHitPoints;
+  bool judged_again_shows = false;
+};
+// Judges the action at `clock` whose points the part's points counter holds on `lane`
+// (`already_judged`: a press on a note that was judged before, a Fault of -4): counts, combo,
+// bonuses, titles, texts, score (never below 0), the mascot's reaction. Answers the kind.
+JudgementKind JudgeAction(SongTrack& track, JudgeMode mode, int lane, int32_t clock, bool already_judged,
+                          const JudgeRules& rules, PlayContext& context);
 // Judges the action whose points the part's points counter holds, against the lane's nearest
 // event: counts, combo, bonuses, titles, texts, score (never below 0), the mascot's reaction.
 void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context);

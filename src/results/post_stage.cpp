@@ -8,6 +8,7 @@
 #include "platform/trace.h"
 #include "results/score_table.h"
 #include "shell/app.h"
+#include "song/bms_entry.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
@@ -146,7 +147,10 @@ void PostStage::CountUpStep() {
         save_failed_ = !saved;
         if (save_failed_) platform::Trace("Result: the score of %s was not saved\n", music.ScoreTableName().c_str());
         // The leader is the name as the table holds it, as the song list reads it back.
-        if (rank_pos_ == 0 && music.song_entry) music.song_entry->leader = music.GetScoreEntry(0).name;
+        if (rank_pos_ == 0) {
+          if (music.song_kind == SongKind::kBms && music.bms_entry) music.bms_entry->leader = music.GetScoreEntry(0).name;
+          else if (music.song_kind == SongKind::kTam && music.song_entry) music.song_entry->leader = music.GetScoreEntry(0).name;
+        }
       }
       finished_ = true;
     }

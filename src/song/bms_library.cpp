@@ -54,22 +54,11 @@ class BmsScanner {
     if (!reader) return;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;  // a pipe could block the library
-    reader->Reset();
-    if (reader->ReadHeader(path) < 0) return;
+    auto entry = ReadBmsEntryFromFile(path, *reader);
+    if (!entry) return;
     // Listed one level above its own folder (in the folder itself when that is the top).
     BmsEntry& list_in = folder.parent ? *folder.parent : folder;
-    auto entry = std::make_unique<BmsEntry>();
-    entry->path = path;
     entry->parent = &list_in;
-    // The library still holds the header it just read: its values are taken without a
-    // second read.
-    entry->level = reader->Level();
-    entry->play_mode = reader->PlayMode();
-    entry->has_wav = reader->IsWAV();
-    entry->has_midi = reader->IsMIDI();
-    entry->artist = reader->Artist();
-    entry->genre = reader->Genre();
-    entry->title = reader->Title();
     if (context_.scores) context_.scores->ReadTopName(TableName(*entry), entry->leader);
     TreeOf(list_in).Insert(entry);  // a refused entry is freed here
   }
@@ -85,6 +74,22 @@ BmsEntry::~BmsEntry() = default;
 
 void ScanBmsFolder(BmsEntry& parent, const ScanTemplate& item, const BmsScanContext& context) {
   BmsScanner(context).Scan(parent, item, 0);
+}
+
+std::unique_ptr<BmsEntry> ReadBmsEntryFromFile(const std::string& path, KeySoundLibrary& library) {
+  library.Reset();
+  if (library.ReadHeader(path) < 0) return nullptr;
+  auto entry = std::make_unique<BmsEntry>();
+  entry->path = path;
+  // The library still holds the header it just read: its values are taken without a second read.
+  entry->level = library.Level();
+  entry->play_mode = library.PlayMode();
+  entry->has_wav = library.IsWAV();
+  entry->has_midi = library.IsMIDI();
+  entry->artist = library.Artist();
+  entry->genre = library.Genre();
+  entry->title = library.Title();
+  return entry;
 }
 
 bool IsScriptChartPath(const std::string& path) {

@@ -23,6 +23,10 @@ struct BmsScanContext {
 // again.
 void ScanBmsFolder(BmsEntry& parent, const ScanTemplate& item, const BmsScanContext& context);
 
+// The song entry of the chart at `path` as the scan lists it (texts, level, play mode, kinds of
+// key sound), read with `library`; nullptr when the library refuses the file.
+std::unique_ptr<BmsEntry> ReadBmsEntryFromFile(const std::string& path, KeySoundLibrary& library);
+
 // True when `path` names a Be-Music Script chart by its extension (.bms, .bme, .bml or .pms,
 // letter case aside): the kinds of chart the key-sound library reads.
 bool IsScriptChartPath(const std::string& path);

@@ -184,7 +184,10 @@ void CTamMusic::SetSpeed(int speed) {
   platform::Trace("Speed Set %d\n", speed);
 }
 
-std::string CTamMusic::ScoreTableName() const { return song_entry ? TableName(*song_entry) : std::string(); }
+std::string CTamMusic::ScoreTableName() const {
+  if (song_kind == SongKind::kBms) return bms_entry ? TableName(*bms_entry) : std::string();
+  return song_entry ? TableName(*song_entry) : std::string();
+}
 
 void CTamMusic::LoadScores() { scores_.Load(ScoreTableName()); }
 

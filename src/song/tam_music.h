@@ -61,7 +61,8 @@ class CTamMusic {
   // Enters `score` under the player's name and saves the table; the place (50: not placed).
   // `saved` (when given) tells whether the table reached the disk.
   int RecordScore(int32_t score, bool* saved = nullptr);
-  // The score table's name of the current song ("%s%d%d": base name, length, level).
+  // The score table's name of the current song: "%s%d%d" (base name, length, level) for one of
+  // our songs, "%s%d" (base name, level) for a Be-Music Script chart.
   std::string ScoreTableName() const;
 
   // Reads the instrument list from the pack's stream.

@@ -11,6 +11,7 @@
 #include "platform/trace.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
+#include "song/bms_entry.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 #include "support/headless_app.h"
@@ -195,6 +196,49 @@ TEST_F(PostStageTest, TheListScrollsFromPlaceFortyFive) {
   EXPECT_EQ(PostStage::ListOffset(44), 39);
   EXPECT_EQ(PostStage::ListOffset(45), 40);
   EXPECT_EQ(PostStage::ListOffset(49), 40);
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+TEST(PostStageScriptTest, AChartIsRecordedUnderItsBaseNameAndLevelAndItsLeaderIsTheChartsButNeverSent) {
+  res::TempDirectory dir;
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  // The played chart: scores of a script never go to the ranking, but its own table keeps them.
+  BmsEntry chart;
+  chart.path = dir.Path() + "Night Drive/night_drive.bme";
+  chart.level = 7;
+  SongEntry other;  // a song of our own chosen before: its table and leader stay untouched
+  app.music->song_entry = &other;
+  app.music->bms_entry = &chart;
+  app.music->song_kind = SongKind::kBms;
+  app.music->mix_mode = 1;
+  app.music->Scores().SetDirectory(dir.Path());
+  EXPECT_EQ(app.music->ScoreTableName(), "night_drive7");
+  app.music->SetHumanPlayer(0);
+  app.music->human_track->score.Set(321);
+  app.music->human_track->max_score = 1000;
+  app.settings.user_id = "CHARTER";
+  app.ChangeStage(STAGE_POST, Fade::kNo);
+  auto* post = static_cast<PostStage*>(app.current_stage);
+  EXPECT_FALSE(post->RankingAllowed());
+  EXPECT_EQ(post->OnKeyDown(0x3B00), STAGE_STAY) << "F1 (record) is not offered";
+  while (!post->Finished()) post->CountUpStep();
+  EXPECT_EQ(post->RankPos(), 0);
+  std::ifstream in(dir.Path() + "night_drive7.sco");
+  std::string name, hex;
+  ASSERT_TRUE(in >> name >> hex);
+  EXPECT_EQ(name, "CHARTER");
+  EXPECT_EQ(std::stoul(hex, nullptr, 16), 321u);
+  EXPECT_EQ(chart.leader, "CHARTER");
+  EXPECT_EQ(other.leader, "");
+  app.music->song_entry = nullptr;
+  app.music->bms_entry = nullptr;
+  app.music->song_kind = SongKind::kTam;
 }
 
 }  // namespace

@@ -17,17 +17,10 @@ namespace {
 
 constexpr platform::Rect kFullRect{0, 0, platform::kScreenWidth, platform::kScreenHeight};
 constexpr platform::Rect kLevelBarRect{0, 0, 640, 458};
-constexpr platform::Rect kNoteArea{0, 35, 640, 428};
-constexpr std::array<int, 7> kKeyX = {205, 234, 266, 298, 326, 354, 377};
-constexpr int kKeyY = 439;
-constexpr std::array<int, 7> kKeyDrawOrder = {0, 6, 1, 5, 2, 4, 3};
 constexpr std::array<std::pair<int, int>, 8> kEqPositions = {
     {{25, 170}, {20, 191}, {18, 216}, {26, 247}, {45, 278}, {76, 302}, {120, 317}, {166, 311}}};
 constexpr std::array<int, 16> kLevelBarX = {171, 443, 148, 466, 125, 489, 102, 512,
                                             79,  535, 56,  558, 33,  581, 10,  604};
-constexpr std::array<int, 3> kGaugeY = {68, 84, 100};
-
-int BeamX(int lane) { return 221 + 27 * lane; }
 
 std::string Printf(const char* format, auto... args) {
   char text[128];
@@ -37,7 +30,7 @@ std::string Printf(const char* format, auto... args) {
 
 }  // namespace
 
-GameStage::GameStage(App& app) : TamStage(app) {}
+GameStage::GameStage(App& app) : TamStage(app), screen_(app) {}
 GameStage::~GameStage() = default;
 
 bool GameStage::Create() {
@@ -58,20 +51,9 @@ void GameStage::Enter() {
   app_.display->SetPalette(palette.palette);
   app_.display->RealizePalette(platform::RetraceWait::kNo);
 
-  for (int i = 0; i < 7; ++i) {
-    key_pressed_[i] = g.AddTransparent(app_.LoadPackBitmap(Printf("Key_o%d.bmp", i)), 10);
-    key_released_[i] = g.AddTransparent(app_.LoadPackBitmap(Printf("Key_n%d.bmp", i)), 10);
-  }
-  for (int i = 0; i < 5; ++i) beams_[i] = g.AddOpaque(app_.LoadPackBitmap(Printf("BAR%d.bmp", i)));
   for (int i = 0; i < 14; ++i) instruments_[i] = g.AddTransparent(app_.LoadPackBitmap(Printf("Inst%d.bmp", i)), 236);
-  gauge_ = g.AddOpaque(app_.LoadPackBitmap("game_graph.bmp"));
-  gauge_half_ = g.AddTransparent(app_.LoadPackBitmap("game_graph2.bmp"), 236);
   for (int i = 0; i < 8; ++i) eq_[i] = g.AddOpaque(app_.LoadPackBitmap(Printf("Eq_level%d.bmp", i)));
-  for (int i = 0; i < 3; ++i) accompaniment_[i] = g.AddOpaque(app_.LoadPackBitmap(Printf("Fun_aa%d.bmp", i)));
-  for (int i = 0; i < 2; ++i) hidden_[i] = g.AddOpaque(app_.LoadPackBitmap(Printf("Fun_ab%d.bmp", i)));
-  panel_ = g.AddOpaque(app_.LoadPackBitmap("Fun_ac0.bmp"));
-  panel_speed_ = g.AddOpaque(app_.LoadPackBitmap("Fun_ad0.bmp"));
-  BuildBackground();
+  screen_.Load(GameScreen::TitleColours::kGame, text_color_);
   BuildColourSprites();
 
   CTamMusic& music = *app_.music;
@@ -90,50 +72,9 @@ void GameStage::Enter() {
   app_.sound->SetSongTempo(120);
   app_.sound->Play();
   play_->EnterGame();
-  auto_next_ = 0;
-  auto_release_.fill(-1);
+  auto_presser_.Reset();
   last_time_update_ = 0;
   TamStage::Enter();
-}
-
-void GameStage::BuildBackground() {
-  platform::Bitmap background = app_.LoadPackBitmap("bggame.bmp");
-  platform::Surface& scratch = *app_.memory_dc;
-  app_.MakeMemoryContextCurrent(true);
-  scratch.SetColor(1);
-  scratch.FillRect(kFullRect);
-  const platform::Palette& shown = app_.display->GetPalette();
-  auto rgb = [](const platform::PaletteEntry& e) {
-    return uint32_t{e.red} | (uint32_t{e.green} << 8) | (uint32_t{e.blue} << 16);
-  };
-  TextFont& title_font = *app_.large_font;
-  title_font.BeginText();
-  title_font.SetTextClip({433, 18, 615, 68});
-  title_font.PrintText(434, 19, rgb(shown[0]), "%s", app_.music->title.c_str());
-  title_font.PrintText(433, 18, rgb(background.palette[255]), "%s", app_.music->title.c_str());
-  title_font.EndText();
-  for (int y = 18; y < 50; ++y)
-    for (int x = 433; x < 615; ++x)
-      if (scratch.At(x, y) != 1) background.Row(y)[x] = scratch.At(x, y);
-
-  scratch.SetClip(kFullRect);
-  scratch.PutBitmap(background, 0, 0);
-  app_.UseKitFont(KitFontId::kEngOnly8);
-  scratch.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
-  scratch.SetColor(static_cast<uint8_t>(text_color_));
-  scratch.DrawText(515, 310, app_.mascot->Name(app_.mascot->Current()));
-  scratch.SetColor(kPlayerNameColour);
-  scratch.DrawText(526, 233, app_.settings.user_id);
-  const platform::Bitmap balloon = app_.LoadPackBitmap("balloon.bmp");
-  platform::Bitmap section = balloon;
-  section.width = std::min(155, balloon.width);
-  section.height = std::min(93, balloon.height);
-  section.pixels.resize(static_cast<size_t>(section.width) * section.height);
-  for (int y = 0; y < section.height; ++y)
-    std::copy_n(balloon.Row(y), section.width, section.Row(y));
-  scratch.PutBitmapTransparent(section, 442, 139, 236);
-  background_ = app_.graphics->AddOpaque(scratch.CopyArea(kFullRect, background.palette));
-  app_.MakeMemoryContextCurrent(false);
 }
 
 void GameStage::BuildColourSprites() {
@@ -217,21 +158,13 @@ void GameStage::AutoPress() {
   const CTamMusic& music = *app_.music;
   const SongTrack& track = *music.human_track;
   // The clock of this frame is read next; a note is pressed in the first frame that reaches it.
-  const int32_t clock = app_.sound->SongClock();
-  for (int lane = 0; lane < kLaneCount; ++lane) {
-    const auto l = static_cast<size_t>(lane);
-    if (auto_release_[l] >= 0 && clock >= auto_release_[l]) {
-      app_.keys.Set(static_cast<int>(app_.settings.lane_keys[l]), false);
-      auto_release_[l] = -1;
-    }
-  }
-  while (auto_next_ < track.events.size() && static_cast<int32_t>(track.events[auto_next_].start) <= clock) {
-    const SongEvent& e = track.events[auto_next_++];
-    if (music.mix_mode && !e.player_note) continue;
-    const auto l = static_cast<size_t>(e.lane & 7) % kLaneCount;
-    app_.keys.Set(static_cast<int>(app_.settings.lane_keys[l]), true);
-    auto_release_[l] = static_cast<int32_t>(e.start + (e.hold ? e.length : 1));
-  }
+  auto note = [&](size_t i) -> std::optional<AutoNote> {
+    const SongEvent& e = track.events[i];
+    if (music.mix_mode && !e.player_note) return std::nullopt;
+    const auto start = static_cast<int32_t>(e.start);
+    return AutoNote{e.lane & 7, start, static_cast<int32_t>(e.start + (e.hold ? e.length : 1))};
+  };
+  auto_presser_.Step(app_.sound->SongClock(), track.events.size(), note, app_.keys, app_.settings.lane_keys);
 }
 
 int GameStage::CurrentLaneCode() const {
@@ -247,10 +180,11 @@ void GameStage::Draw() {
   platform::Surface& dc = app_.Dc();
   StepFadeIn(1000, 20);
   DrawNoteField();
-  DrawGauges();
+  screen_.DrawGauges(progress_, tempo_gauge_, volume_gauge_);
   DrawTexts();
   app_.mascot->Animate(*app_.graphics, app_.music->song_clock);
-  if (show_judgement_) DrawJudgement();
+  if (show_judgement_)
+    screen_.DrawJudgement(*app_.music->human_track, app_.music->song_clock, app_.edition.hit_threshold, text_color_);
   const int slot = CurrentPartSlot();
   app_.graphics->DrawSprite(instruments_[static_cast<size_t>(app_.music->tracks[static_cast<size_t>(slot)].instrument_class % 14)], 474, 223);
   DrawMeters();
@@ -259,76 +193,16 @@ void GameStage::Draw() {
 }
 
 void GameStage::DrawNoteField() {
-  GraphicManager& g = *app_.graphics;
-  platform::Surface& dc = app_.Dc();
   const CTamMusic& music = *app_.music;
   const SongTrack& track = *music.human_track;
-  g.DrawSprite(background_, 0, 0);
   const int accompaniment = music.silence_others ? 2 : (music.soften_accompaniment ? 1 : 0);
-  g.DrawSprite(accompaniment_[static_cast<size_t>(accompaniment)], 0, 17);
-  g.DrawSprite(hidden_[track.hidden_distance ? 0 : 1], 0, 50);
-  g.DrawSprite(panel_, 0, 83);
-  g.DrawSprite(panel_speed_, 0, 116);
-  app_.UseKitFont(KitFontId::kEngOnly8);
-  dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
-  dc.SetColor(kSpeedDigitColour);
-  dc.DrawText(43, 132, std::to_string(13 - app_.settings.speed));
-  DrawKeys();
-
+  screen_.DrawPanel(accompaniment, track.hidden_distance != 0, app_.settings.speed);
+  screen_.DrawKeys(track, app_.timer.Read());
   const int speed = std::max<int>(1, app_.settings.speed);
-  auto draw = [&](const std::vector<NoteSprite>& sprites) {
-    for (const NoteSprite& s : sprites) {
-      dc.SetClip(s.clip);
-      const auto& set = s.kind == NoteSprite::Kind::kNote ? notes_ : hold_bodies_;
-      g.DrawSprite(set[static_cast<size_t>(s.lane_code & 15)], s.x, s.y);
-    }
-  };
   LayOutComingNotes(track, music.song_clock, speed, kGameFieldLayout, layout_);
-  draw(layout_);
-  dc.SetClip(kFullRect);
+  screen_.DrawNotes(layout_, notes_, hold_bodies_);
   LayOutPassedNotes(track, music.song_clock, speed, kGameFieldLayout, layout_);
-  draw(layout_);
-  dc.SetClip(kFullRect);
-}
-
-void GameStage::DrawKeys() {
-  GraphicManager& g = *app_.graphics;
-  platform::Surface& dc = app_.Dc();
-  const SongTrack& track = *app_.music->human_track;
-  const uint32_t now = app_.timer.Read();
-  for (int lane : kKeyDrawOrder) {
-    const auto l = static_cast<size_t>(lane);
-    const bool held = track.key_down[l] != 0;
-    const uint32_t d = now - (held ? track.key_down_time[l] : track.key_up_time[l]);
-    if (held) {
-      g.DrawSprite(key_pressed_[l], kKeyX[l], kKeyY);
-      if (d < 65536) {
-        dc.SetClip(kNoteArea);
-        g.DrawSprite(beams_[4 - d / 16384], BeamX(lane), 428 - static_cast<int>(d / 1024));
-        dc.SetClip(kFullRect);
-      } else {
-        g.DrawSprite(beams_[0], BeamX(lane), 138);
-      }
-    } else {
-      g.DrawSprite(key_released_[l], kKeyX[l], kKeyY);
-      if (d < 262144) {
-        dc.SetClip(kNoteArea);
-        g.DrawSprite(beams_[d / 65536], BeamX(lane), 138 + static_cast<int>(d / 4096));
-        dc.SetClip(kFullRect);
-      }
-    }
-  }
-}
-
-void GameStage::DrawGauges() {
-  platform::Surface& dc = app_.Dc();
-  const Gauge gauges[3] = {progress_, tempo_gauge_, volume_gauge_};
-  for (int i = 0; i < 3; ++i) {
-    dc.SetClip({0, 0, gauges[i].edge, 480});
-    app_.graphics->DrawSprite(gauge_, 501, kGaugeY[static_cast<size_t>(i)]);
-    dc.SetClip(kFullRect);
-    if (gauges[i].half_step) app_.graphics->DrawSprite(gauge_half_, gauges[i].edge - 9, kGaugeY[static_cast<size_t>(i)]);
-  }
+  screen_.DrawNotes(layout_, notes_, hold_bodies_);
 }
 
 void GameStage::DrawTexts() {
@@ -345,48 +219,6 @@ void GameStage::DrawTexts() {
   dc.DrawText(520, 177, Printf("%d %s", code + 1, music.Instruments().Name(part.instrument_index).c_str()));
   dc.SetColor(static_cast<uint8_t>(text_color_));
   dc.DrawText(520, 195, time_text_);
-}
-
-void GameStage::DrawJudgement() {
-  platform::Surface& dc = app_.Dc();
-  const SongTrack& track = *app_.music->human_track;
-  const int32_t clock = app_.music->song_clock;
-  const int32_t d = clock - track.last_judgement_time;
-  if (d >= 0 && d < 1000) {
-    const size_t step = static_cast<size_t>(d / 128);
-    app_.UseKitFont(KitFontId::kEngOnly40);
-    dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
-    if (track.points.Get() > app_.edition.hit_threshold) {
-      const std::string combo = std::to_string(track.combo.Get());
-      dc.SetColor(kShadowColour);
-      dc.DrawText(321, 271 - d / 64, combo);
-      dc.SetColor(kJudgementFades[2][step]);
-      dc.DrawText(320, 270 - d / 64, combo);
-    }
-    const std::string text(JudgementName(track.last_judgement_kind, track.hit_text));
-    dc.SetColor(kShadowColour);
-    dc.DrawText(321, 301, text);
-    dc.SetColor(kJudgementFades[static_cast<size_t>(track.last_judgement_kind)][step]);
-    dc.DrawText(320, 300, text);
-  }
-  for (int lane = 0; lane < kLaneCount; ++lane) {
-    const int32_t dl = clock - track.hit_time[static_cast<size_t>(lane)];
-    if (dl < 0 || dl >= 400) continue;
-    const int h = dl / 8;
-    const bool clean = track.clean_flag[static_cast<size_t>(lane)] != 0;
-    dc.SetColor(kJudgementFades[clean ? 1 : 0][static_cast<size_t>(dl / 64)]);
-    dc.SetPenSize(10 - dl / 64, 10 - dl / 64);
-    const int cx = 234 + 27 * lane;
-    dc.FrameRect({cx - h, 434 - h, cx + h + 1, 434 + h + 1});
-  }
-  dc.SetPenSize(1, 1);
-  const int32_t db = clock - track.last_bonus_time;
-  if (db >= 0 && db < 1000) {
-    app_.UseKitFont(KitFontId::kEngOnly20);
-    dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kBottom);
-    dc.SetColor(static_cast<uint8_t>(text_color_));
-    dc.DrawText(234 + 27 * track.bonus_lane, 433, "+" + std::to_string(track.bonus.Get()));
-  }
 }
 
 void GameStage::DrawMeters() {

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "gfx/graphic_manager.h"
+#include "play/auto_press.h"
 #include "play/play_state.h"
 #include "play/scroll.h"
+#include "play/stages/game_screen.h"
 #include "shell/tam_stage.h"
 
 namespace tam {
@@ -45,22 +47,15 @@ class GameStage : public TamStage {
   bool LevelBars() const { return show_level_bars_; }
 
  private:
-  struct Gauge {
-    int edge = 0;
-    bool half_step = false;
-  };
-  void BuildBackground();
+  using Gauge = GameScreen::Gauge;
   void BuildColourSprites();
   void UpdateTimeDisplay();
   void DrainMusicReports(const PlayState::FrameLock& lock);
   void DrawNoteField();
-  void DrawKeys();
-  void DrawGauges();
   void DrawTexts();
-  void DrawJudgement();
   void DrawMeters();
   void CycleAccompaniment();
-  static Gauge GaugeFor(int p) { return {500 + 10 * ((p + 1) / 2), (p & 1) != 0}; }
+  static Gauge GaugeFor(int p) { return GameScreen::GaugeFor(p); }
   // The demonstration player (--autoplay): holds the lane keys for the human part's notes.
   void AutoPress();
   int CurrentLaneCode() const;
@@ -80,24 +75,14 @@ class GameStage : public TamStage {
   std::array<int32_t, 16> peak_time_{};
   int16_t highest_level_ = 0;
 
-  Sprite* background_ = nullptr;
-  std::array<Sprite*, 7> key_pressed_{};
-  std::array<Sprite*, 7> key_released_{};
-  std::array<Sprite*, 5> beams_{};
+  GameScreen screen_;
   std::array<Sprite*, 14> instruments_{};
-  Sprite* gauge_ = nullptr;
-  Sprite* gauge_half_ = nullptr;
   std::array<Sprite*, 8> eq_{};
-  std::array<Sprite*, 3> accompaniment_{};
-  std::array<Sprite*, 2> hidden_{};
-  Sprite* panel_ = nullptr;
-  Sprite* panel_speed_ = nullptr;
   std::array<Sprite*, 16> level_bars_{};
   std::array<Sprite*, 16> notes_{};
   std::array<Sprite*, 16> hold_bodies_{};
   std::vector<NoteSprite> layout_;
-  size_t auto_next_ = 0;
-  std::array<int32_t, 7> auto_release_{};
+  AutoPresser auto_presser_;
 };
 
 }  // namespace tam
