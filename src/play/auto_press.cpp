@@ -9,6 +9,14 @@ void AutoPresser::Reset() {
   release_.fill(-1);
 }
 
+void AutoPresser::ReleaseAll(platform::KeyStateTable& keys, const std::array<uint32_t, kLaneCount>& lane_keys) {
+  for (size_t l = 0; l < release_.size(); ++l) {
+    if (release_[l] < 0) continue;
+    keys.Set(static_cast<int>(lane_keys[l]), false);
+    release_[l] = -1;
+  }
+}
+
 void AutoPresser::Step(int32_t clock, size_t count, const std::function<std::optional<AutoNote>(size_t)>& note,
                        platform::KeyStateTable& keys, const std::array<uint32_t, kLaneCount>& lane_keys) {
   for (size_t l = 0; l < release_.size(); ++l) {

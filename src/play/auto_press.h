@@ -26,6 +26,8 @@ class AutoPresser {
  public:
   // Starts again at the first note with every lane free.
   void Reset();
+  // Lets go of every lane it holds (the stage is left): no key stays down for the next screen.
+  void ReleaseAll(platform::KeyStateTable& keys, const std::array<uint32_t, kLaneCount>& lane_keys);
   // Before the frame that reads `clock`: releases the lanes whose note has ended and presses the
   // lanes of the notes due by then. `note(i)` describes note i of `count` (nullopt: nothing to
   // press); `lane_keys` are the virtual keys of the lanes.

@@ -294,6 +294,7 @@ StageId GameStage::OnKeyDown(uint32_t message) {
 
 void GameStage::Leave() {
   play_->LeaveGame();
+  auto_presser_.ReleaseAll(app_.keys, app_.settings.lane_keys);
   app_.sound->SendTempo(120);
   app_.sound->Stop();
   TamStage::Leave();

@@ -135,3 +135,23 @@ TEST_F(GameStageTest, ATempoChangePendingWhenASongIsLeftNeverReachesTheNextSong)
 
 }  // namespace
 }  // namespace tam
+
+namespace tam {
+namespace {
+
+TEST_F(GameStageTest, LeavingDuringADemonstrationLeavesNoLaneKeyDown) {
+  App& app = headless_.app();
+  app.autoplay = true;
+  Start(2);
+  auto any_down = [&] {
+    for (uint32_t key : app.settings.lane_keys)
+      if (app.keys.IsDown(static_cast<int>(key))) return true;
+    return false;
+  };
+  ASSERT_TRUE(headless_.IterateUntil(any_down, 600));
+  app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  EXPECT_FALSE(any_down()) << "a key held by the demonstration player would press on the next screen";
+}
+
+}  // namespace
+}  // namespace tam
