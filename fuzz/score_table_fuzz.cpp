@@ -24,14 +24,12 @@ bool SameRows(const ScoreTable::Rows& a, const ScoreTable::Rows& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const ScoreTable::Rows rows = ScoreTable::ParseRows(text);
-  bool all_scores_positive = true;
   for (const tam::ScoreEntry& e : rows) {
     Require(!e.name.empty() && e.name.size() <= ScoreTable::kMaxNameLength);
     Require(ScoreTable::RecordedName(e.name) == e.name);
-    all_scores_positive = all_scores_positive && e.score >= 0;
   }
-  // A table of scores the game can make (none is negative) reads back as it was written.
-  if (all_scores_positive) Require(SameRows(ScoreTable::ParseRows(ScoreTable::FormatRows(rows)), rows));
+  // Every table the reader gives reads back as it was written.
+  Require(SameRows(ScoreTable::ParseRows(ScoreTable::FormatRows(rows)), rows));
 
   // The same bytes as a table file in the table directory load as the text reader reads them.
   const std::string& folder = tam::fuzz::PrivateFolder();

@@ -1,11 +1,10 @@
 // Writes the seed corpus of smf_reader_fuzz: small valid files of every shape the reader knows.
 // Usage: smf_reader_seeds <folder>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "sound/smf_builder.h"
 
 namespace {
@@ -51,21 +50,7 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder = argv[1];
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  for (const auto& [name, bytes] : Seeds()) {
-    std::ofstream out(folder / ("seed-" + name + ".mid"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", (folder / name).c_str());
-      return 1;
-    }
-  }
-  return 0;
+  std::vector<std::pair<std::string, Bytes>> seeds = Seeds();
+  for (auto& seed : seeds) seed.first += ".mid";
+  return tam::fuzz::WriteSeeds(argc, argv, seeds);
 }

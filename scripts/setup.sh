@@ -12,6 +12,7 @@ packages=(
   libasound2-dev libcurl4-openssl-dev libsodium-dev
   fonts-dejavu-core fonts-nanum
   sox
+  libx11-dev xvfb xdotool
   clang libclang-rt-14-dev
 )
 

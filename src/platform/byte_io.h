@@ -66,7 +66,7 @@ inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path,
                                                   size_t max_bytes = size_t{1} << 30);
 // The first `max_bytes` of a file (all of it when smaller); `cut` tells whether more followed.
-// nullopt when the file cannot be read.
+// nullopt when the file cannot be read (errno then says why, e.g. ENOENT for a missing file).
 std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t max_bytes, bool& cut);
 // Writes the file whole or not at all: a temporary file beside it, flushed, then renamed.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,

@@ -46,18 +46,13 @@ bool ParseHex(std::string_view token, int32_t& value) {
 // Up to `max_bytes` of the file. False when it cannot be read; `missing` tells whether it
 // does not exist at all (any other failure leaves the file alone).
 bool ReadPrefix(const std::string& path, size_t max_bytes, std::string& text, bool* missing) {
-  if (missing) *missing = false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    if (missing) *missing = errno == ENOENT;
-    return false;
-  }
-  text.assign(max_bytes, '\0');
-  const size_t got = std::fread(text.data(), 1, max_bytes, file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  text.resize(got);
-  return !failed;
+  bool cut = false;
+  errno = 0;
+  const auto bytes = platform::ReadFileHead(path, max_bytes, cut);
+  if (missing) *missing = !bytes && errno == ENOENT;
+  if (!bytes) return false;
+  text.assign(bytes->begin(), bytes->end());
+  return true;
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -112,9 +107,11 @@ ScoreTable::Rows ScoreTable::ParseRows(std::string_view text) {
     // An empty name (written by earlier versions as " score") reads as kNoName.
     good.push_back({score, RecordedName(line.substr(0, split))});
   }
-  std::stable_sort(good.begin(), good.end(), [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
   Rows rows = NewTable();
   std::copy(good.begin(), good.end(), rows.begin());
+  // The filling rows are sorted in too: a negative score (which the game never makes, but a
+  // file may hold) goes below them, so a table reads back the same after it is saved.
+  std::stable_sort(rows.begin(), rows.end(), [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
   return rows;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "platform/x11_window_loss.h"
 #include "platform/trace.h"
 #include "res/file_paths.h"
 #include "res/leftovers.h"
@@ -114,15 +115,32 @@ void CreateSongObject(App& app) {
   ResetPlayStateSettings(app.settings);
 }
 
-// Destroying the song object writes the settings.
-void DestroySongObject(App& app) {
-  if (!app.music || !app.settings_store) return;
+// Writes the settings file; false (traced) when it could not be written.
+bool SaveSettings(App& app) {
+  if (!app.music || !app.settings_store) return true;
   SettingsSaveInputs inputs;
   inputs.volume = app.sound ? app.sound->MasterVolume() : app.settings.volume;
   if (app.sound) inputs.port = static_cast<int16_t>(app.sound->CurrentPortIndex());
   if (app.music->song_kind == SongKind::kTam && app.music->song_entry) inputs.own_format_song = app.music->song_entry->path;
-  if (!app.settings_store->Save(app.settings, inputs)) {
-    platform::Trace("Settings: the save to %s failed\n", app.settings_store->FilePath().c_str());
+  if (app.settings_store->Save(app.settings, inputs)) return true;
+  platform::Trace("Settings: the save to %s failed\n", app.settings_store->FilePath().c_str());
+  return false;
+}
+
+// The program whose player data a lost X connection must still save (set while it runs).
+App* running_app = nullptr;
+
+// Runs inside Xlib's handler of a lost connection: no SDL video, no X, no message box.
+void SaveBeforeTheServerIsGone() {
+  if (!running_app) return;
+  SaveSettings(*running_app);
+  running_app->temp.Remove();
+}
+
+// Destroying the song object writes the settings.
+void DestroySongObject(App& app) {
+  if (!app.music || !app.settings_store) return;
+  if (!SaveSettings(app)) {
     ShowAlert("Your settings could not be saved to " + app.settings_store->FilePath() +
               " (is the disk full or the folder read-only?).");
   }
@@ -285,7 +303,8 @@ void RunIteration(App& app) {
     app.pump.WaitForEvent(50);  // in the background: keep pumping, draw nothing, never spin
   }
   // SIGTERM, SIGINT, SIGHUP: the loop ends after this pass, through the normal shutdown.
-  if (platform::TerminationSignalReceived()) app.quit = true;
+  // A window destroyed from outside ends the program the same way.
+  if (platform::TerminationSignalReceived() || platform::WindowLost()) app.quit = true;
 }
 
 void ShutDown(App& app) {
@@ -302,6 +321,7 @@ void ShutDown(App& app) {
   for (auto& font : app.kit_fonts) font.reset();
   app.pack.reset();  // closes the pack and deletes its temporary files
   app.initialised = false;
+  running_app = nullptr;  // the App goes next; a lost connection now has nothing to save
 }
 
 int RunProgram(const Edition& edition, const ProgramOptions& options) {
@@ -333,6 +353,8 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   auto app = std::make_unique<App>(edition, clock);
   platform::CatchTerminationSignals();
   StartUp(*app, options);
+  running_app = app.get();
+  platform::WatchForWindowLoss(app->display->Window(), SaveBeforeTheServerIsGone, 1);
   platform::StartWakingEventWaits();
   App& a = *app;
 
@@ -341,6 +363,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     app.reset();
     platform::StopWakingEventWaits();
     SDL_Quit();
+    platform::StopWatchingForWindowLoss();  // after the window is gone: closing it is covered too
     platform::ReleaseTerminationSignals();
     return 2;
   }
@@ -366,6 +389,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   app.reset();
   platform::StopWakingEventWaits();
   SDL_Quit();
+  platform::StopWatchingForWindowLoss();  // after the window is gone: closing it is covered too
   platform::ReleaseTerminationSignals();
   return failed_shots > 0 ? 3 : 1;
 }

@@ -96,3 +96,31 @@ clean_env(env leftovers)
 add_test(NAME e2e_leftovers_of_killed_runs_are_removed
   COMMAND ${CLEAN_SCRIPTS}/leftovers_run.sh $<TARGET_FILE:tambala> $<TARGET_FILE:tambala-easy> ${CLEAN_OUT}/leftovers)
 set_tests_properties(e2e_leftovers_of_killed_runs_are_removed PROPERTIES TIMEOUT 240 ENVIRONMENT "${env}")
+
+# The X server takes the window away from a real windowed run: the connection is killed (as
+# xkill does) or another client destroys the window. Either way the settings of the run are
+# saved and no temporary folder stays; a destroyed window ends through the normal shutdown.
+add_executable(x_destroy_window ${CLEAN_SCRIPTS}/x_destroy_window.cpp)
+target_link_libraries(x_destroy_window PRIVATE PkgConfig::X11)
+add_dependencies(tambala_tests x_destroy_window)
+foreach(how IN ITEMS kill destroy)
+  set(name x-${how})
+  clean_env(env ${name})
+  set(root ${CLEAN_OUT}/${name})
+  set(settings ${root}/config/tambala/settings)
+  file(WRITE ${root}/run.script "wait 5\nkey Enter\nwait 60\nshot ${root}/ready.png\nwait-ms 600000\nquit\n")
+  if(how STREQUAL "kill")
+    set(lose kill)
+  else()
+    set(lose $<TARGET_FILE:x_destroy_window>)
+  endif()
+  add_test(NAME e2e_window_lost_by_${how}_saves_the_settings
+    COMMAND ${CLEAN_SCRIPTS}/with_xvfb.sh ${CLEAN_SCRIPTS}/run_clean.sh 1
+      --write ${settings} "USERID string \"X${how}\"\\nVOLUME dword 50\\n"
+      --x-lose ${lose} ${root}/ready.png
+      --has ${settings} "USERID string \"X${how}\"" --has ${settings} "SPEED dword 10"
+      --no-temp-folders ${root}/runtime --
+      $<TARGET_FILE:tambala> --windowed --script ${root}/run.script)
+  set_tests_properties(e2e_window_lost_by_${how}_saves_the_settings PROPERTIES TIMEOUT 180
+    ENVIRONMENT "${env};SDL_VIDEODRIVER=x11;SDL_AUDIODRIVER=dummy")
+endforeach()

@@ -8,7 +8,7 @@ file(MAKE_DIRECTORY ${E2E_OUT} ${E2E_OUT}/empty-data)
 
 foreach(edition IN ITEMS tambala tambala-easy)
   add_test(NAME e2e_${edition}_main_menu_then_f8
-    COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_expect.sh 1 --file ${E2E_OUT}/${edition}_main_menu.png --
+    COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_clean.sh 1 --file ${E2E_OUT}/${edition}_main_menu.png --
       $<TARGET_FILE:${edition}> --headless --test-clock --script ${E2E_OUT}/${edition}_main_menu.script
     WORKING_DIRECTORY ${E2E_OUT})
   file(READ ${E2E_DIR}/main_menu.script script_text)
@@ -18,20 +18,20 @@ foreach(edition IN ITEMS tambala tambala-easy)
 endforeach()
 
 add_test(NAME e2e_missing_pack_is_fatal
-  COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_expect.sh 1 --stderr "Missing Bitmap pal0.bmp" --
+  COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_clean.sh 1 --stderr "Missing Bitmap pal0.bmp" --
     $<TARGET_FILE:tambala> --headless --test-clock)
 set_tests_properties(e2e_missing_pack_is_fatal PROPERTIES
   ENVIRONMENT "TAMBALA_DATA=${E2E_OUT}/empty-data" TIMEOUT 60)
 
 file(WRITE ${E2E_OUT}/broken-data/Common/Global.bin "this is not a pack")
 add_test(NAME e2e_broken_pack_is_fatal
-  COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_expect.sh 1 --stderr "Missing Bitmap pal0.bmp" --
+  COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_clean.sh 1 --stderr "Missing Bitmap pal0.bmp" --
     $<TARGET_FILE:tambala> --headless --test-clock)
 set_tests_properties(e2e_broken_pack_is_fatal PROPERTIES
   ENVIRONMENT "TAMBALA_DATA=${E2E_OUT}/broken-data" TIMEOUT 60)
 
 add_test(NAME e2e_options
-  COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_expect.sh 2 --stderr "unknown option" -- $<TARGET_FILE:tambala> --bogus)
+  COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_clean.sh 2 --stderr "unknown option" -- $<TARGET_FILE:tambala> --bogus)
 add_test(NAME e2e_version_texts
   COMMAND ${E2E_PRIVATE} sh -c "$<TARGET_FILE:tambala> --version | grep -qx 'Tambala 1.0P' && $<TARGET_FILE:tambala-easy> --version | grep -qx 'Tambala 1.0Easy'")
 

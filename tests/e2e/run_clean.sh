@@ -12,13 +12,16 @@
 #   --signal SIG FILE      run in the background, wait until FILE exists (the program wrote it
 #                          when it was ready), then send SIG to it
 #   --empty-tree DIR       DIR holds no files (only folders) afterwards
+#   --x-lose HOW FILE      (under X) wait until FILE exists, then take the program's window away:
+#                          HOW is "kill" (the server closes the program's connection, as xkill
+#                          does) or a command that is given the window's id (destroys it)
 set -u
 # Job control: a background run keeps SIGINT (a plain background job would ignore it).
 set -m
 want=$1; shift
 stderr_text=""
 unchanged=(); temp_dirs=(); files=(); has_files=(); has_texts=(); empty_trees=()
-signal=""; ready=""
+signal=""; ready=""; x_lose=""
 while [ "$1" != "--" ]; do
   case "$1" in
     --stderr) stderr_text=$2; shift 2 ;;
@@ -29,6 +32,7 @@ while [ "$1" != "--" ]; do
     --has) has_files+=("$2"); has_texts+=("$3"); shift 3 ;;
     --signal) signal=$2; ready=$3; shift 3 ;;
     --empty-tree) empty_trees+=("$2"); shift 2 ;;
+    --x-lose) x_lose=$2; ready=$3; shift 3 ;;
     *) echo "run_clean: bad option $1"; exit 2 ;;
   esac
 done
@@ -40,7 +44,7 @@ declare -A before
 for f in "${unchanged[@]}"; do before[$f]=$(sha256sum < "$f"); done
 err=$(TMPDIR=/tmp mktemp)  # the run under test may have an unusable $TMPDIR
 status=0
-if [ -n "$signal" ]; then
+if [ -n "$signal" ] || [ -n "$x_lose" ]; then
   rm -f "$ready"
   "$@" 2>"$err" &
   pid=$!
@@ -50,10 +54,17 @@ if [ -n "$signal" ]; then
     sleep 0.1
   done
   if [ ! -e "$ready" ]; then echo "the program never became ready ($ready)"; status=1; fi
-  kill -s "$signal" "$pid"
-  # A program that ignores the signal would hang the test: give it a minute.
+  if [ -n "$signal" ]; then
+    kill -s "$signal" "$pid"
+  else
+    window=$(xdotool search --pid "$pid" 2>/dev/null | head -n1)
+    if [ -z "$window" ]; then echo "no window of the program"; status=1
+    elif [ "$x_lose" = kill ]; then xdotool windowkill "$window"
+    else $x_lose "$window"; fi
+  fi
+  # A program that goes on running would hang the test: give it a minute.
   for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then echo "still running a minute after SIG$signal"; kill -9 "$pid"; status=1; fi
+  if kill -0 "$pid" 2>/dev/null; then echo "still running a minute after the end was asked"; kill -9 "$pid"; status=1; fi
   wait "$pid"
   code=$?
 else

@@ -2,7 +2,7 @@
 # refuses what it cannot play and says why, and never ends with a fatal error over a song.
 # Every run goes through private_home.sh (per-user folders of its own).
 set(SONGS_E2E_PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh)
-set(SONGS_E2E_EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_expect.sh)
+set(SONGS_E2E_EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_clean.sh)
 set(SONGS_E2E_OUT ${CMAKE_BINARY_DIR}/e2e/songs)
 
 # A Be-Music Script chart cannot be played from the command line yet: one line, exit code 2.

@@ -9,21 +9,13 @@
 #include "settings/settings.h"
 #include "song/tam_music.h"
 #include "support/auto_player.h"
+#include "support/shipped_content.h"
 
 namespace tam {
 namespace {
 
-namespace fs = std::filesystem;
 
-std::vector<std::string> ShippedSongs() {
-  std::vector<std::string> songs;
-  const fs::path album = fs::path(TAMBALA_DATA_DIR) / "Album";
-  if (!fs::exists(album)) return songs;
-  for (const auto& entry : fs::recursive_directory_iterator(album))
-    if (entry.path().extension() == ".tam") songs.push_back(entry.path().string());
-  std::sort(songs.begin(), songs.end());
-  return songs;
-}
+using testing_support::ShippedSongs;
 
 TEST(ShippedSongsTest, APerfectPlayOfEveryPartScoresItsMaximum) {
   const std::vector<std::string> songs = ShippedSongs();

@@ -100,9 +100,15 @@ TEST_F(ScoreTableTest, SavesHexadecimalAndNegativeScoresAsTwosComplement) {
   EXPECT_EQ(ReadText(table_dir_ + "t.sco").substr(0, 10), "ff_man ff\n");
   std::ofstream(table_dir_ + "n.sco") << "neg fffffffe\n";
   table_.Load("n");
-  EXPECT_EQ(table_.GetEntry(0).score, -2);
+  // Below every row of the new table, where a reload of the saved table puts it again.
+  EXPECT_EQ(table_.GetEntry(0).name, "newPlay");
+  EXPECT_EQ(table_.GetEntry(49).score, -2);
   ASSERT_TRUE(table_.Save("n"));
-  EXPECT_EQ(ReadText(table_dir_ + "n.sco").substr(0, 13), "neg fffffffe\n");
+  const std::string saved = ReadText(table_dir_ + "n.sco");
+  EXPECT_EQ(saved.substr(saved.size() - 13), "neg fffffffe\n");
+  table_.Load("n");
+  EXPECT_EQ(table_.GetEntry(49).score, -2);
+  EXPECT_EQ(table_.GetEntry(48).name, "newPlay");
 }
 
 TEST_F(ScoreTableTest, DamagedFilesLoadWhatTheyCan) {

@@ -10,23 +10,15 @@
 
 #include "platform/byte_io.h"
 #include "res/pack_writer.h"
+#include "support/shipped_content.h"
 #include "song/tam_format.h"
 #include "sound/smf_reader.h"
 
 namespace tam {
 namespace {
 
-namespace fs = std::filesystem;
 
-std::vector<std::string> ShippedSongs() {
-  std::vector<std::string> songs;
-  const fs::path album = fs::path(TAMBALA_DATA_DIR) / "Album";
-  if (!fs::exists(album)) return songs;
-  for (const auto& entry : fs::recursive_directory_iterator(album))
-    if (entry.path().extension() == ".tam") songs.push_back(entry.path().string());
-  std::sort(songs.begin(), songs.end());
-  return songs;
-}
+using testing_support::ShippedSongs;
 
 std::vector<uint8_t> RandomBytes(std::mt19937& random, size_t size) {
   std::vector<uint8_t> bytes(size);

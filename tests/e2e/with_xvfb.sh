@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs COMMAND with DISPLAY on a private virtual X server (Xvfb) that ends with it.
+#   with_xvfb.sh COMMAND...
+set -u
+fd_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+server=$!
+for _ in $(seq 1 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+number=$(head -n1 "$fd_file")
+rm -f "$fd_file"
+if [ -z "$number" ]; then echo "with_xvfb: Xvfb did not start"; kill "$server" 2>/dev/null; exit 1; fi
+DISPLAY=":$number" "$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+exit $status
