@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev
   libfluidsynth-dev fluid-soundfont-gm
   libasound2-dev libcurl4-openssl-dev libsodium-dev
+  libsndfile1-dev
   fonts-dejavu-core fonts-nanum
   sox
   libx11-dev xvfb xdotool

@@ -69,3 +69,25 @@ set_property(GLOBAL APPEND PROPERTY TAMBALA_PACK_FILES ${tambala_art_outputs})
 if(NOT TARGET packtool)
   add_custom_target(art_pictures ALL DEPENDS ${tambala_art_outputs})
 endif()
+
+# The default skin of the skin play screen: plain pictures in skin/ below the program
+# directory (not pack members), drawn by artgen in the master palette.
+set(tambala_skin_pictures note.bmp lnote.bmp bggame.bmp)
+foreach(n RANGE 0 6)
+  list(APPEND tambala_skin_pictures bar${n}.bmp)
+endforeach()
+foreach(n RANGE 0 15)
+  if(n LESS 10)
+    list(APPEND tambala_skin_pictures note0${n}.bmp lnote0${n}.bmp)
+  else()
+    list(APPEND tambala_skin_pictures note${n}.bmp lnote${n}.bmp)
+  endif()
+endforeach()
+list(TRANSFORM tambala_skin_pictures PREPEND ${TAMBALA_DATA_DIR}/skin/ OUTPUT_VARIABLE tambala_skin_outputs)
+add_custom_command(
+  OUTPUT ${tambala_skin_outputs}
+  COMMAND artgen --skin --out ${TAMBALA_DATA_DIR}/skin --palette ${CMAKE_CURRENT_LIST_DIR}/palette.txt
+  DEPENDS artgen ${tambala_art_sources}
+  COMMENT "Drawing the default skin"
+  VERBATIM)
+set_property(GLOBAL APPEND PROPERTY TAMBALA_DATA_FILES ${tambala_skin_outputs})

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "play/stages/game_skin_stage.h"
 #include "play/stages/game_stage.h"
 #include "results/post_stage.h"
 #include "select/select_stage.h"
@@ -22,6 +23,7 @@ void CreateStages(App& app) {
       {STAGE_SELECT, [&] { return std::make_unique<SelectStage>(app); }},
       {STAGE_PRE_GAME, [&] { return std::make_unique<PreGameStage>(app); }},
       {STAGE_GAME, [&] { return std::make_unique<GameStage>(app); }},
+      {STAGE_GAME_SKIN, [&] { return std::make_unique<GameSkinStage>(app); }},
       {STAGE_POST, [&] { return std::make_unique<PostStage>(app); }},
       {STAGE_OPEN, [&] { return std::make_unique<OpenStage>(app); }},
   };

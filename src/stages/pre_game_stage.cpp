@@ -128,10 +128,11 @@ StageId PreGameStage::Frame() {
 StageId PreGameStage::OnKeyDown(uint32_t message) {
   if (message == 0x011B) return STAGE_SELECT;
   if (entered_ != kWaiting) return STAGE_STAY;
-  // The script and skin game stages come later: a script song goes back to the select
-  // screen, and the arrow keys start the plain game stage.
+  // The script game stage comes later: a script song goes back to the select screen.
   if (IsScriptSong()) return STAGE_SELECT;
-  return STAGE_GAME;
+  // The arrow keys start a song on the skin screen, any other key on the game screen.
+  const bool arrow = message == 0x4800 || message == 0x5000 || message == 0x4B00 || message == 0x4D00;
+  return arrow ? STAGE_GAME_SKIN : STAGE_GAME;
 }
 
 StageId PreGameStage::OnMouseDown(const platform::InputEvent&) {

@@ -1,13 +1,16 @@
 // The Be-Music Script charts that ship in the program directory's BMAlbum (content/bms): each
 // reads as the song list and the loading stage read it, every key sound it plays is a file the
-// build wrote (16-bit PCM at 44100 Hz), all five keys and the turntable have notes, and the
-// library scan lists each chart once, in the folder above its song folder.
+// build wrote (16-bit PCM WAV at 44100 Hz, Ogg Vorbis or FLAC), all five keys and the turntable
+// have notes, each is a whole song of 60 to 150 seconds, and the library scan lists each chart
+// once, in the folder above its song folder. Between them they use long notes, tempo changes, a
+// stop, keys 6 and 7 of a seven-key chart (played as background here) and all three formats.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -74,11 +77,14 @@ WavFormat ReadWavFormat(const std::string& path) {
 
 TEST(ShippedChartsTest, EveryChartReadsAndPlaysOnlyKeySoundsThatExist) {
   const std::vector<std::string> charts = ShippedCharts();
-  ASSERT_GE(charts.size(), 2u) << "the build copies the charts into " << kAlbum;
+  ASSERT_GE(charts.size(), 3u) << "the build makes the charts in " << kAlbum;
+  std::set<std::string> all_formats;
+  int with_long_notes = 0, with_tempo_and_stop = 0, with_keys_6_7 = 0;
   for (const std::string& path : charts) {
     SCOPED_TRACE(path);
     KeySoundLibrary library;
     library.SeedRandom(1);
+    int long_notes = 0, tempo_changes = 0;
 
     // As the song list reads it: the header only.
     library.Reset();
@@ -97,19 +103,30 @@ TEST(ShippedChartsTest, EveryChartReadsAndPlaysOnlyKeySoundsThatExist) {
     EXPECT_EQ(library.SkippedLines(), 0u);
     ASSERT_GT(library.EventCount(), 0);
     int used = 0;
+    std::set<std::string> formats;
     for (int n = 0; n <= 255; ++n) {
       if (!library.KeySoundUsed(n)) continue;
       ++used;
       const std::string& sound = library.KeySoundPath(n);
       ASSERT_FALSE(sound.empty()) << "key sound " << n << " is missing";
-      const WavFormat wav = ReadWavFormat(sound);
-      EXPECT_EQ(wav.format, 1) << sound << ": PCM";
-      EXPECT_EQ(wav.bits, 16) << sound;
-      EXPECT_EQ(wav.rate, 44100u) << sound;
-      EXPECT_GT(wav.data_bytes, 0u) << sound;
-      EXPECT_LT(wav.data_bytes, 44100u * 2 * 2 * 3) << sound << ": a key sound is short";
+      const std::string ext = fs::path(sound).extension().string();
+      formats.insert(ext);
+      if (ext == ".wav") {
+        const WavFormat wav = ReadWavFormat(sound);
+        EXPECT_EQ(wav.format, 1) << sound << ": PCM";
+        EXPECT_EQ(wav.bits, 16) << sound;
+        EXPECT_EQ(wav.rate, 44100u) << sound;
+        EXPECT_GT(wav.data_bytes, 0u) << sound;
+        // One note with its ring-out: held notes of a slow tune last a few seconds.
+        EXPECT_LT(wav.data_bytes, 44100u * 2 * 2 * 10) << sound << ": a key sound is one note";
+      } else {
+        EXPECT_TRUE(ext == ".ogg" || ext == ".flac") << sound;
+        EXPECT_GT(fs::file_size(sound), 0u) << sound;
+      }
     }
-    EXPECT_GE(used, 3);
+    // Each note of the music has its own sample, as real charts have.
+    EXPECT_GE(used, 50);
+    EXPECT_LT(used, 255) << "within the key sound numbers of every library";
 
     // Every key and the turntable (library channels 11..16) have notes, and every event plays a
     // key sound the loading stage will load.
@@ -119,17 +136,40 @@ TEST(ShippedChartsTest, EveryChartReadsAndPlaysOnlyKeySoundsThatExist) {
       const int channel = library.EventChannel(i);
       EXPECT_GE(library.EventTime(i), last_time) << "event " << i;
       last_time = library.EventTime(i);
-      if (channel == 3) continue;  // tempo
+      if (channel == 3) {
+        ++tempo_changes;
+        continue;
+      }
+      if (library.EventEndTime(i) > library.EventTime(i)) ++long_notes;
       ++per_channel[channel];
       EXPECT_TRUE(channel == 1 || (channel >= 11 && channel <= 16)) << "channel " << channel;
       EXPECT_EQ(library.KeySoundUsed(library.EventValue(i)), 1) << "event " << i;
     }
     for (int channel = 11; channel <= 16; ++channel) EXPECT_GT(per_channel[channel], 0) << "channel " << channel;
-    // Between 30 and 60 seconds of music at the starting tempo (768 ticks a beat).
+    // A whole song: 60 to 150 seconds at the starting tempo (768 ticks a beat; the tempo
+    // changes of the charts stay within a fifth of it).
     const double seconds = last_time / 768.0 * 60.0 / library.Tempo();
-    EXPECT_GE(seconds, 28.0);
-    EXPECT_LE(seconds, 60.0);
+    EXPECT_GE(seconds, 60.0);
+    EXPECT_LE(seconds, 150.0);
+
+    // What the chart text holds beyond the library's events: stops, keys 6 and 7.
+    std::ifstream text_in(path);
+    const std::string text((std::istreambuf_iterator<char>(text_in)), std::istreambuf_iterator<char>());
+    const bool has_stop = text.find("#STOP01") != std::string::npos;
+    const bool has_keys_6_7 = text.find("18:") != std::string::npos && text.find("19:") != std::string::npos;
+    EXPECT_EQ(formats.size(), 1u) << "one format a chart";
+    if (formats.size() == 1) all_formats.insert(*formats.begin());
+    if (long_notes > 0) ++with_long_notes;
+    if (tempo_changes > 0 && has_stop) ++with_tempo_and_stop;
+    if (has_keys_6_7) {
+      ++with_keys_6_7;
+      EXPECT_EQ(fs::path(path).extension(), ".bme") << "a seven-key chart";
+    }
   }
+  EXPECT_GE(with_long_notes, 1);
+  EXPECT_GE(with_tempo_and_stop, 1);
+  EXPECT_GE(with_keys_6_7, 1) << "its keys 6 and 7 play as background (only channels 1 and 11..16 above)";
+  EXPECT_EQ(all_formats, (std::set<std::string>{".wav", ".ogg", ".flac"}));
 }
 
 void CollectListed(BmsEntry& folder, std::map<std::string, std::vector<std::string>>& listed_in,

@@ -53,7 +53,9 @@ TEST(PreGameStageTest, LoadsInTwoStepsAndWaitsForAKey) {
   ASSERT_TRUE(headless.IterateUntil([&] { return stage->State() == PreGameStage::kWaiting; }, 200));
   EXPECT_TRUE(app.sound->MusicLoaded()) << "the second step handed the MIDI file to the engine";
   EXPECT_EQ(stage->StatusText(), "Load Complete. Press Any Key");
-  EXPECT_EQ(stage->OnKeyDown(0x4800), STAGE_GAME) << "the arrow keys start the plain game for now";
+  for (uint32_t arrow : {0x4800u, 0x5000u, 0x4B00u, 0x4D00u})
+    EXPECT_EQ(stage->OnKeyDown(arrow), STAGE_GAME_SKIN) << "the arrow keys start the skin screen: " << arrow;
+  EXPECT_EQ(stage->OnKeyDown(0x1C0D), STAGE_GAME) << "Enter starts the game screen";
   EXPECT_EQ(stage->OnKeyDown(0x1E61), STAGE_GAME);
   EXPECT_EQ(stage->OnKeyDown(0x011B), STAGE_SELECT);
   app.music->song_entry = nullptr;

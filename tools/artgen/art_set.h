@@ -84,6 +84,11 @@ bool MakeSelectArt(ArtSet& set);
 // The result screen's pictures and the loading screen's background.
 bool MakePostArt(ArtSet& set);
 
+// The default skin of the skin play screen (plain files of the program's skin folder, not
+// pack members): note.bmp and lnote.bmp, note00..15.bmp, lnote00..15.bmp, bar0..6.bmp and
+// bggame.bmp, all in the master palette.
+bool MakeSkinArt(ArtSet& set);
+
 // Writes a PNG of every picture, plus composed views of the screens, into `dir`.
 bool WritePreviews(const ArtSet& set, const std::string& dir);
 // Composed views of the game screen, one per character palette, and the mascot frames.

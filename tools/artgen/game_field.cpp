@@ -217,6 +217,31 @@ void PaintField(cairo_t* cr, const FieldColours& field) {
   PaintValances(cr);
 }
 
+void PaintSkinField(cairo_t* cr, const FieldColours& field) {
+  // The skin field reaches the top of the screen: grooves and lanes from y 0 to the line, the
+  // pillars, the judgement rail and the key bed as on the game screen, a brass rod on top.
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  SetSource(cr, field.groove);
+  cairo_rectangle(cr, kFieldLeft - 2, 0, kFieldRight - kFieldLeft + 4, kBedTop);
+  cairo_fill(cr);
+  for (int lane = 0; lane <= kLaneCount; ++lane) {
+    SetSource(cr, field.groove_light);
+    cairo_rectangle(cr, BeamX(lane) - 1, 0, 1, kBedTop);
+    cairo_fill(cr);
+  }
+  for (int lane = 0; lane < kLaneCount; ++lane) PaintLaneColumn(cr, BeamX(lane), 0, kJudgeY, field);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  PaintJudgementLine(cr);
+  PaintPillar(cr, kPillarL0, kPillarL1, 41);
+  PaintPillar(cr, kPillarR0, kPillarR1, 42);
+  PaintKeyBed(cr);
+  cairo_rectangle(cr, kPillarL0 - 4, 0, kPillarR1 - kPillarL0 + 8, 4);
+  auto rod = art::LinearGradient(
+      0, 0, 0, 4, {{0, scene::kBrassLight}, {0.5, scene::kBrass}, {1, scene::kBrassDark}});
+  rod.Use(cr);
+  cairo_fill(cr);
+}
+
 void PaintCurtainMask(cairo_t* cr) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   WingValancePath(cr);

@@ -37,6 +37,8 @@ void PaintLaneColumn(cairo_t* cr, double x, double top, double bottom, const Fie
 
 // The field, valance, pillars, judgement line and key bed.
 void PaintField(cairo_t* cr, const FieldColours& field);
+// The taller field of the skin screen: lanes from the top of the screen to the line, no valance.
+void PaintSkinField(cairo_t* cr, const FieldColours& field);
 // The dark panelled wall behind everything.
 void PaintWall(cairo_t* cr);
 // The mixing desk under the level bars of one wing: a groove for each part slot's bar and a

@@ -14,8 +14,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: artgen --out DIR [--palette FILE] [--preview DIR] [--font-regular FILE]\n"
-    "              [--font-bold FILE]\n"
+    "              [--font-bold FILE] [--skin]\n"
     "  --out DIR        write every picture as an 8-bit BMP (and charinfo.ini) into DIR\n"
+    "  --skin           draw the default skin of the skin play screen instead (plain files\n"
+    "                   of the program's skin folder)\n"
     "  --palette FILE   the master palette source (default content/art/palette.txt)\n"
     "  --preview DIR    also write PNG views of every picture and composed screens\n"
     "  --font-regular, --font-bold   the DejaVu Sans font files to draw text with\n";
@@ -24,6 +26,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   std::string out_dir, preview_dir, palette_path = "content/art/palette.txt";
+  bool skin = false;
   std::string regular = tam::tools::art::FontFaces::kDefaultRegular;
   std::string bold = tam::tools::art::FontFaces::kDefaultBold;
   for (int i = 1; i < argc; ++i) {
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (arg == "--skin") {
+      skin = true;
     } else if (arg == "--out") {
       ok = value(out_dir);
     } else if (arg == "--palette") {
@@ -74,10 +79,13 @@ int main(int argc, char** argv) {
 
   tam::tools::artgen::ArtSet set(*palette.source, *fonts);
   namespace gen = tam::tools::artgen;
-  if (!gen::MakePaletteArt(set) || !gen::MakeOpeningArt(set) || !gen::MakeMainMenuArt(set) ||
-      !gen::MakeCharacterPalettes(set) || !gen::MakeGameArt(set) || !gen::MakeGameKeysArt(set) ||
-      !gen::MakeInstrumentArt(set) || !gen::MakeMascotArt(set) || !gen::MakeSelectArt(set) ||
-      !gen::MakePostArt(set)) {
+  const bool made =
+      skin ? gen::MakeSkinArt(set)
+           : gen::MakePaletteArt(set) && gen::MakeOpeningArt(set) && gen::MakeMainMenuArt(set) &&
+                 gen::MakeCharacterPalettes(set) && gen::MakeGameArt(set) &&
+                 gen::MakeGameKeysArt(set) && gen::MakeInstrumentArt(set) &&
+                 gen::MakeMascotArt(set) && gen::MakeSelectArt(set) && gen::MakePostArt(set);
+  if (!made) {
     std::fprintf(stderr, "artgen: %s\n", set.Error().c_str());
     return 1;
   }
@@ -102,7 +110,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!preview_dir.empty()) {
+  if (!preview_dir.empty() && !skin) {
     std::filesystem::create_directories(preview_dir, ec);
     if (!gen::WritePreviews(set, preview_dir) || !gen::WriteGamePreviews(set, preview_dir) ||
         !gen::WriteScreenPreviews(set, preview_dir)) {

@@ -42,19 +42,7 @@ bool GameStage::Create() {
 }
 
 void GameStage::Enter() {
-  GraphicManager& g = *app_.graphics;
-  g.Empty();
-  app_.mascot->SetCurrent(app_.settings.mascot);
-  app_.mascot->LoadFrames(g, [this](const std::string& name) { return app_.LoadPackBitmap(name); });
-
-  const platform::Bitmap palette = app_.LoadPackBitmap(Printf("pal%d.bmp", int{app_.settings.mascot}));
-  app_.display->SetPalette(palette.palette);
-  app_.display->RealizePalette(platform::RetraceWait::kNo);
-
-  for (int i = 0; i < 14; ++i) instruments_[i] = g.AddTransparent(app_.LoadPackBitmap(Printf("Inst%d.bmp", i)), 236);
-  for (int i = 0; i < 8; ++i) eq_[i] = g.AddOpaque(app_.LoadPackBitmap(Printf("Eq_level%d.bmp", i)));
-  screen_.Load(GameScreen::TitleColours::kGame, text_color_);
-  BuildColourSprites();
+  LoadScreen();
 
   CTamMusic& music = *app_.music;
   meter_level_ = 0;
@@ -75,6 +63,22 @@ void GameStage::Enter() {
   auto_presser_.Reset();
   last_time_update_ = 0;
   TamStage::Enter();
+}
+
+void GameStage::LoadScreen() {
+  GraphicManager& g = *app_.graphics;
+  g.Empty();
+  app_.mascot->SetCurrent(app_.settings.mascot);
+  app_.mascot->LoadFrames(g, [this](const std::string& name) { return app_.LoadPackBitmap(name); });
+
+  const platform::Bitmap palette = app_.LoadPackBitmap(Printf("pal%d.bmp", int{app_.settings.mascot}));
+  app_.display->SetPalette(palette.palette);
+  app_.display->RealizePalette(platform::RetraceWait::kNo);
+
+  for (int i = 0; i < 14; ++i) instruments_[i] = g.AddTransparent(app_.LoadPackBitmap(Printf("Inst%d.bmp", i)), 236);
+  for (int i = 0; i < 8; ++i) eq_[i] = g.AddOpaque(app_.LoadPackBitmap(Printf("Eq_level%d.bmp", i)));
+  screen_.Load(GameScreen::TitleColours::kGame, text_color_);
+  BuildColourSprites();
 }
 
 void GameStage::BuildColourSprites() {
@@ -198,11 +202,18 @@ void GameStage::DrawNoteField() {
   const int accompaniment = music.silence_others ? 2 : (music.soften_accompaniment ? 1 : 0);
   screen_.DrawPanel(accompaniment, track.hidden_distance != 0, app_.settings.speed);
   screen_.DrawKeys(track, app_.timer.Read());
+  DrawNotes(kGameFieldLayout, notes_, hold_bodies_);
+}
+
+void GameStage::DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite*, 16>& notes,
+                          const std::array<Sprite*, 16>& hold_bodies) {
+  const CTamMusic& music = *app_.music;
+  const SongTrack& track = *music.human_track;
   const int speed = std::max<int>(1, app_.settings.speed);
-  LayOutComingNotes(track, music.song_clock, speed, kGameFieldLayout, layout_);
-  screen_.DrawNotes(layout_, notes_, hold_bodies_);
-  LayOutPassedNotes(track, music.song_clock, speed, kGameFieldLayout, layout_);
-  screen_.DrawNotes(layout_, notes_, hold_bodies_);
+  LayOutComingNotes(track, music.song_clock, speed, layout, layout_);
+  screen_.DrawNotes(layout_, notes, hold_bodies);
+  LayOutPassedNotes(track, music.song_clock, speed, layout, layout_);
+  screen_.DrawNotes(layout_, notes, hold_bodies);
 }
 
 void GameStage::DrawTexts() {

@@ -46,6 +46,15 @@ class GameStage : public TamStage {
   bool JudgementDisplay() const { return show_judgement_; }
   bool LevelBars() const { return show_level_bars_; }
 
+ protected:
+  // The pictures of the screen, made once a song: the palette, the sprite set, the background
+  // with the song title and the coloured note sprites. Runs first in Enter.
+  virtual void LoadScreen();
+  // The human part's notes on a field of `layout`: the coming ones from the cursor, then the
+  // holds still held and the notes sinking below the line, in the sprites of their lane codes.
+  void DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite*, 16>& notes,
+                 const std::array<Sprite*, 16>& hold_bodies);
+
  private:
   using Gauge = GameScreen::Gauge;
   void BuildColourSprites();
