@@ -406,7 +406,9 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
   }
   for (size_t i = 0; i < stops.size(); ++i) chart << "#STOP" << Base36(static_cast<int>(i) + 1) << " " << stops[i] << "\n";
   chart << "\n";
-  const int measures = static_cast<int>((chart_tick(events->length) + bar - 1) / bar);
+  // Every measure up to the music's end and the last object (a long note may end after it).
+  int measures = static_cast<int>((chart_tick(events->length) + bar - 1) / bar);
+  for (const auto& [key, layers] : lines) measures = std::max(measures, key.first + 1);
   const bool short_bars = song->BarTicks() != 4 * kTicksPerQuarter;
   for (int m = 0; m < measures; ++m) {
     char head[16];
