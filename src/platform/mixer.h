@@ -17,7 +17,8 @@ namespace tam::platform {
 // only when it gives memory back.
 class Mixer {
  public:
-  static constexpr int kMaxBuffers = 512;
+  // Enough for every key sound a chart can define (1,295) besides the program's own sounds.
+  static constexpr int kMaxBuffers = 2048;
   static constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
   static constexpr int kMinRate = 100;
   static constexpr int kMaxRate = 200000;

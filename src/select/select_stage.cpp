@@ -79,7 +79,7 @@ void ForVisibleLines(Entry& folder, int top, Draw draw) {
 
 }  // namespace
 
-SelectStage::SelectStage(App& app) : TamStage(app), key_sounds_(std::make_unique<KeySoundLibrary>()) {}
+SelectStage::SelectStage(App& app) : TamStage(app) {}
 
 SelectStage::~SelectStage() {
   list_move_.Unload();
@@ -99,7 +99,7 @@ bool SelectStage::Create() {
   if (app_.settings.last_music_found) songs.last_music = app_.settings.last_music;
   songs.show_folder = shown;
   BmsScanContext scripts;
-  scripts.library = key_sounds_.get();
+  scripts.library = app_.key_sound_library.get();
   scripts.scores = songs.scores;
   scripts.show_folder = shown;
   auto song_root = ScanSongLibrary(app_.program_dir, songs);

@@ -16,7 +16,6 @@
 
 namespace tam {
 
-class KeySoundLibrary;
 
 // The select screen: browses the song-file library and the script library, chooses the part,
 // the mascot and the player name, and hands the chosen song to the loading stage.
@@ -82,7 +81,6 @@ class SelectStage : public TamStage {
   void DrawScriptPanel();
   void DrawLevel(int level);
 
-  std::unique_ptr<KeySoundLibrary> key_sounds_;
   std::unique_ptr<SongEntry> song_root_;
   std::unique_ptr<BmsEntry> bms_root_;
   SongEntry* song_folder_ = nullptr;

@@ -7,6 +7,7 @@
 #include "shell/tam_stage.h"
 #include "select/mascot.h"
 #include "settings/settings_store.h"
+#include "song/bms/key_sound_library.h"
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
 

@@ -21,6 +21,7 @@ namespace tam {
 
 class CEarDS;
 class CTamMusic;
+class KeySoundLibrary;
 class Mascot;
 struct SongEntry;
 class SettingsStore;
@@ -57,6 +58,7 @@ class App {
   std::unique_ptr<TextFont> large_font;
   std::unique_ptr<CEarDS> sound;
   std::unique_ptr<SettingsStore> settings_store;
+  std::unique_ptr<KeySoundLibrary> key_sound_library;  // reads Be-Music Scripts for the list and the song
   std::unique_ptr<CTamMusic> music;
   std::unique_ptr<Mascot> mascot;
   std::unique_ptr<SongEntry> command_line_song;  // the song named by --play

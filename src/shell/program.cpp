@@ -28,6 +28,7 @@
 #include "song/instrument_list.h"
 #include "song/song_entry.h"
 #include "song/tam_format.h"
+#include "song/bms/key_sound_library.h"
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
 #include "sound/sound_fatal.h"
@@ -89,6 +90,9 @@ void CreateSongObject(App& app) {
     if (step > 0) app.current_stage->SpeedUpSound().Play();
     else app.current_stage->SpeedDownSound().Play();
   };
+  app.key_sound_library = std::make_unique<KeySoundLibrary>();
+  services.key_sound_library = app.key_sound_library.get();
+  services.sound = app.sound.get();
   app.music = std::make_unique<CTamMusic>(app.settings, std::move(services));
   if (FILE* list = app.OpenPackFile("instlist.txt")) {
     app.music->ReadInstrumentList(list);
@@ -313,6 +317,7 @@ void ShutDown(App& app) {
   app.timer.Stop();
   DestroySongObject(app);
   DestroyStages(app);
+  app.key_sound_library.reset();
   app.small_font.reset();
   app.large_font.reset();
   DestroySoundEngine(app.sound);

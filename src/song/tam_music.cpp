@@ -6,6 +6,8 @@
 #include "platform/trace.h"
 #include "play/judgement.h"
 #include "res/archive_file.h"
+#include "song/bms/key_sound_library.h"
+#include "song/bms_entry.h"
 #include "song/song_library.h"
 
 namespace tam {
@@ -118,6 +120,52 @@ bool CTamMusic::OpenSongMidi() {
   load_fault_ = "its music cannot be played (" + error + ")";
   return false;
 }
+
+bool CTamMusic::LoadBmsInfo() {
+  load_fault_.clear();
+  if (!bms_entry) {
+    load_fault_ = "no song was chosen";
+    return false;
+  }
+  KeySoundLibrary* library = services_.key_sound_library;
+  if (!library) {
+    load_fault_ = "no chart reader is available";
+    return false;
+  }
+  library->Reset();
+  const int result = library->Open(bms_entry->path);
+  if (result < 0) {
+    switch (static_cast<ChartReadResult>(result)) {
+      case ChartReadResult::kTooLarge: load_fault_ = "the chart is larger than a chart can be"; break;
+      case ChartReadResult::kNotAChart: load_fault_ = "the file holds no chart"; break;
+      default: load_fault_ = "the chart cannot be opened"; break;
+    }
+    title.clear();
+    artist.clear();
+    genre.clear();
+    return false;
+  }
+  title = library->Title();
+  artist = library->Artist();
+  genre = library->Genre();
+  return true;
+}
+
+bool CTamMusic::StartBMXData() {
+  if (!services_.key_sound_library || !services_.sound) return false;
+  key_sounds.StartLoad(*services_.key_sound_library, *services_.sound);
+  mix_mode = 1;
+  return true;
+}
+
+bool CTamMusic::LoadBMXData() {
+  if (!StartBMXData()) return false;
+  while (!key_sounds.ContinueLoad(std::chrono::milliseconds(50))) {
+  }
+  return true;
+}
+
+void CTamMusic::UnloadBMXData() { key_sounds.Unload(); }
 
 void CTamMusic::AssignDrumLanes() {
   for (int slot = 0; slot <= part_count - 2 && slot < kTrackSlots; ++slot) {

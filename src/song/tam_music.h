@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "results/score_table.h"
 #include "settings/settings.h"
 #include "song/instrument_list.h"
+#include "song/key_sound_slots.h"
 #include "song/song_entry.h"
 #include "song/song_track.h"
 #include "song/tam_format.h"
@@ -15,6 +17,8 @@
 namespace tam {
 
 struct BmsEntry;
+class CEarDS;
+class KeySoundLibrary;
 
 // The current song kind: 0 a song file of our own format, 1 a Be-Music Script song.
 enum class SongKind { kTam = 0, kBms = 1 };
@@ -25,6 +29,8 @@ struct SongServices {
   // The MIDI engine's LoadMusic: false, with the reason in `error`, when the file is no music.
   std::function<bool(const std::string& midi_path, std::string* error)> load_music;
   std::function<void(int step)> play_speed_sound;  // +1: the speed-up sound, -1: speed-down
+  KeySoundLibrary* key_sound_library = nullptr;  // reads Be-Music Scripts (App's, outlives the song)
+  CEarDS* sound = nullptr;                       // makes the key sounds (outlives the song)
 };
 
 // The one song object: the song being prepared or played, its 17 parts, the human part,
@@ -44,7 +50,20 @@ class CTamMusic {
   bool LoadSong();
   // Hands "mid.tmp" to the MIDI engine; false (LoadFault says why) when it is no music.
   bool OpenSongMidi();
-  // Why the last LoadSong or OpenSongMidi failed, for the player ("" after a success).
+  // Be-Music Script: the key-sound library resets and opens the chosen chart; its title,
+  // artist and genre become the song's. False (LoadFault says why) when it cannot be read.
+  bool LoadBmsInfo();
+  // Be-Music Script: loads the key sounds of the opened chart into the slots (numbers already
+  // loaded are traced and kept) and sets mix mode 1; false when no sound engine is given.
+  // Blocks until done; StartBMXData and ContinueBMXData do the same in steps.
+  bool LoadBMXData();
+  // The first half of LoadBMXData: starts the decoding; false when no sound engine is given.
+  bool StartBMXData();
+  // Turns decoded key sounds into sounds for about `budget`; true once all are done.
+  bool ContinueBMXData(std::chrono::microseconds budget) { return key_sounds.ContinueLoad(budget); }
+  // Stops, releases and deletes every key sound; every slot is empty afterwards.
+  void UnloadBMXData();
+  // Why the last LoadSong, OpenSongMidi or LoadBmsInfo failed, for the player ("" after a success).
   const std::string& LoadFault() const { return load_fault_; }
   // Makes slot 0..16 the human part (anything else keeps the current one).
   void SetHumanPlayer(int index);
@@ -90,6 +109,7 @@ class CTamMusic {
   int16_t part_count = 0;
   int32_t last_tempo_change = kResetLastTempoChange;
   int32_t song_clock = 0;
+  KeySoundSlots key_sounds;  // Be-Music Script key sounds by the library's numbers
 
  private:
   void AssignDrumLanes();

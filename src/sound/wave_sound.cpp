@@ -54,20 +54,38 @@ bool CWaveSound::Load(const std::string& path, bool stream, bool loop) {
   if (stream_) file_ = std::move(file);
   file.reset();
 
+  const platform::PcmFormat pcm{format_.channels, format_.bits_per_sample,
+                                static_cast<int>(std::min<uint32_t>(format_.samples_per_sec, 1u << 30))};
+  return MakeBuffer(pcm, samples_);
+}
+
+bool CWaveSound::LoadDecoded(const platform::DecodedSound& sound) {
+  Unload();
+  if (sound.bytes.size() > platform::Mixer::kMaxBufferBytes) return false;
+  format_.format_tag = 1;
+  format_.channels = static_cast<uint16_t>(sound.format.channels);
+  format_.samples_per_sec = static_cast<uint32_t>(sound.format.rate);
+  format_.block_align = static_cast<uint16_t>(sound.format.BlockAlign());
+  format_.avg_bytes_per_sec = format_.samples_per_sec * format_.block_align;
+  format_.bits_per_sample = static_cast<uint16_t>(sound.format.bits);
+  data_size_ = static_cast<uint32_t>(sound.bytes.size());
+  bytes_read_ = data_size_;
+  buffer_size_ = data_size_;
+  half_size_ = buffer_size_ / 2;
+  return MakeBuffer(sound.format, sound.bytes);
+}
+
+bool CWaveSound::MakeBuffer(const platform::PcmFormat& format, std::span<const uint8_t> bytes) {
   CEarDS* engine = engine_ ? engine_ : CEarDS::Instance();
   platform::Mixer* mixer = engine ? engine->GetMixer() : nullptr;
   std::optional<platform::SoundBuffer> buffer;
-  if (mixer) {
-    const platform::PcmFormat pcm{format_.channels, format_.bits_per_sample,
-                                  static_cast<int>(std::min<uint32_t>(format_.samples_per_sec, 1u << 30))};
-    buffer = mixer->CreateBuffer(pcm, buffer_size_);
-  }
+  if (mixer) buffer = mixer->CreateBuffer(format, static_cast<uint32_t>(bytes.size()));
   if (!buffer) {  // no device, or a format or size that no buffer takes
     Reset();
     return false;
   }
   buffer_ = std::move(*buffer);
-  buffer_.Write(0, samples_);
+  buffer_.Write(0, bytes);
   SetVolume(engine->MasterVolume());
   return true;
 }
@@ -106,7 +124,7 @@ void CWaveSound::Unload() {
 }
 
 bool CWaveSound::Play() {
-  if (samples_.empty() || !buffer_) return false;
+  if (!buffer_) return false;
   buffer_.Stop();
   buffer_.SetCurrentPosition(0);
   buffer_.Play(loop_ || stream_ ? platform::PlayMode::kLoop : platform::PlayMode::kOnce);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sound_buffer.h"
+#include "platform/sound_decoder.h"
 #include "sound/riff_wave.h"
 
 namespace tam {
@@ -36,6 +37,10 @@ class CWaveSound {
   // (else it is held whole and the stream flag is cleared). The volume becomes the engine's
   // master volume. False leaves the sound empty.
   bool Load(const std::string& path, bool stream, bool loop);
+  // Takes a sound decoded in memory (key sounds): held whole, neither streamed nor looped, the
+  // buffer being its only copy (Samples() stays empty). The volume becomes the engine's master
+  // volume. False leaves the sound empty (no device, a format or size no buffer takes).
+  bool LoadDecoded(const platform::DecodedSound& sound);
   // Restarts the sound from its start (looping when looped or streamed); false when empty.
   bool Play();
   // Once per frame while it plays: refills a streamed sound, detects the end of a one-shot.
@@ -62,7 +67,8 @@ class CWaveSound {
   uint32_t PlayCursor() const { return play_cursor_; }
   uint32_t WriteCursor() const { return write_cursor_; }
   const WaveFormat& Format() const { return format_; }
-  // The copy of the buffer contents (the last data written to each half).
+  // The copy of the buffer contents (the last data written to each half); empty for a
+  // decoded sound.
   std::span<const uint8_t> Samples() const { return samples_; }
   // The sound buffer itself (empty when nothing is loaded).
   const platform::SoundBuffer& Buffer() const { return buffer_; }
@@ -74,6 +80,9 @@ class CWaveSound {
   using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
   bool FailLoad();
+  // Creates the sound buffer for `format`, fills it with `bytes` and sets the master volume;
+  // false (the sound reset) when no buffer takes them.
+  bool MakeBuffer(const platform::PcmFormat& format, std::span<const uint8_t> bytes);
   void Reset();
   void Refill();
   void EndOfStream();

@@ -5,6 +5,7 @@
 #include "platform/trace.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
+#include "song/bms_entry.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 
@@ -36,9 +37,12 @@ void PreGameStage::Enter() {
     std::snprintf(tune, sizeof tune, "Common/wav/pre_bgm_%02d.wav", int{music.song_entry->genre_index});
   bgm_.Load(ProgramFile(tune), false, true);
   bgm_.Play();
-  // Script songs are played by a stage this build does not have yet: nothing is loaded.
   refused_ = false;
-  if (!IsScriptSong()) {
+  decoding_ = false;
+  next_ = STAGE_STAY;
+  if (IsScriptSong()) {
+    if (!music.LoadBmsInfo()) Refuse(music.LoadFault());
+  } else {
     if (!music.LoadSong())
       Refuse(music.LoadFault());
     else if (music.part_count == 0)
@@ -100,6 +104,11 @@ void PreGameStage::Draw() {
 
 void PreGameStage::Refuse(const std::string& fault) {
   refused_ = true;
+  if (IsScriptSong()) {
+    const BmsEntry* chart = app_.music->bms_entry;
+    platform::Trace("Cannot play %s: %s\n", chart ? chart->path.c_str() : "", fault.c_str());
+    return;
+  }
   SongEntry* entry = app_.music->song_entry;
   const std::string path = entry ? entry->path : std::string();
   platform::Trace("Cannot play %s: %s\n", path.c_str(), fault.c_str());
@@ -109,14 +118,34 @@ void PreGameStage::Refuse(const std::string& fault) {
 }
 
 StageId PreGameStage::Frame() {
-  if (refused_) return STAGE_SELECT;
+  if (refused_) return Leaving(STAGE_SELECT);
   Draw();
-  if (entered_ == kReady) {
-    if (!IsScriptSong() && !app_.music->OpenSongMidi()) {
-      Refuse(app_.music->LoadFault());
-      return STAGE_SELECT;
+  if (entered_ == kReady && IsScriptSong()) {
+    // The second step of a script song runs over many frames: the key sounds are decoded on
+    // worker threads while the screen keeps drawing and the keys keep working.
+    CTamMusic& music = *app_.music;
+    if (!decoding_) {
+      if (!music.StartBMXData()) {
+        Refuse("there is no sound device for its key sounds");
+        return Leaving(STAGE_SELECT);
+      }
+      decoding_ = true;
     }
-    if (!IsScriptSong() && app_.music->song_entry) app_.music->song_entry->fault.clear();
+    const bool done = music.ContinueBMXData(kDecodeBudget);
+    char text[64];
+    std::snprintf(text, sizeof text, "Loading key sounds %d / %d", music.key_sounds.Done(),
+                  music.key_sounds.Total());
+    status_ = text;
+    if (done) {
+      decoding_ = false;
+      entered_ = kLoaded;
+    }
+  } else if (entered_ == kReady) {
+    if (!app_.music->OpenSongMidi()) {
+      Refuse(app_.music->LoadFault());
+      return Leaving(STAGE_SELECT);
+    }
+    if (app_.music->song_entry) app_.music->song_entry->fault.clear();
     entered_ = kLoaded;
   } else if (entered_ == kLoaded) {
     status_ = "Load Complete. Press Any Key";
@@ -125,23 +154,32 @@ StageId PreGameStage::Frame() {
   return STAGE_STAY;
 }
 
+StageId PreGameStage::Leaving(StageId next) {
+  next_ = next;
+  return next;
+}
+
 StageId PreGameStage::OnKeyDown(uint32_t message) {
-  if (message == 0x011B) return STAGE_SELECT;
+  if (message == 0x011B) return Leaving(STAGE_SELECT);
   if (entered_ != kWaiting) return STAGE_STAY;
   // The script game stage comes later: a script song goes back to the select screen.
-  if (IsScriptSong()) return STAGE_SELECT;
+  if (IsScriptSong()) return Leaving(STAGE_SELECT);
   // The arrow keys start a song on the skin screen, any other key on the game screen.
   const bool arrow = message == 0x4800 || message == 0x5000 || message == 0x4B00 || message == 0x4D00;
-  return arrow ? STAGE_GAME_SKIN : STAGE_GAME;
+  return Leaving(arrow ? STAGE_GAME_SKIN : STAGE_GAME);
 }
 
 StageId PreGameStage::OnMouseDown(const platform::InputEvent&) {
   if (entered_ != kWaiting) return STAGE_STAY;
-  return IsScriptSong() ? STAGE_SELECT : STAGE_GAME;
+  return Leaving(IsScriptSong() ? STAGE_SELECT : STAGE_GAME);
 }
 
 void PreGameStage::Leave() {
   title_font_.reset();
+  // Key sounds stay loaded for the game stage that plays them; going back to the select screen
+  // (or leaving before the load finished) stops the workers and gives every sound back.
+  decoding_ = false;
+  if (IsScriptSong() && (entered_ != kWaiting || next_ == STAGE_SELECT)) app_.music->UnloadBMXData();
   TamStage::Leave();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -34,10 +35,18 @@ class PreGameStage : public TamStage {
   bool Refused() const { return refused_; }
 
  private:
+  // Main-thread time each frame gives to making decoded key sounds into sounds.
+  static constexpr std::chrono::microseconds kDecodeBudget{8000};
+
   bool IsScriptSong() const;
+  // Notes where the stage goes next (Leave gives the key sounds back when it is the select
+  // screen).
+  StageId Leaving(StageId next);
   // Refuses the chosen song for `fault` (shown on its entry, traced).
   void Refuse(const std::string& fault);
   bool refused_ = false;
+  bool decoding_ = false;  // the key sounds of a script song are being loaded
+  StageId next_ = STAGE_STAY;
   std::string status_;
   uint8_t white_ = 255;
   uint8_t black_ = 0;

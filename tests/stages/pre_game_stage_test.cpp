@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/trace.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
+#include "song/bms_entry.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
@@ -21,6 +23,7 @@
 #include "sound/sound_fatal.h"
 #include "support/headless_app.h"
 #include "support/short_song.h"
+#include "support/sound_files.h"
 
 namespace tam {
 namespace {
@@ -157,6 +160,97 @@ TEST_F(RefusedSongTest, ASongThatCannotBeLoadedAfterTheScanGoesBackToTheSelectSc
   EXPECT_EQ(entry->fault, "");
   app.ChangeStage(STAGE_SELECT, Fade::kNo);
   app.music->song_entry = nullptr;
+}
+
+// A chart with `count` background key sounds of 0.1 s, named 1.wav.. in `dir`.
+std::string WriteChart(const std::string& dir, int count) {
+  const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string body = "#TITLE Loading Test\n#GENRE Test Genre\n#ARTIST Someone\n";
+  for (int d = 1; d <= count; ++d) {
+    const std::string number{digits[d / 36], digits[d % 36]};
+    body += "#WAV" + number + " " + std::to_string(d) + ".wav\n";
+    char line[32];
+    std::snprintf(line, sizeof line, "#%03d01:%s\n", d, number.c_str());
+    body += line;
+    EXPECT_TRUE(testing_support::WriteSoundFile(dir + std::to_string(d) + ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                                2, 44100, testing_support::Tone(2, 44100, 4410)));
+  }
+  std::ofstream(dir + "chart.bme") << body;
+  return dir + "chart.bme";
+}
+
+class ScriptSongLoadingTest : public ::testing::Test {
+ protected:
+  void Choose(const std::string& path) {
+    entry_.path = path;
+    App& app = headless_.app();
+    app.music->song_kind = SongKind::kBms;
+    app.music->bms_entry = &entry_;
+    app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
+  }
+  ~ScriptSongLoadingTest() override {
+    App& app = headless_.app();
+    app.music->bms_entry = nullptr;
+    app.music->song_kind = SongKind::kTam;
+  }
+  res::TempDirectory dir_;
+  testing_support::HeadlessApp headless_;
+  BmsEntry entry_;
+};
+
+TEST_F(ScriptSongLoadingTest, TheChartsTextsShowAtOnceAndItsKeySoundsLoadWhileTheScreenMoves) {
+  App& app = headless_.app();
+  app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  const int buffers_before = app.sound->GetMixer()->BufferCount();  // on the select screen
+  Choose(WriteChart(dir_.Path(), 40));
+  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  ASSERT_EQ(stage, app.stages[STAGE_PRE_GAME].get());
+  EXPECT_EQ(app.music->title, "Loading Test") << "the first step ran in Enter";
+  EXPECT_EQ(app.music->genre, "Test Genre");
+  EXPECT_EQ(app.music->artist, "Someone");
+  EXPECT_EQ(stage->StatusText(), "Now Loading. Please wait...");
+  std::vector<std::string> texts;
+  ASSERT_TRUE(headless_.IterateUntil(
+      [&] {
+        if (texts.empty() || texts.back() != stage->StatusText()) texts.push_back(stage->StatusText());
+        return stage->State() == PreGameStage::kWaiting;
+      },
+      3000));
+  EXPECT_EQ(texts.back(), "Load Complete. Press Any Key");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Loading key sounds 40 / 40"), texts.end())
+      << "the status text counts the key sounds";
+  EXPECT_EQ(app.music->key_sounds.LoadedCount(), 40);
+  EXPECT_EQ(app.music->mix_mode, 1);
+  EXPECT_TRUE(app.music->key_sounds.Play(40));
+  // Going back to the select screen gives the key sounds back.
+  app.ChangeStage(stage->OnKeyDown(0x011B), Fade::kNo);
+  EXPECT_EQ(app.music->key_sounds.At(1), nullptr);
+  EXPECT_EQ(app.sound->GetMixer()->BufferCount(), buffers_before);
+}
+
+TEST_F(ScriptSongLoadingTest, EscWhileKeySoundsLoadGoesBackAndStopsTheWorkers) {
+  App& app = headless_.app();
+  app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  const int buffers_before = app.sound->GetMixer()->BufferCount();  // on the select screen
+  Choose(WriteChart(dir_.Path(), 300));
+  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->key_sounds.Loading(); }, 3000));
+  EXPECT_EQ(stage->OnKeyDown(0x1C0D), STAGE_STAY) << "other keys wait for the load";
+  headless_.PushKey("Escape", true);
+  headless_.Iterate();
+  EXPECT_EQ(app.current_stage, app.stages[STAGE_SELECT].get());
+  EXPECT_FALSE(app.music->key_sounds.Loading());
+  EXPECT_EQ(app.music->key_sounds.At(1), nullptr);
+  EXPECT_EQ(app.sound->GetMixer()->BufferCount(), buffers_before);
+}
+
+TEST_F(ScriptSongLoadingTest, AChartThatCannotBeReadGoesBackToTheSelectScreen) {
+  App& app = headless_.app();
+  platform::TraceCapture trace;
+  Choose(dir_.Path() + "gone.bms");
+  headless_.IterateUntil([&] { return app.current_stage != app.stages[STAGE_PRE_GAME].get(); }, 300);
+  EXPECT_EQ(app.current_stage, app.stages[STAGE_SELECT].get());
+  EXPECT_TRUE(trace.Contains("Cannot play " + dir_.Path() + "gone.bms: the chart cannot be opened\n")) << trace.Text();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ inline constexpr size_t kMaxLineBytes = size_t{256} << 10;  // longer lines are 
 inline constexpr size_t kMaxObjects = 1'000'000;            // note objects kept per chart
 inline constexpr int kMaxMeasure = 999;                     // #mmmcc: three digits
 inline constexpr int kDefinitions = 36 * 36;                // #WAV00..#WAVZZ
-inline constexpr int kMaxKeySoundSlots = 256;               // numbers the library answers
+inline constexpr int kMaxKeySoundSlots = kDefinitions;      // numbers the library answers (0..1295)
 
 // Two base-36 digits ("0A", "zz") to 0..1295; nullopt for anything else.
 std::optional<int> Base36Pair(char high, char low);

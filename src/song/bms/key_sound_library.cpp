@@ -76,25 +76,15 @@ int KeySoundLibrary::Open(const std::string& path) {
 }
 
 void KeySoundLibrary::NumberKeySounds() {
-  // Definitions that sound, with a name; those of the player's keys first when there are more
-  // than the 255 numbers the program can load (a key without its sound is worse than a
-  // missing background sound).
-  std::vector<uint8_t> use(bms::kDefinitions, 0);  // 1 background, 2 player key
+  // Every definition that sounds and has a name gets a number, in the order of the
+  // definitions: a chart defines at most 1,295 (#WAV01..#WAVZZ), and the numbers go that far.
+  std::vector<uint8_t> use(bms::kDefinitions, 0);
   for (const bms::BmsEvent& e : events_) {
-    if (!Sounds(e.channel) || chart_.wav[e.value].empty()) continue;
-    use[e.value] = std::max<uint8_t>(use[e.value], e.channel == bms::kBackgroundChannel ? 1 : 2);
+    if (Sounds(e.channel) && !chart_.wav[e.value].empty()) use[e.value] = 1;
   }
   std::vector<int> chosen;
-  for (int pass = 2; pass >= 1; --pass) {
-    for (int d = 0; d < bms::kDefinitions; ++d) {
-      if (use[d] == pass && chosen.size() < bms::kMaxKeySoundSlots - 1) chosen.push_back(d);
-    }
-  }
-  std::sort(chosen.begin(), chosen.end());
-  const auto sounding = std::count_if(use.begin(), use.end(), [](uint8_t u) { return u != 0; });
-  if (static_cast<long>(chosen.size()) < sounding) {
-    platform::Trace("key sounds: more than %d key sounds; the rest stay silent\n",
-                    bms::kMaxKeySoundSlots - 1);
+  for (int d = 1; d < bms::kDefinitions && static_cast<int>(chosen.size()) < bms::kMaxKeySoundSlots - 1; ++d) {
+    if (use[d]) chosen.push_back(d);
   }
 
   std::vector<int> number_of(bms::kDefinitions, 0);

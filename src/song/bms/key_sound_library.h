@@ -21,13 +21,13 @@ enum class ChartReadResult : int {
 
 // The key-sound library: holds one Be-Music Script chart (bms, bme, bml, pms) at a time and
 // answers the program's questions about it. Times are ticks, 768 per quarter note, from the
-// start; channels are the library's (bms_channels.h); key sounds are numbered 1..255 in the
+// start; channels are the library's (bms_channels.h); key sounds are numbered 1..1295 in the
 // order of their #WAV numbers (0 is never a key sound).
 //
 // Call orders the program uses: the library scan calls Reset, ReadHeader, Reset, ReadHeader,
 // then Tempo, Level, FurtherNumber, PlayMode, IsWAV, IsMIDI, Artist, Genre, Subtitle, Title,
 // SubArtist; loading a song calls Reset, Open, Title, Artist, Genre, then KeySoundUsed and
-// KeySoundPath for 0..255. Any other order answers the same.
+// KeySoundPath for 0..1295. Any other order answers the same.
 class KeySoundLibrary {
  public:
   // Numbers for #RANDOM come from a generator seeded from the system until SeedRandom.
@@ -64,7 +64,7 @@ class KeySoundLibrary {
   // 1 when the chart names a #MIDIFILE that exists beside it.
   int IsMIDI() const { return has_midi_ ? 1 : 0; }
 
-  // 1 when key sound `number` (0..255) is played by an event of the opened chart.
+  // 1 when key sound `number` (0..1295) is played by an event of the opened chart.
   int KeySoundUsed(int number) const;
   // The file of key sound `number`, or empty when it is not used or its file is missing.
   const std::string& KeySoundPath(int number) const;
@@ -74,7 +74,7 @@ class KeySoundLibrary {
   int EventTime(int index) const;     // ticks; 0 for an index out of range
   int EventEndTime(int index) const;  // a long note's end, else its time
   int EventChannel(int index) const;  // 1 background, 3 tempo, 11..16 player keys
-  int EventValue(int index) const;    // key sound 1..255 (0: none), or the tempo on channel 3
+  int EventValue(int index) const;    // key sound 1..1295 (0: none), or the tempo on channel 3
   int EventJudged(int index) const;   // 1 once MarkEvent was called on it
   void MarkEvent(int index);
 

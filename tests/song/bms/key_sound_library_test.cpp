@@ -323,33 +323,34 @@ TEST(KeySoundLibraryFiles, ShiftJisNamesFindUtf8Files) {
   EXPECT_EQ(library.KeySoundPath(1), folder.Path("音.wav"));
 }
 
-TEST(KeySoundLibraryFiles, MoreSoundsThanNumbersKeepThePlayersKeys) {
-  // 300 background sounds, then one key sound with the highest definition.
+TEST(KeySoundLibraryFiles, EveryDefinedKeySoundGetsANumber) {
+  // Every definition a chart can make: #WAV01..#WAVZY as background sounds, #WAVZZ on a key.
   std::string body;
   const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   auto name = [&](int d) { return std::string{digits[d / 36], digits[d % 36]}; };
-  for (int d = 1; d <= 300; ++d) {
-    body += "#WAV" + name(d) + " s" + std::to_string(d) + ".wav\n";
-    body += "#" + std::string(3 - std::to_string(d).size(), '0') + std::to_string(d) + "01:" +
-            name(d) + "\n";
+  for (int d = 1; d < 1295; ++d) body += "#WAV" + name(d) + " s" + std::to_string(d) + ".wav\n";
+  for (int first = 1, measure = 0; first < 1295; first += 36, ++measure) {
+    body += "#" + std::string(3 - std::to_string(measure).size(), '0') + std::to_string(measure) + "01:";
+    for (int d = first; d < first + 36 && d < 1295; ++d) body += name(d);
+    body += "\n";
   }
   body += "#WAVZZ key.wav\n#00011:ZZ\n";
   ChartFolder folder;
   KeySoundLibrary library;
   ASSERT_EQ(library.Open(folder.Write("many.bms", body)), 0);
-  EXPECT_EQ(library.KeySoundUsed(255), 1);
-  EXPECT_EQ(library.KeySoundUsed(256), 0);
+  EXPECT_EQ(library.KeySoundUsed(1295), 1);
+  EXPECT_EQ(library.KeySoundUsed(1296), 0);
   EXPECT_EQ(library.KeySoundUsed(0), 0);
-  int silent = 0;
+  EXPECT_EQ(library.EventCount(), 1295);
   for (int i = 0; i < library.EventCount(); ++i) {
+    const int number = library.EventValue(i);
+    ASSERT_GE(number, 1) << "no key sound stays silent";
+    EXPECT_EQ(library.KeySounds()[number].definition, number) << "every definition is used";
     if (library.EventChannel(i) == 11) {
-      EXPECT_EQ(library.KeySounds()[library.EventValue(i)].name, "key.wav");
+      EXPECT_EQ(number, 1295);
+      EXPECT_EQ(library.KeySounds()[number].name, "key.wav");
     }
-    if (library.EventValue(i) == 0) ++silent;
-    EXPECT_LE(library.EventValue(i), 255);
   }
-  EXPECT_EQ(silent, 301 - 255);  // the sounds past the 255 numbers stay silent, as events
-  EXPECT_EQ(library.EventCount(), 301);
 }
 
 TEST(KeySoundLibraryCalls, LibraryScanOrder) {
