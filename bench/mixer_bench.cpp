@@ -1,5 +1,7 @@
-// The audio callback's cost: one 256-frame period with 8 playing buffers of mixed formats
-// (what a busy key-sound passage asks of the mixer).
+// The audio callback's cost: one 256-frame period (5.3 ms at 48 kHz) with 0 to 512 playing
+// buffers of mixed formats (charts start 20 and more key sounds in one instant, and long ones
+// keep sounding), and with 64 playing among the 1,295 loaded key sounds of the largest chart.
+// Run with --benchmark_repetitions=9 for the median.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -39,6 +41,31 @@ void BM_MixerPeriod(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 256);
 }
-BENCHMARK(BM_MixerPeriod)->Arg(8)->Arg(1)->Arg(0);
+BENCHMARK(BM_MixerPeriod)->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Arg(512);
+
+void BM_MixerPeriodAmongLoadedKeySounds(benchmark::State& state) {
+  Mixer mixer;
+  mixer.Prepare(48000, 256);
+  const int loaded = 1295;
+  const int playing = static_cast<int>(state.range(0));
+  std::vector<SoundBuffer> buffers;
+  const uint32_t bytes = 2 * 2 * 44100;  // one second of 16-bit stereo
+  std::vector<uint8_t> noise(bytes);
+  for (uint32_t b = 0; b < bytes; ++b) noise[b] = static_cast<uint8_t>((b * 2654435761u) >> 24);
+  for (int i = 0; i < loaded; ++i) {
+    auto buffer = mixer.CreateBuffer({2, 16, 44100}, bytes);
+    buffer->Write(0, noise);
+    // Spread over the slots, as sounds of a chart are.
+    if (i % (loaded / playing) == 0 && i / (loaded / playing) < playing) buffer->Play(PlayMode::kLoop);
+    buffers.push_back(std::move(*buffer));
+  }
+  std::vector<float> out(2 * 256);
+  for (auto _ : state) {
+    mixer.Render(out.data(), 256);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_MixerPeriodAmongLoadedKeySounds)->Arg(64);
 
 }  // namespace

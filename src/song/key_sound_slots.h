@@ -48,6 +48,9 @@ class KeySoundSlots {
   // Stops a load under way (no worker runs after it returns); the sounds loaded so far stay.
   void CancelLoad();
 
+  // Worker threads of the next loads (0, the default: one per core).
+  void SetDecodeThreads(int threads) { threads_ = threads; }
+
   // Stops and releases every sound and empties every slot (also stops a load under way).
   void Unload();
 
@@ -72,6 +75,7 @@ class KeySoundSlots {
   int failed_ = 0;
   int done_ = 0;
   int total_ = 0;
+  int threads_ = 0;
 };
 
 }  // namespace tam
