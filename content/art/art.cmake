@@ -54,6 +54,28 @@ list(APPEND tambala_art_pictures Level10.bmp)
 foreach(n RANGE 0 4)
   list(APPEND tambala_art_pictures BMX_ICON0${n}.bmp)
 endforeach()
+# The credits page and its table.
+list(APPEND tambala_art_pictures bgcredit.bmp credit.ini)
+# The tutorial: its captions, the screens it shows and the pieces of the select screen.
+list(APPEND tambala_art_pictures TUT_EVENT_101.bmp TUT_EVENT_301A.bmp TUT_EVENT_401a.bmp
+  TUT_EVENT_401.bmp TUT_EVENT_501a.bmp TUT_EVENT_601a.bmp TUT_EVENT_601.bmp TUT_EVENT_701a.bmp
+  TUT_EVENT_701.bmp TUT_EVENT_801a.bmp TUT_EVENT_801.bmp)
+foreach(n RANGE 0 5)
+  list(APPEND tambala_art_pictures TUT_EVENT_20${n}.bmp)
+endforeach()
+foreach(n RANGE 0 9)
+  list(APPEND tambala_art_pictures TUT_EVENT_30${n}.bmp)
+endforeach()
+foreach(n RANGE 0 7)
+  list(APPEND tambala_art_pictures TUT_EVENT_50${n}.bmp)
+endforeach()
+foreach(n RANGE 0 25)
+  if(n LESS 10)
+    list(APPEND tambala_art_pictures TUT_EVENT_3i0${n}.bmp)
+  else()
+    list(APPEND tambala_art_pictures TUT_EVENT_3i${n}.bmp)
+  endif()
+endforeach()
 list(TRANSFORM tambala_art_pictures PREPEND ${TAMBALA_PACK_STAGING}/ OUTPUT_VARIABLE tambala_art_outputs)
 
 file(GLOB tambala_art_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.txt)

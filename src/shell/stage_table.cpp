@@ -12,7 +12,9 @@
 #include "shell/stages/main_menu_stage.h"
 #include "shell/stages/open_stage.h"
 #include "shell/tam_stage.h"
+#include "stages/credit_stage.h"
 #include "stages/pre_game_stage.h"
+#include "stages/tutorial_stage.h"
 
 namespace tam {
 
@@ -25,7 +27,9 @@ void CreateStages(App& app) {
       {STAGE_GAME, [&] { return std::make_unique<GameStage>(app); }},
       {STAGE_GAME_SKIN, [&] { return std::make_unique<GameSkinStage>(app); }},
       {STAGE_POST, [&] { return std::make_unique<PostStage>(app); }},
+      {STAGE_CREDIT, [&] { return std::make_unique<CreditStage>(app); }},
       {STAGE_OPEN, [&] { return std::make_unique<OpenStage>(app); }},
+      {STAGE_TUTORIAL, [&] { return std::make_unique<TutorialStage>(app); }},
   };
   for (const auto& [id, make] : order) {
     app.stages[id] = make();

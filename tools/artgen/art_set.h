@@ -83,6 +83,11 @@ bool MakeMascotArt(ArtSet& set);
 bool MakeSelectArt(ArtSet& set);
 // The result screen's pictures and the loading screen's background.
 bool MakePostArt(ArtSet& set);
+// The credits page's background and the pack's credit.ini.
+bool MakeCreditArt(ArtSet& set);
+// The tutorial's captions and the screens it shows, composed from the other screens' pictures
+// (after every other generator).
+bool MakeTutorialArt(ArtSet& set);
 
 // The default skin of the skin play screen (plain files of the program's skin folder, not
 // pack members): note.bmp and lnote.bmp, note00..15.bmp, lnote00..15.bmp, bar0..6.bmp and

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "preview_draw.h"
+#include "game_preview.h"
 #include "art/canvas.h"
 #include "art/colour.h"
 #include "art/preview_png.h"
@@ -74,6 +75,8 @@ void Ring(Bitmap& dst, int cx, int cy, int h, int pen, uint8_t colour) {
     }
   }
 }
+
+}  // namespace
 
 // One frame of play for `character`: keys held and released, notes and hold notes in every
 // lane, gauges, lamps, level bars, the mascot, a judgement and a hit ring. Texts are added
@@ -185,6 +188,8 @@ void DrawTexts(art::Canvas& canvas, const ArtSet& set, const platform::Palette& 
   const art::Font bonus{set.Fonts().Bold(), 14};
   art::DrawLabel(cr, bonus, "+6", 234 + 27 * 3, 433, art::Align::kCentre, {.fill = colour(18)});
 }
+
+namespace {
 
 bool WriteCanvas(const art::Canvas& canvas, const std::string& path) {
   return cairo_surface_write_to_png(canvas.Surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
