@@ -145,6 +145,8 @@ StepDrawing SceneTwoStep(int step) {
   auto c = [](int n, Point at) { return Draw{K::kCaption, n, at}; };
   auto i = [](int n, Point at) { return Draw{K::kImage, n, at}; };
   StepDrawing d;
+  // The mascot chosen in steps 17 to 19 stays on the screen for the rest of the scene.
+  const std::vector<Draw> mascot = step >= 20 ? std::vector<Draw>{i(6, P)} : std::vector<Draw>{};
   switch (step) {
     case 0: case 2: break;
     case 1: d.draws = {c(0, A)}; break;
@@ -180,6 +182,7 @@ StepDrawing SceneTwoStep(int step) {
       if (step >= 23 && step <= 34) d.draws = {i(2, B), i(step - 15, Q)};
       break;
   }
+  d.draws.insert(d.draws.begin(), mascot.begin(), mascot.end());
   return d;
 }
 

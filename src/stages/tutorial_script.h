@@ -59,7 +59,8 @@ SceneState SceneOneState(int32_t t, Point mouse);
 SceneState StateAt(int scene, int32_t t, Point pointer, Point mouse);
 
 // What one step of scene 2 draws: pictures in order, then the pointer; click kind -1 for none,
-// 0 and 1 the click sound, 2 the mouse-over sound.
+// 0 and 1 the click sound, 2 the mouse-over sound. From step 20 on the mascot chosen in steps
+// 17 to 19 (image 6) is drawn first, so that it does not turn back into the first one.
 struct Draw {
   enum class Kind { kCaption, kImage } kind;
   int index;  // TUT_EVENT_3%02d.bmp for captions, TUT_EVENT_3i%02d.bmp for images

@@ -91,9 +91,10 @@ TEST(TutorialScriptTest, SceneTwoDrawingAndClicks) {
   EXPECT_EQ(SceneTwoStep(5).click, 1);
   EXPECT_EQ(SceneTwoStep(18).draws,
             (std::vector<Draw>{{K::kImage, 2, {433, 121}}, {K::kImage, 5, {291, 233}}}));
-  EXPECT_EQ(SceneTwoStep(23).draws,
-            (std::vector<Draw>{{K::kImage, 2, {433, 121}}, {K::kImage, 8, {313, 220}}}));
-  EXPECT_EQ(SceneTwoStep(34).draws[1].index, 19);
+  EXPECT_EQ(SceneTwoStep(23).draws, (std::vector<Draw>{{K::kImage, 6, {291, 233}},
+                                                       {K::kImage, 2, {433, 121}},
+                                                       {K::kImage, 8, {313, 220}}}));
+  EXPECT_EQ(SceneTwoStep(34).draws[2].index, 19);
   EXPECT_EQ(SceneTwoStep(46).click, 2);
   EXPECT_EQ(SceneTwoStep(48).draws.back(), (Draw{K::kCaption, 9, {30, 332}}));
   // Every caption and image is shown by some step; the clicks are the steps of the table.

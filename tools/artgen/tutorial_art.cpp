@@ -37,9 +37,14 @@ constexpr const char* kSongGenre = "Pop";
 constexpr const char* kSongArtist = "Brasswood Studio";
 constexpr const char* kSongLength = "Length 02:07";
 constexpr int kSongLevel = 4;
-constexpr const char* kSongPart = "Bright Acoustic Piano";
-constexpr int kSongPartClass = 0;  // a piano
-constexpr const char* kSongParts = "1/5";
+// Its first two parts (program 2 and program 49 of the General MIDI list) of five.
+struct Part {
+  const char* counter;
+  const char* name;
+  int instrument_class;
+  int colour;
+};
+constexpr Part kSongParts[] = {{"1/5", "Bright Acoustic Piano", 0, 139}, {"2/5", "String Ensemble 1", 4, 134}};
 constexpr const char* kPlayerName = "NEWCOMER";
 // The play keys as the program starts with them (lanes 0 to 6).
 constexpr const char* kLaneKeys[] = {"A", "S", "C", "Space", "M", "L", ";"};
@@ -210,8 +215,7 @@ struct SelectState {
   std::string name = "PLAYER";
   bool editing = false;
   bool song = false;      // the info board shows the song
-  bool mix = false;       // the part board shows the mix part (with `song`)
-  bool part = false;      // the part board shows the first part (with `song`)
+  int part = -1;          // the part board shows this part of kSongParts, or the mix part (-2)
 };
 
 Screen ComposeSelect(const ArtSet& set, const SelectState& s) {
@@ -231,7 +235,7 @@ Screen ComposeSelect(const ArtSet& set, const SelectState& s) {
   for (size_t j = 0; j < lines.size(); ++j) screen.Text(lines[j], 442, 129 + 14.0 * j - 1, 214);
   screen.Text(mascot::Cast()[static_cast<size_t>(s.mascot)].name, kMascotNameX, kMascotNameY - 5, 18, 8,
               Align::kCentre);
-  screen.Text(s.editing ? s.name + "_" : s.name, kNameCentreX, kNameCentreY - 4.5, s.editing ? 18 : 47, 8,
+  screen.Text(s.editing ? s.name + "_" : s.name, kNameCentreX, kNameCentreY - 4, s.editing ? 18 : 47, 7,
               Align::kCentre);
   if (s.song) {
     char level[16];
@@ -243,16 +247,17 @@ Screen ComposeSelect(const ArtSet& set, const SelectState& s) {
     screen.Text("Leader", 25, 86, 18, 8);
     screen.Text(std::string("Made by ") + kSongArtist + ", Sequencer tamc", 25, 98, 134);
   }
-  if (s.song && s.mix) Blit(px, Pic(set, "select_synthmode.bmp"), kSynthModeX, kSynthModeY, std::nullopt);
-  if (s.song && s.part) {
-    const std::string inst = "Inst" + std::to_string(kSongPartClass) + ".bmp";
+  if (s.song && s.part == -2) Blit(px, Pic(set, "select_synthmode.bmp"), kSynthModeX, kSynthModeY, std::nullopt);
+  if (s.song && s.part >= 0) {
+    const Part& part = kSongParts[s.part];
+    const std::string inst = "Inst" + std::to_string(part.instrument_class) + ".bmp";
     Blit(px, Pic(set, inst), kInstX, kInstY, 236);
     Blit(px, Pic(set, inst), kCardInstX, kCardInstY, 236);
     Blit(px, Pic(set, "select_instmode.bmp"), kInstModeX, kInstModeY, std::nullopt);
-    screen.Text(kSongParts, 614, 24, 18, 8, Align::kRight);
-    screen.Text(kSongPart, 466, 24, 139, 8);
+    screen.Text(part.counter, 614, 24, 18, 8, Align::kRight);
+    screen.Text(part.name, 466, 24, part.colour, 8);
   }
-  if (s.song && (s.mix || s.part)) screen.Text("LEFT/RIGHT : Mode Change", 533, 101, 139, 8, Align::kCentre);
+  if (s.song && s.part != -1) screen.Text("LEFT/RIGHT : Mode Change", 533, 101, 139, 8, Align::kCentre);
   return screen;
 }
 
@@ -271,9 +276,9 @@ bool MakeSelectScene(ArtSet& set) {
   // Where the pieces go back on the screen (the tutorial's positions) and their sizes.
   constexpr int kListX = 433, kListY = 121, kListW = 192, kListH = 310;
   constexpr int kMascotX = 291, kMascotY = 233, kMascotW = 76, kMascotH = 59;
-  constexpr int kNameX = 313, kNameY = 219, kNameW = 52, kNameH = 10;
+  constexpr int kNameX = 313, kNameY = 220, kNameW = 54, kNameH = 11;
   constexpr int kPartX = 434, kPartY = 10, kPartW = 190, kPartH = 104;
-  constexpr int kInfoW = 432, kInfoH = 118;
+  constexpr int kInfoW = 640, kInfoH = 118;
 
   SelectState start;
   if (!AddScreen(set, "TUT_EVENT_301A.bmp", ComposeSelect(set, start).Image())) return false;
@@ -287,7 +292,7 @@ bool MakeSelectScene(ArtSet& set) {
   if (!list(0, {.cursor = 0}) || !list(1, {.cursor = 1}) || !list(2, {.in_folder = true, .cursor = 0}) ||
       !list(3, {.in_folder = true, .cursor = 2}))
     return false;
-  // The mascot arrows: the next three mascots.
+  // The mascot arrows: the next three mascots (the last one stays for the rest of the scene).
   for (int i = 0; i < 3; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "TUT_EVENT_3i%02d.bmp", 4 + i);
@@ -310,15 +315,16 @@ bool MakeSelectScene(ArtSet& set) {
   if (!list(20, {.in_folder = true, .cursor = 4}) || !list(21, {.in_folder = true, .cursor = 4}) ||
       !list(22, {.in_folder = true, .cursor = 3}))
     return false;
-  const SelectState chosen{.in_folder = true, .cursor = 3, .mascot = 3, .name = typed, .song = true, .part = true};
+  // The chosen song: its boards across the top with the first part, then the next part and
+  // the mix part on the part board.
+  SelectState chosen{.in_folder = true, .cursor = 3, .mascot = 3, .name = typed, .song = true, .part = 0};
   if (!AddOpaqueCut(set, "TUT_EVENT_3i23.bmp", ComposeSelect(set, chosen).Image(), 0, 0, kInfoW, kInfoH))
     return false;
+  chosen.part = 1;
   if (!AddOpaqueCut(set, "TUT_EVENT_3i24.bmp", ComposeSelect(set, chosen).Image(), kPartX, kPartY, kPartW, kPartH))
     return false;
-  SelectState mix = chosen;
-  mix.part = false;
-  mix.mix = true;
-  return AddOpaqueCut(set, "TUT_EVENT_3i25.bmp", ComposeSelect(set, mix).Image(), kPartX, kPartY, kPartW, kPartH);
+  chosen.part = -2;
+  return AddOpaqueCut(set, "TUT_EVENT_3i25.bmp", ComposeSelect(set, chosen).Image(), kPartX, kPartY, kPartW, kPartH);
 }
 
 // ---- The loading, play, result and menu screens ----
