@@ -6,6 +6,7 @@
 
 #include "play/judgement.h"
 #include "platform/trace.h"
+#include "results/ordinal.h"
 #include "results/score_table.h"
 #include "shell/app.h"
 #include "song/bms_entry.h"
@@ -160,11 +161,12 @@ void PostStage::CountUpStep() {
 std::string PostStage::PlaceMessage() const {
   const int pct = PlayerPercent() / 100;
   switch (rank_pos_) {
-    case 0: return Printf("You Got %dst! %02d%%", 1, pct);
-    case 1: return Printf("You Got %dnd! %02d%%", 2, pct);
-    case 2: return Printf("You Got %drd! %02d%%", 3, pct);
+    case 0:
+    case 1:
+    case 2: return Printf("You Got %s! %02d%%", Ordinal(rank_pos_ + 1).c_str(), pct);
     case kNotPlaced: return Printf("More Practice! %02d%%", pct);
-    default: return Printf("You Got %dth %02d%%", rank_pos_ + 1, pct);
+    // English ordinals all the way down the table: "21st", "42nd", never "41th".
+    default: return Printf("You Got %s %02d%%", Ordinal(rank_pos_ + 1).c_str(), pct);
   }
 }
 
@@ -174,11 +176,8 @@ std::string PostStage::NeedMessage() const {
   auto need = [&](int i) { return static_cast<long long>(app_.music->GetScoreEntry(i).score - displayed); };
   switch (rank_pos_) {
     case 0: return "You are a Best Ranker!";
-    case 1: return Printf("You Need %lld Points to Get 1st Rank", need(0));
-    case 2: return Printf("You Need %lld Points to Get 2nd Rank", need(1));
-    case 3: return Printf("You Need %lld Points to Get 3rd Rank", need(2));
     case kNotPlaced: return Printf("You Need %lld Points to be a Ranker", need(49));
-    default: return Printf("You Need %lld Points to Get %dth Rank", need(rank_pos_ - 1), int{rank_pos_});
+    default: return Printf("You Need %lld Points to Get %s Rank", need(rank_pos_ - 1), Ordinal(rank_pos_).c_str());
   }
 }
 

@@ -70,11 +70,8 @@ void PaintPostScene(cairo_t* cr, const art::FontFaces& fonts, Rgb row_fill) {
                                  double(kMessageBottom - kMessageTop)},
                      "");
   art::LightPool(cr, 300, 362, 200, 30, scene::kAmber, 0.12);
-  // Button column: sockets for record and send (their pictures are drawn only when allowed),
-  // retry and select unlit.
-  for (int i = 0; i < 2; ++i) {
-    screen::PaintRecess(cr, ButtonRect(kButtons[i]).Inset(2), Hex(0x0c0806));
-  }
+  // Button column: record and send are drawn over the wall only for songs with ranking (their
+  // places show the wall otherwise, never an empty socket); retry and select unlit.
   screen::PaintButton(cr, fonts, ButtonRect(kButtons[2]), "RETRY", Lit::kOff);
   screen::PaintButton(cr, fonts, ButtonRect(kButtons[3]), "SELECT", Lit::kOff);
   art::DrawLabel(cr, {fonts.Bold(), 7}, "R", kButtons[2].left - 6, kButtons[2].top + 17,
