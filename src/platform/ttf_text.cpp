@@ -26,8 +26,12 @@ bool ContainsHangul(std::string_view utf8) {
 
 std::string TtfFont::FindFontFile(const std::string& face, bool bold, bool hangul) {
   (void)face;  // every face the program names maps onto the same two families
-  const char* latin_regular[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-  const char* latin_bold[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  // "Verdana" is narrow for its height; DejaVu Sans Condensed comes closest to its widths, so the
+  // texts fit the fields laid out for it. Plain DejaVu Sans stands in without the extra fonts.
+  const char* latin_regular[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  const char* latin_bold[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
+                              "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
   const char* hangul_regular[] = {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
                                   "/usr/share/fonts/truetype/nanum/NanumBarunGothic.ttf"};
   const char* hangul_bold[] = {"/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf",

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx/graphic_manager.h"
@@ -38,8 +39,16 @@ class GameScreen {
   // picture (0 while hidden), the panel pictures and the speed digit.
   void DrawPanel(int mode_picture, bool hidden, int speed);
   // The seven keys in their drawing order with their beams, from the human part's key state at
-  // wall clock `now` (microseconds).
+  // wall clock `now` (microseconds), and under each key the name of the key that plays its lane
+  // in the current settings (so a rebinding shows at once).
   void DrawKeys(const SongTrack& track, uint32_t now);
+  // A text of the balloon (tempo, part, time): EngOnly20, centred on x 520 from `y`, shortened
+  // with an ellipsis to the balloon's width.
+  void DrawBalloonText(int y, uint8_t colour, const std::string& text);
+  // The name shown under a lane key for virtual-key code `code`, short enough for the key.
+  std::string LaneKeyLabel(uint32_t code) const;
+  // The song title as the background shows it: shortened with an ellipsis to its field.
+  const std::string& TitleText() const { return title_text_; }
   // Progress, tempo and volume gauges.
   void DrawGauges(const Gauge& progress, const Gauge& tempo, const Gauge& volume);
   // The last judgement (its text, and the combo after a press above `combo_threshold` points),
@@ -53,6 +62,7 @@ class GameScreen {
   void BuildBackground(TitleColours title_colours, int text_color);
 
   App& app_;
+  std::string title_text_;
   Sprite* background_ = nullptr;
   std::array<Sprite*, 7> key_pressed_{};
   std::array<Sprite*, 7> key_released_{};

@@ -217,19 +217,15 @@ void GameStage::DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite
 }
 
 void GameStage::DrawTexts() {
-  platform::Surface& dc = app_.Dc();
   const CTamMusic& music = *app_.music;
-  app_.UseKitFont(KitFontId::kEngOnly20);
-  dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
   const bool flicker = music.song_clock - music.last_tempo_change < 1300;
-  dc.SetColor(flicker ? static_cast<uint8_t>(platform::RandomBelow(255)) : static_cast<uint8_t>(text_color_));
-  dc.DrawText(520, 159, tempo_text_);
+  screen_.DrawBalloonText(159, flicker ? static_cast<uint8_t>(platform::RandomBelow(255)) : static_cast<uint8_t>(text_color_),
+                          tempo_text_);
   const int code = CurrentLaneCode();
   const SongTrack& part = music.tracks[static_cast<size_t>(code)];
-  dc.SetColor(kNoteColours[static_cast<size_t>(code)].c0);
-  dc.DrawText(520, 177, Printf("%d %s", code + 1, music.Instruments().Name(part.instrument_index).c_str()));
-  dc.SetColor(static_cast<uint8_t>(text_color_));
-  dc.DrawText(520, 195, time_text_);
+  screen_.DrawBalloonText(177, kNoteColours[static_cast<size_t>(code)].c0,
+                          Printf("%d %s", code + 1, music.Instruments().Name(part.instrument_index).c_str()));
+  screen_.DrawBalloonText(195, static_cast<uint8_t>(text_color_), time_text_);
 }
 
 void GameStage::DrawMeters() {

@@ -43,6 +43,8 @@ class GameStage : public TamStage {
   PlayState& Play() { return *play_; }
   const std::string& TempoText() const { return tempo_text_; }
   const std::string& TimeText() const { return time_text_; }
+  // The screen's shared parts (background with the title, keys with their names).
+  const GameScreen& Screen() const { return screen_; }
   bool JudgementDisplay() const { return show_judgement_; }
   bool LevelBars() const { return show_level_bars_; }
 

@@ -52,6 +52,54 @@ TEST_F(GameStageTest, EscapeLeadsToTheResultInMixModeAndToTheSelectScreenOtherwi
   EXPECT_EQ(game_->OnActivate(2), STAGE_STAY);
 }
 
+TEST_F(GameStageTest, TheKeyNamesUnderTheLanesFollowARebinding) {
+  Start(0);
+  App& app = headless_.app();
+  // The pixels under lane `lane`'s key, as the last finished page shows them.
+  auto under = [&](int lane) {
+    game_->Draw();
+    const platform::Bitmap page = app.display->Snapshot();
+    std::vector<uint8_t> pixels;
+    for (int y = 462; y < 480; ++y)
+      for (int x = 221 + 27 * lane; x < 248 + 27 * lane; ++x) pixels.push_back(page.At(x, y));
+    return pixels;
+  };
+  const auto lane0 = under(0), lane6 = under(6);
+  EXPECT_EQ(game_->Screen().LaneKeyLabel(app.settings.lane_keys[0]), "A");
+  app.settings.lane_keys[0] = 0x51;  // Q
+  EXPECT_NE(under(0), lane0) << "the new key's name shows at once";
+  EXPECT_EQ(under(6), lane6);
+  app.settings.lane_keys[0] = 0x41;
+  EXPECT_EQ(under(0), lane0);
+}
+
+TEST_F(GameStageTest, KeyLabelsAreShortEnoughForTheKeys) {
+  Start(0);
+  const GameScreen& screen = game_->Screen();
+  const auto& font = headless_.app().kit_fonts[static_cast<size_t>(KitFontId::kEngOnly8)];
+  ASSERT_TRUE(font);
+  const struct {
+    uint32_t code;
+    const char* label;
+  } cases[] = {{0x41, "A"}, {0xBA, ";"}, {0x20, "Space"}, {0x31, "1"}, {0x25, "Left"}};
+  for (const auto& c : cases) EXPECT_EQ(screen.LaneKeyLabel(c.code), c.label) << c.code;
+  for (uint32_t code : {0x0Du, 0xA0u, 0xA3u, 0x90u, 0xFEu, 0x70u, 0x60u, 0x1Cu})
+    EXPECT_LE(font->TextWidth(screen.LaneKeyLabel(code)), 26) << code;
+}
+
+TEST_F(GameStageTest, ALongTitleEndsInAnEllipsisInsideItsField) {
+  Start(0);
+  App& app = headless_.app();
+  EXPECT_EQ(game_->Screen().TitleText(), "Short");
+  app.music->title = "Blue Alley Walk in the Long Summer Rain";
+  app.ChangeStage(STAGE_GAME, Fade::kNo);
+  const std::string shown = game_->Screen().TitleText();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
+  EXPECT_EQ(app.music->title.rfind(shown.substr(0, shown.size() - 3), 0), 0u) << "the title's beginning";
+  EXPECT_LE(app.large_font->TextWidth(shown), 615 - 433 - 1) << "shadow included, inside the field";
+}
+
 TEST_F(GameStageTest, KeysOfThePlayScreen) {
   Start(0);
   App& app = headless_.app();
