@@ -67,7 +67,8 @@ SceneState TimedState(const TimedScript& script, int32_t t) {
 }
 
 Point TimedPointer(const TimedScript& script, int32_t t, Point start) {
-  Point at = start;
+  // A script whose first glide starts with the scene starts its pointer where that glide does.
+  Point at = !script.glides.empty() && script.glides[0].step == 0 ? script.first_from : start;
   Point from = script.first_from;
   for (const Glide& g : script.glides) {
     const int32_t a = g.step == 0 ? 0 : script.marks[g.step - 1];

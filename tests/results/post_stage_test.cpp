@@ -87,25 +87,27 @@ TEST_F(PostStageTest, CountUpStepsForSixtyAndSixtyOnePoints) {
 }
 
 TEST_F(PostStageTest, PlacesReadAsEnglishOrdinals) {
-  // A table of 45 scores 1000, 990, ... 560; the player's score lands below entry `rank - 1`.
+  // A table of 45 scores 10000, 9800, ... 1200; the player's score is 20 below entry
+  // `rank_pos - 1`, far enough above the next entry that the count-up's last step (the live
+  // place is not updated after it) does not pass it.
   const struct {
     int rank_pos;
     const char* place;
     const char* need;
-  } cases[] = {{20, "You Got 21st 80%", "You Need 5 Points to Get 20th Rank"},
-               {21, "You Got 22nd 79%", "You Need 5 Points to Get 21st Rank"},
-               {40, "You Got 41st 60%", "You Need 5 Points to Get 40th Rank"},
-               {41, "You Got 42nd 59%", "You Need 5 Points to Get 41st Rank"},
-               {3, "You Got 4th 97%", "You Need 5 Points to Get 3rd Rank"}};
+  } cases[] = {{20, "You Got 21st 61%", "You Need 20 Points to Get 20th Rank"},
+               {21, "You Got 22nd 59%", "You Need 20 Points to Get 21st Rank"},
+               {40, "You Got 41st 21%", "You Need 20 Points to Get 40th Rank"},
+               {41, "You Got 42nd 19%", "You Need 20 Points to Get 41st Rank"},
+               {3, "You Got 4th 95%", "You Need 20 Points to Get 3rd Rank"}};
   std::string table;
   for (int i = 0; i < 45; ++i) {
     char line[32];
-    std::snprintf(line, sizeof line, "p%d %x\n", i, 1000 - 10 * i);
+    std::snprintf(line, sizeof line, "p%d %x\n", i, 10000 - 200 * i);
     table += line;
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rank_pos);
-    Enter(false, 1000 - 10 * (c.rank_pos - 1) - 5, 1000, table);
+    Enter(false, 10000 - 200 * (c.rank_pos - 1) - 20, 10000, table);
     StepsToFinish();
     EXPECT_EQ(post_->RankPos(), c.rank_pos);
     EXPECT_EQ(post_->PlaceMessage(), c.place);
