@@ -152,9 +152,12 @@ void GameScreen::DrawKeys(const SongTrack& track, uint32_t now) {
   for (int lane = 0; lane < 7; ++lane) {
     const std::string label = LaneKeyLabel(app_.settings.lane_keys[static_cast<size_t>(lane)]);
     const int x = BeamX(lane) + 13;
-    dc.SetColor(kKeyNameShadow);
-    dc.DrawText(x + 1, kKeyNameBottom + 1, label);
-    dc.SetColor(kKeyNameColour);
+    // Black on the light keys (lanes 0, 2, 4, 6); white with a black shadow on the dark ones.
+    if (lane % 2 == 1) {
+      dc.SetColor(kKeyNameShadow);
+      dc.DrawText(x + 1, kKeyNameBottom + 1, label);
+    }
+    dc.SetColor(lane % 2 == 1 ? kKeyNameColour : kKeyNameShadow);
     dc.DrawText(x, kKeyNameBottom, label);
   }
 }
