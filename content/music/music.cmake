@@ -4,7 +4,8 @@ set(tambala_music
   main_bgm.tune Common/wav/Main_bgm.wav
   select_bgm.tune Common/wav/Select_bgm.wav
   pre_bgm.tune Common/wav/pre_bgm.wav
-  credit_bgm.tune Common/wav/Credit_bgm.wav)
+  credit_bgm.tune Common/wav/Credit_bgm.wav
+  option_bgm.tune Common/wav/option_bgm.wav)
 # The loading screen's tune for each genre of the genre table (Pop, New Age, TECHNO, Rock,
 # Soundtrack, Game N'Anime, Jazz, CenturyEnd, Classical, Other).
 foreach(genre 00 01 02 03 04 05 06 07 08 09)

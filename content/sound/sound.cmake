@@ -6,7 +6,8 @@ set(tambala_sound_names
   Main_cd_move.wav
   Select_list_move.wav Select_dir_move.wav select_char_move.wav select_inst_move.wav
   Post_scoreup_slow.wav Post_scoreup_fast.wav Post_scoreup_end.wav post_1st.wav post_ranker.wav
-  post_unranker.wav)
+  post_unranker.wav option_focus_move.wav option_focus_decide.wav option_Mouse_on.wav
+  option_Mouse_decide.wav)
 list(TRANSFORM tambala_sound_names PREPEND ${TAMBALA_DATA_DIR}/Common/wav/ OUTPUT_VARIABLE tambala_sound_outputs)
 
 add_custom_command(

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "options/option_stage.h"
 #include "play/stages/game_skin_stage.h"
 #include "play/stages/game_stage.h"
 #include "results/post_stage.h"
@@ -30,6 +31,7 @@ void CreateStages(App& app) {
       {STAGE_CREDIT, [&] { return std::make_unique<CreditStage>(app); }},
       {STAGE_OPEN, [&] { return std::make_unique<OpenStage>(app); }},
       {STAGE_TUTORIAL, [&] { return std::make_unique<TutorialStage>(app); }},
+      {STAGE_OPTION, [&] { return std::make_unique<OptionStage>(app); }},
   };
   for (const auto& [id, make] : order) {
     app.stages[id] = make();

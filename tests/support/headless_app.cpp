@@ -9,15 +9,20 @@
 
 namespace tam::testing_support {
 
-HeadlessApp::HeadlessApp(const Edition& edition) {
+HeadlessApp::HeadlessApp(const Edition& edition) { Start(edition, own_home_.Path()); }
+
+HeadlessApp::HeadlessApp(const Edition& edition, const std::string& home) { Start(edition, home); }
+
+void HeadlessApp::Start(const Edition& edition, const std::string& home) {
+  home_ = home;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("TAMBALA_DATA", TAMBALA_DATA_DIR, 1);
   // The player's folders of this run: settings, score tables and caches never reach the real
   // home or the build's program directory.
-  setenv("XDG_CONFIG_HOME", (home_.Path() + "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home_.Path() + "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home_.Path() + "cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home_ + "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home_ + "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home_ + "cache").c_str(), 1);
   app_ = std::make_unique<App>(edition, clock_);
   ProgramOptions options;
   options.headless = true;

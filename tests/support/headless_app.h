@@ -13,12 +13,15 @@ namespace tam::testing_support {
 class HeadlessApp {
  public:
   explicit HeadlessApp(const Edition& edition = kEdition10P);
+  // A run that uses the player's folders below `home` (ending with '/'), made by an earlier run:
+  // a restart of the program.
+  HeadlessApp(const Edition& edition, const std::string& home);
   ~HeadlessApp();
   App& app() { return *app_; }
   platform::TestClock& clock() { return clock_; }
   // The private folder that holds this run's XDG_CONFIG_HOME ("config/"), XDG_DATA_HOME
   // ("data/") and XDG_CACHE_HOME ("cache/"); ends with '/'.
-  const std::string& Home() const { return home_.Path(); }
+  const std::string& Home() const { return home_; }
   // One main-loop iteration.
   void Iterate();
   // Iterations until `done` answers true or `max_iterations` ran; answers whether it did.
@@ -35,7 +38,9 @@ class HeadlessApp {
   void PushMouse(int type, int x, int y);
 
  private:
-  res::TempDirectory home_;  // the player's folders of this run: never the real ones
+  void Start(const Edition& edition, const std::string& home);
+  res::TempDirectory own_home_;  // the player's folders of this run: never the real ones
+  std::string home_;
   platform::TestClock clock_;
   std::unique_ptr<App> app_;
 };

@@ -83,6 +83,8 @@ bool MakeMascotArt(ArtSet& set);
 bool MakeSelectArt(ArtSet& set);
 // The result screen's pictures and the loading screen's background.
 bool MakePostArt(ArtSet& set);
+// The options screen: background, pointer, setting highlights, dialogs and the gauge.
+bool MakeOptionArt(ArtSet& set);
 // The credits page's background and the pack's credit.ini.
 bool MakeCreditArt(ArtSet& set);
 // The tutorial's captions and the screens it shows, composed from the other screens' pictures

@@ -1,0 +1,408 @@
+#include "options/option_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "play/lane_keys.h"
+#include "platform/png_file.h"
+#include "res/temp_directory.h"
+#include "shell/app.h"
+#include "song/tam_music.h"
+#include "sound/ear_ds.h"
+#include "sound/performance_ports.h"
+#include "support/headless_app.h"
+
+namespace tam {
+namespace {
+
+using namespace dialog_key;
+
+platform::InputEvent At(int x, int y, platform::EventKind kind = platform::EventKind::kMouseDown) {
+  platform::InputEvent e;
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+// A port list made in the test: `usable` says which ports can be opened.
+class FakePorts : public MidiPortChoice {
+ public:
+  explicit FakePorts(std::vector<std::string> names, std::vector<bool> usable)
+      : names_(std::move(names)), usable_(std::move(usable)) {}
+  int Count() const override { return static_cast<int>(names_.size()); }
+  std::string Description(int index) const override { return names_[static_cast<size_t>(index)]; }
+  int Current() const override { return current_; }
+  bool Select(int index) override {
+    ++selections_;
+    if (!usable_[static_cast<size_t>(index)]) return false;
+    current_ = index;
+    return true;
+  }
+  int current_ = 0;
+  int selections_ = 0;
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<bool> usable_;
+};
+
+class OptionStageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App& app = headless_.app();
+    app.ChangeStage(STAGE_OPTION, Fade::kNo);
+    stage_ = static_cast<OptionStage*>(app.stages[STAGE_OPTION].get());
+    ASSERT_EQ(app.current_stage, stage_);
+  }
+  App& app() { return headless_.app(); }
+  VDLg& OpenDialog(int item) {
+    while (stage_->Selected() > item) stage_->OnKeyDown(kUp);
+    while (stage_->Selected() < item) stage_->OnKeyDown(kDown);
+    stage_->OnKeyDown(kEnter);
+    EXPECT_EQ(stage_->ActiveDialog(), &stage_->Dialog(item));
+    return stage_->Dialog(item);
+  }
+  // Writes the frame to $TAMBALA_SHOT_DIR/<name>.png when that variable is set (for looking).
+  void Shot(const char* name) {
+    stage_->Draw();
+    if (const char* dir = std::getenv("TAMBALA_SHOT_DIR"))
+      platform::WritePngFile(std::string(dir) + "/" + name + ".png", app().display->Snapshot());
+  }
+  testing_support::HeadlessApp headless_;
+  OptionStage* stage_ = nullptr;
+};
+
+TEST_F(OptionStageTest, SpeedStopsAtThreeAndTwelveByKeysAndButtons) {
+  auto& dialog = static_cast<VDLgSpeed&>(OpenDialog(OptionStage::kSpeed));
+  const platform::Rect slower = VDLgSpeed::kButtons[VDLgSpeed::kSlower];
+  const platform::Rect faster = VDLgSpeed::kButtons[VDLgSpeed::kFaster];
+  const struct {
+    int from;
+    bool key;  // by key (Left/Right) or by the arrow buttons
+    bool slower;
+    int expected;
+  } cases[] = {
+      {3, true, false, 3}, {3, false, false, 3}, {12, true, true, 12}, {12, false, true, 12},
+      {3, true, true, 4},  {12, false, false, 11}, {7, true, false, 6}, {7, false, true, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from << (c.key ? " key" : " button") << (c.slower ? " slower" : " faster"));
+    app().music->SetSpeed(c.from);
+    dialog.Prepare();
+    if (c.key) EXPECT_FALSE(dialog.OnKeyDown(c.slower ? kLeft : kRight));
+    else EXPECT_FALSE(dialog.OnMouseDown(c.slower ? At(slower.left + 3, slower.top + 3) : At(faster.left + 3, faster.top + 3)));
+    EXPECT_EQ(app().settings.speed, c.expected);
+    EXPECT_EQ(dialog.Edge(), VDLgSpeed::GaugeEdge(c.expected));
+  }
+  EXPECT_EQ(VDLgSpeed::GaugeEdge(3), VDLgSpeed::kGauge.right);
+}
+
+TEST_F(OptionStageTest, SpeedGaugeLeftPartChangesNothingAndItsRightEndIsThree) {
+  auto& dialog = static_cast<VDLgSpeed&>(OpenDialog(OptionStage::kSpeed));
+  app().music->SetSpeed(8);
+  const int y = VDLgSpeed::kGauge.top + 5;
+  for (int x = VDLgSpeed::kGauge.left; VDLgSpeed::SpeedAt(x) > 12; ++x) {
+    dialog.OnMouseDown(At(x, y));
+    ASSERT_EQ(app().settings.speed, 8) << x;
+  }
+  dialog.OnMouseDown(At(VDLgSpeed::kGauge.right - 1, y));
+  EXPECT_EQ(app().settings.speed, 3);
+  EXPECT_EQ(dialog.Edge(), VDLgSpeed::kGauge.right);
+  dialog.OnMouseDown(At(VDLgSpeed::kGauge.left + 60, y));
+  EXPECT_EQ(app().settings.speed, 12);
+}
+
+TEST_F(OptionStageTest, VolumeGaugeGivesMultiplesOfFiveAndIsHeardAtOnce) {
+  auto& dialog = OpenDialog(OptionStage::kVolume);
+  const int y = VDLgVolume::kGauge.top + 5;
+  for (int x = VDLgVolume::kGauge.left; x < VDLgVolume::kGauge.right; ++x) {
+    const int v = VDLgVolume::VolumeAt(x);
+    ASSERT_EQ(v % 5, 0) << x;
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 100);
+  }
+  EXPECT_EQ(VDLgVolume::VolumeAt(VDLgVolume::kGauge.right - 1), 100);
+  dialog.OnMouseDown(At(VDLgVolume::kGauge.left + 108, y));  // the middle
+  EXPECT_EQ(app().sound->MasterVolume(), 50);
+  EXPECT_EQ(app().sound->Volume(), 50);  // applied: the copy the sounds use follows at once
+}
+
+TEST_F(OptionStageTest, CancelAndEscapePutSpeedAndVolumeBack) {
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Esc" : "Cancel");
+    app().music->SetSpeed(9);
+    auto& speed = OpenDialog(OptionStage::kSpeed);
+    speed.OnKeyDown(kRight);
+    speed.OnKeyDown(kRight);
+    EXPECT_EQ(app().settings.speed, 7);
+    const platform::Rect cancel = VDLgSpeed::kButtons[VDLgSpeed::kCancel];
+    if (escape) stage_->OnKeyDown(kEscape);
+    else stage_->OnMouseDown(At(cancel.left + 5, cancel.top + 5));
+    EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+    EXPECT_EQ(app().settings.speed, 9);
+
+    auto& volume = OpenDialog(OptionStage::kVolume);
+    const int before = app().sound->MasterVolume();
+    volume.OnKeyDown(kLeft);
+    volume.OnKeyDown(kLeft);
+    EXPECT_EQ(app().sound->MasterVolume(), before - 10);
+    const platform::Rect vcancel = VDLgVolume::kButtons[VDLgVolume::kCancel];
+    if (escape) stage_->OnKeyDown(kEscape);
+    else stage_->OnMouseDown(At(vcancel.left + 5, vcancel.top + 5));
+    EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+    EXPECT_EQ(app().sound->MasterVolume(), before);
+    EXPECT_EQ(app().sound->Volume(), before);
+  }
+}
+
+TEST_F(OptionStageTest, KeyCaptureSkipsTheKeysItMustNeverTake) {
+  for (int code : {1, 2, 4, 13, 21, 23, 25, 27, 37, 38, 39, 40}) EXPECT_FALSE(VDLgKey::Capturable(code)) << code;
+  for (int code : {3, 8, 16, 17, 18, 32, 36, 41, 65, 186, 254}) EXPECT_TRUE(VDLgKey::Capturable(code)) << code;
+}
+
+TEST_F(OptionStageTest, HeldKeysAreCapturedForTheFocusedBoxAndTheFocusMovesOn) {
+  auto& dialog = static_cast<VDLgKey&>(OpenDialog(OptionStage::kKeys));
+  const struct {
+    int held;              // virtual-key code held while the message comes, -1 none
+    uint32_t message;
+    int box;               // the box whose key is checked
+    uint32_t expected;     // its key in the working copy afterwards
+    int focus_after;
+  } cases[] = {
+      {0x10, 0x2A00, 0, 0x10, 1},  // Shift
+      {0x11, 0x1D00, 1, 0x11, 2},  // Ctrl
+      {0x12, 0x3800, 2, 0x12, 3},  // Alt
+      {0x51, 0x1071, 3, 0x51, 4},  // Q
+      {37, 0x4B00, 4, kDefaultLaneKeys[4], 3},  // Left alone: only the focus moves back
+      {40, 0x5000, 3, 0x51, 4},    // Down alone: nothing captured, the focus moves on
+      {27, 0x011B, 4, kDefaultLaneKeys[4], 4},  // Esc is not captured
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "held " << c.held);
+    if (c.held >= 0) app().keys.Set(c.held, true);
+    const bool closed = dialog.OnKeyDown(c.message);
+    if (c.held >= 0) app().keys.Set(c.held, false);
+    EXPECT_EQ(dialog.WorkingCopy()[static_cast<size_t>(c.box)], c.expected);
+    if (c.message == kEscape) {
+      EXPECT_TRUE(closed);
+      EXPECT_EQ(app().settings.lane_keys, kDefaultLaneKeys);  // the copy is dropped
+    } else {
+      EXPECT_FALSE(closed);
+      EXPECT_EQ(dialog.Focus(), c.focus_after);
+    }
+  }
+  // Left from the first box goes to the last; any key from the last goes to the first.
+  dialog.Prepare();
+  dialog.OnKeyDown(kLeft);
+  EXPECT_EQ(dialog.Focus(), 6);
+  dialog.OnKeyDown(0x1071);
+  EXPECT_EQ(dialog.Focus(), 0);
+}
+
+TEST_F(OptionStageTest, KeyDialogOkStoresCancelDropsDefaultRestores) {
+  auto& dialog = static_cast<VDLgKey&>(OpenDialog(OptionStage::kKeys));
+  auto press = [&](int code) {
+    app().keys.Set(code, true);
+    stage_->OnKeyDown(0x1071);
+    app().keys.Set(code, false);
+  };
+  press('Q');
+  const platform::Rect cancel = VDLgKey::kButtons[VDLgKey::kCancel];
+  stage_->OnMouseDown(At(cancel.left + 4, cancel.top + 4));
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  EXPECT_EQ(app().settings.lane_keys, kDefaultLaneKeys);
+
+  OpenDialog(OptionStage::kKeys);
+  press('Q');
+  press('W');
+  stage_->OnKeyDown(kEnter);
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  EXPECT_EQ(app().settings.lane_keys[0], uint32_t{'Q'});
+  EXPECT_EQ(app().settings.lane_keys[1], uint32_t{'W'});
+
+  OpenDialog(OptionStage::kKeys);
+  EXPECT_EQ(dialog.WorkingCopy()[0], uint32_t{'Q'});
+  const platform::Rect box6 = VDLgKey::Box(6);
+  stage_->OnMouseDown(At(box6.left + 2, box6.top + 2));
+  EXPECT_EQ(dialog.Focus(), 6);
+  const platform::Rect def = VDLgKey::kButtons[VDLgKey::kDefault];
+  stage_->OnMouseDown(At(def.left + 4, def.top + 4));
+  EXPECT_EQ(stage_->ActiveDialog(), &dialog);  // Default keeps the dialog open
+  EXPECT_EQ(dialog.WorkingCopy(), kDefaultLaneKeys);
+  EXPECT_EQ(app().settings.lane_keys[0], uint32_t{'Q'});
+  const platform::Rect ok = VDLgKey::kButtons[VDLgKey::kOk];
+  stage_->OnMouseDown(At(ok.left + 4, ok.top + 4));
+  EXPECT_EQ(app().settings.lane_keys, kDefaultLaneKeys);
+}
+
+TEST_F(OptionStageTest, PortListWrapsAndAPortThatCannotBeOpenedKeepsTheDialogOpen) {
+  FakePorts ports({MusicPortList::kBuiltinDescription, "Midi Through: Midi Through Port-0", "USB Keys: MIDI 1"},
+                  {true, false, true});
+  VDLgPort& dialog = stage_->PortDialog();
+  dialog.UsePorts(ports);
+  OpenDialog(OptionStage::kPort);
+  EXPECT_EQ(dialog.Selected(), 0);
+  dialog.OnKeyDown(kUp);
+  EXPECT_EQ(dialog.Selected(), 2);
+  dialog.OnKeyDown(kDown);
+  EXPECT_EQ(dialog.Selected(), 0);
+  dialog.OnKeyDown(kDown);
+  EXPECT_EQ(dialog.Selected(), 1);
+  stage_->OnKeyDown(kEnter);  // port 1 cannot be opened
+  EXPECT_EQ(ports.selections_, 1);
+  EXPECT_EQ(stage_->ActiveDialog(), &dialog);
+  EXPECT_EQ(ports.current_, 0);
+  // A click on the third row, then OK.
+  stage_->OnMouseDown(At(200, VDLgPort::kTextArea.top + 2 * VDLgPort::kRowHeight + 3));
+  EXPECT_EQ(dialog.Selected(), 2);
+  const platform::Rect ok = VDLgPort::kButtons[VDLgPort::kOk];
+  stage_->OnMouseDown(At(ok.left + 5, ok.top + 5));
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  EXPECT_EQ(ports.current_, 2);
+  // Esc changes nothing.
+  OpenDialog(OptionStage::kPort);
+  dialog.OnKeyDown(kUp);
+  stage_->OnKeyDown(kEscape);
+  EXPECT_EQ(ports.current_, 2);
+  EXPECT_EQ(ports.selections_, 2);
+}
+
+TEST_F(OptionStageTest, EnginePortListStartsWithTheBuiltInSynthesizer) {
+  EnginePortChoice engine(app().sound.get());
+  ASSERT_GE(engine.Count(), 1);
+  EXPECT_EQ(engine.Description(0), MusicPortList::kBuiltinDescription);
+  EXPECT_TRUE(engine.Select(0));
+  EXPECT_EQ(engine.Current(), 0);
+}
+
+TEST_F(OptionStageTest, LongPortListsScrollToTheSelectedRow) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("Port " + std::to_string(i));
+  FakePorts ports(names, std::vector<bool>(12, true));
+  VDLgPort& dialog = stage_->PortDialog();
+  dialog.UsePorts(ports);
+  OpenDialog(OptionStage::kPort);
+  dialog.OnKeyDown(kUp);  // wraps to the last row, which must be in view
+  EXPECT_EQ(dialog.Selected(), 11);
+  EXPECT_EQ(dialog.FirstRow(), 11 - VDLgPort::kVisibleRows + 1);
+  stage_->OnMouseDown(At(200, VDLgPort::kTextArea.top + 3));
+  EXPECT_EQ(dialog.Selected(), dialog.FirstRow());
+}
+
+TEST_F(OptionStageTest, ItemsByKeysAndMouseAndTheCursorStaysWhenThePointerLeaves) {
+  EXPECT_EQ(stage_->Selected(), 0);
+  stage_->OnKeyDown(kUp);
+  EXPECT_EQ(stage_->Selected(), 0);
+  for (int i = 0; i < 6; ++i) stage_->OnKeyDown(kDown);
+  EXPECT_EQ(stage_->Selected(), OptionStage::kExit);
+  EXPECT_EQ(stage_->PreviousItem(), OptionStage::kKeys);
+  const platform::Rect volume = OptionStage::kItems[OptionStage::kVolume];
+  stage_->OnMouseMove(At(volume.left + 1, volume.top + 1, platform::EventKind::kMouseMove));
+  EXPECT_EQ(stage_->Selected(), OptionStage::kVolume);
+  EXPECT_EQ(stage_->PreviousItem(), OptionStage::kExit);
+  stage_->OnMouseMove(At(20, 20, platform::EventKind::kMouseMove));
+  EXPECT_EQ(stage_->Selected(), OptionStage::kVolume);
+  // Right and bottom edges are outside.
+  EXPECT_EQ(OptionStage::HitTest(volume.right, volume.top), -1);
+  EXPECT_EQ(OptionStage::HitTest(volume.left, volume.bottom), -1);
+  // A click on an item opens its dialog without moving the cursor; a click outside a dialog
+  // does nothing.
+  const platform::Rect keys = OptionStage::kItems[OptionStage::kKeys];
+  EXPECT_EQ(stage_->OnMouseDown(At(keys.left + 1, keys.top + 1)), STAGE_STAY);
+  EXPECT_EQ(stage_->ActiveDialog(), &stage_->Dialog(OptionStage::kKeys));
+  EXPECT_EQ(stage_->Selected(), OptionStage::kVolume);
+  stage_->OnMouseDown(At(5, 5));
+  EXPECT_EQ(stage_->ActiveDialog(), &stage_->Dialog(OptionStage::kKeys));
+  stage_->OnKeyDown(kEscape);
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  const platform::Rect exit = OptionStage::kItems[OptionStage::kExit];
+  EXPECT_EQ(stage_->OnMouseDown(At(exit.left + 1, exit.top + 1)), STAGE_MAIN_MENU);
+  EXPECT_EQ(stage_->OnKeyDown(kEscape), STAGE_MAIN_MENU);
+}
+
+TEST_F(OptionStageTest, TheMainMenuLeadsHereAndTheDialogSoundsAreLoadedFromStartUp) {
+  EXPECT_TRUE(stage_->SharedDialogSounds().hover.IsLoaded());
+  EXPECT_TRUE(stage_->SharedDialogSounds().click.IsLoaded());
+  app().ChangeStage(STAGE_MAIN_MENU, Fade::kNo);
+  EXPECT_TRUE(stage_->SharedDialogSounds().click.IsLoaded());  // kept when the options are left
+  headless_.PushKey("F5", true);
+  headless_.Iterate();
+  headless_.PushKey("F5", false);
+  headless_.Iterate();
+  EXPECT_EQ(app().current_stage, stage_);
+}
+
+// Every screen and dialog drawn, for looking at (see Shot); also checks that drawing works with
+// every item highlighted, during the fade of the old highlight and with each dialog open.
+TEST_F(OptionStageTest, DrawsEveryItemAndDialog) {
+  for (int i = 0; i < 20; ++i) headless_.Iterate();  // through the fade-in
+  app().mouse_x = 600;
+  app().mouse_y = 300;
+  static const char* const kNames[] = {"speed", "volume", "port", "keys", "exit"};
+  for (int item = 0; item < OptionStage::kItemCount; ++item) {
+    while (stage_->Selected() < item) stage_->OnKeyDown(kDown);
+    headless_.clock().Advance(200'000);
+    Shot((std::string("options_item_") + kNames[item]).c_str());
+  }
+  stage_->OnKeyDown(kUp);
+  headless_.clock().Advance(70'000);
+  Shot("options_fading");
+  FakePorts ports({MusicPortList::kBuiltinDescription, "Midi Through: Midi Through Port-0"}, {true, true});
+  stage_->PortDialog().UsePorts(ports);
+  for (int item = 0; item < 4; ++item) {
+    VDLg& dialog = OpenDialog(item);
+    if (item == OptionStage::kSpeed) {
+      app().music->SetSpeed(6);
+      dialog.Prepare();
+      dialog.OnMouseMove(At(340, 160, platform::EventKind::kMouseMove));
+    }
+    if (item == OptionStage::kVolume) dialog.OnMouseMove(At(500, 225, platform::EventKind::kMouseMove));
+    if (item == OptionStage::kPort) {
+      dialog.OnKeyDown(kDown);
+      dialog.OnMouseMove(At(380, 330, platform::EventKind::kMouseMove));
+    }
+    if (item == OptionStage::kKeys) {
+      app().keys.Set(0x10, true);
+      dialog.OnKeyDown(0x2A00);
+      app().keys.Set(0x10, false);
+      dialog.OnMouseMove(At(300, 310, platform::EventKind::kMouseMove));
+    }
+    Shot((std::string("options_dialog_") + kNames[item]).c_str());
+    EXPECT_EQ(stage_->ActiveDialog(), &dialog);
+    stage_->OnKeyDown(kEscape);
+  }
+}
+
+// A rebinding made in the options is in the settings after a restart.
+TEST(OptionStageRestartTest, ARebindingSurvivesARestart) {
+  res::TempDirectory home;
+  {
+    testing_support::HeadlessApp first(kEdition10P, home.Path());
+    App& app = first.app();
+    app.ChangeStage(STAGE_OPTION, Fade::kNo);
+    auto* stage = static_cast<OptionStage*>(app.stages[STAGE_OPTION].get());
+    for (int i = 0; i < 3; ++i) stage->OnKeyDown(kDown);
+    stage->OnKeyDown(kEnter);
+    first.PushKey("Q", true);
+    first.Iterate();
+    first.PushKey("Q", false);
+    first.PushKey("Enter", true);
+    first.Iterate();
+    first.PushKey("Enter", false);
+    first.Iterate();
+    ASSERT_EQ(stage->ActiveDialog(), nullptr);
+    ASSERT_EQ(app.settings.lane_keys[0], uint32_t{'Q'});
+  }
+  testing_support::HeadlessApp second(kEdition10P, home.Path());
+  EXPECT_EQ(second.app().settings.lane_keys[0], uint32_t{'Q'});
+  EXPECT_EQ(second.app().settings.lane_keys[1], kDefaultLaneKeys[1]);
+}
+
+}  // namespace
+}  // namespace tam
