@@ -74,6 +74,11 @@ void PostStage::Enter() {
   last_tick_ = app_.timer.Read();
   score_ = music.human_track->score.Get();
   remaining_ = score_;
+  {
+    const SongTrack& t = *music.human_track;
+    platform::Trace("Result: score %d, hit %d, good %d, fault %d, miss %d, clean hit %d\n", score_, t.hit_count,
+                    t.good_count, t.fault_count, t.miss_count, t.clean_hit_count);
+  }
   finished_ = false;
   tick_interval_ = kSlowTick;
   if (score_ != 0) {
