@@ -379,6 +379,32 @@ TEST_F(OptionStageTest, DrawsEveryItemAndDialog) {
   }
 }
 
+// The pictures are the size of the rectangles the screen draws them at and reacts in.
+TEST_F(OptionStageTest, PicturesMatchTheirRectangles) {
+  auto size_is = [&](const std::string& name, platform::Rect r) {
+    const platform::Bitmap b = app().LoadPackBitmap(name);
+    EXPECT_EQ(b.width, r.right - r.left) << name;
+    EXPECT_EQ(b.height, r.bottom - r.top) << name;
+  };
+  size_is("bgoption.bmp", {0, 0, platform::kScreenWidth, platform::kScreenHeight});
+  static const char* const kItemNames[4] = {"opt_speed", "opt_volume", "opt_midi", "opt_key"};
+  for (int item = 0; item < 4; ++item)
+    for (int n = 0; n < 4; ++n) size_is(kItemNames[item] + std::to_string(n) + ".bmp", OptionStage::kItems[item]);
+  size_is("option_btn0.bmp", OptionStage::kItems[OptionStage::kExit]);
+  size_is("option_guage.bmp", VDLgSpeed::kGauge);
+  size_is("option_guage.bmp", VDLgVolume::kGauge);
+  size_is("option_speed.bmp", VDLgSpeed::kRect);
+  size_is("option_volume.bmp", VDLgVolume::kRect);
+  size_is("option_port.bmp", VDLgPort::kRect);
+  size_is("option_key.bmp", VDLgKey::kRect);
+  for (int i = 0; i < 4; ++i) {
+    size_is("option_speed_btn" + std::to_string(i) + ".bmp", VDLgSpeed::kButtons[i]);
+    size_is("option_vol_btn" + std::to_string(i) + ".bmp", VDLgVolume::kButtons[i]);
+  }
+  for (int i = 0; i < 2; ++i) size_is("option_port_btn" + std::to_string(i) + ".bmp", VDLgPort::kButtons[i]);
+  for (int i = 0; i < 3; ++i) size_is("option_key_btn" + std::to_string(i) + ".bmp", VDLgKey::kButtons[i]);
+}
+
 // A rebinding made in the options is in the settings after a restart.
 TEST(OptionStageRestartTest, ARebindingSurvivesARestart) {
   res::TempDirectory home;

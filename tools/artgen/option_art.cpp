@@ -68,6 +68,9 @@ void PaintOptionScene(cairo_t* cr, const art::FontFaces& fonts) {
       scene::Stroke(cr, Hex(0x4a3418), 1.5);
     }
     art::LightPool(cr, R(item).CentreX(), R(item).CentreY(), 150, 30, Hex(0x3a1c0a), 0.5);
+  }
+  // The plates hang in front of every cord.
+  for (const Box& item : kItems) {
     art::DrawPlate(cr, PlateRect(item), PlateAt(0));
     PaintItemLabel(cr, fonts, item);
   }
