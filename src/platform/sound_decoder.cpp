@@ -52,7 +52,9 @@ struct SndFileCloser {
 using SndFileHandle = std::unique_ptr<SNDFILE, SndFileCloser>;
 
 int16_t ToSample(float value) {
-  // Full scale is 1.0 = 32768; louder float data is clipped.
+  // Damaged float data may hold NaN, which has no sample: it becomes silence.
+  if (std::isnan(value)) return 0;
+  // Full scale is 1.0 = 32768; louder float data (infinities too) is clipped.
   const float scaled = std::nearbyint(value * 32768.0f);
   return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }

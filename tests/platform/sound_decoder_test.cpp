@@ -82,6 +82,16 @@ TEST(SoundDecoderTest, EveryKindOfTheSameSoundDecodesToTheSameSamples) {
   }
 }
 
+// Damaged float data: NaN has no sample and becomes silence; infinities clip to full scale.
+TEST(SoundDecoderTest, FloatDataThatIsNoNumberIsSilence) {
+  res::TempDirectory dir;
+  const std::vector<float> data = {std::nanf(""), 0.5f, -INFINITY, INFINITY};
+  ASSERT_TRUE(WriteSoundFile(dir.Path() + "nan.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 8000, data));
+  const auto sound = DecodeSoundFile(dir.Path() + "nan.wav");
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(Samples(*sound), (std::vector<int16_t>{0, 16384, -32768, 32767}));
+}
+
 TEST(SoundDecoderTest, MoreThanTwoChannelsKeepTheFirstTwo) {
   res::TempDirectory dir;
   const std::vector<float> tone = Tone(4, 8000, 800);
