@@ -8,10 +8,11 @@
 
 namespace tam::testing_support {
 
-// Writes `samples` (interleaved, -1..1) as a sound file of libsndfile `format` (for example
-// SF_FORMAT_WAV | SF_FORMAT_PCM_16); false when libsndfile refuses.
-inline bool WriteSoundFile(const std::string& path, int format, int channels, int rate,
-                           const std::vector<float>& samples) {
+// Opens `path` for writing in libsndfile `format`, writes the interleaved samples with `write`
+// (sf_writef_float or sf_writef_short) and closes it; false when libsndfile refuses.
+template <typename Sample, typename Writer>
+bool WriteSamples(const std::string& path, int format, int channels, int rate, const std::vector<Sample>& samples,
+                  Writer write) {
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = rate;
@@ -19,22 +20,21 @@ inline bool WriteSoundFile(const std::string& path, int format, int channels, in
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!file) return false;
   const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-  const bool written = sf_writef_float(file, samples.data(), frames) == frames;
+  const bool written = write(file, samples.data(), frames) == frames;
   return sf_close(file) == 0 && written;
+}
+
+// Writes `samples` (interleaved, -1..1) as a sound file of libsndfile `format` (for example
+// SF_FORMAT_WAV | SF_FORMAT_PCM_16); false when libsndfile refuses.
+inline bool WriteSoundFile(const std::string& path, int format, int channels, int rate,
+                           const std::vector<float>& samples) {
+  return WriteSamples(path, format, channels, rate, samples, sf_writef_float);
 }
 
 // Writes 16-bit `samples` (interleaved) exactly as given; false when libsndfile refuses.
 inline bool WriteSoundFile16(const std::string& path, int format, int channels, int rate,
                              const std::vector<short>& samples) {
-  SF_INFO info{};
-  info.channels = channels;
-  info.samplerate = rate;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return false;
-  const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-  const bool written = sf_writef_short(file, samples.data(), frames) == frames;
-  return sf_close(file) == 0 && written;
+  return WriteSamples(path, format, channels, rate, samples, sf_writef_short);
 }
 
 // A tone of `frames` frames: a sine of `hz` at amplitude 0.5 on the left (and every channel
