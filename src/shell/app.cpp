@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include "song/bms_entry.h"
+
 #include <cstring>
 
 #include "platform/bmp_file.h"

@@ -24,6 +24,7 @@ class CTamMusic;
 class KeySoundLibrary;
 class Mascot;
 struct SongEntry;
+struct BmsEntry;
 class SettingsStore;
 class TamStage;
 
@@ -62,6 +63,7 @@ class App {
   std::unique_ptr<CTamMusic> music;
   std::unique_ptr<Mascot> mascot;
   std::unique_ptr<SongEntry> command_line_song;  // the song named by --play
+  std::unique_ptr<BmsEntry> command_line_chart;  // the chart named by --play
   std::unique_ptr<GraphicManager> graphics;
   std::unique_ptr<platform::Surface> memory_dc;
 

@@ -164,9 +164,19 @@ void RemoveLeftovers(App& app) {
 // --play: the named song and part are loaded and played at once.
 bool StartCommandLineSong(App& app, const ProgramOptions& options) {
   if (IsScriptChartPath(options.play_path)) {
-    std::fprintf(stderr, "tambala: %s is a Be-Music Script chart; --play plays song files (.tam) only, for now\n",
-                 options.play_path.c_str());
-    return false;
+    if (options.play_part > 0) {
+      std::fprintf(stderr, "tambala: --part chooses a part of a song file; a chart has none\n");
+      return false;
+    }
+    app.command_line_chart = ReadBmsEntryFromFile(options.play_path, *app.key_sound_library);
+    if (!app.command_line_chart) {
+      std::fprintf(stderr, "tambala: %s is not a chart this program can play\n", options.play_path.c_str());
+      return false;
+    }
+    app.music->song_kind = SongKind::kBms;
+    app.music->bms_entry = app.command_line_chart.get();
+    app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
+    return true;
   }
   std::string fault;
   app.command_line_song = ReadSongEntryFromFile(options.play_path, &app.music->Instruments(), &fault);

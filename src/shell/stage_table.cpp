@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "options/option_stage.h"
+#include "play/stages/game_bmx_stage.h"
 #include "play/stages/game_skin_stage.h"
 #include "play/stages/game_stage.h"
 #include "results/post_stage.h"
@@ -26,6 +27,7 @@ void CreateStages(App& app) {
       {STAGE_SELECT, [&] { return std::make_unique<SelectStage>(app); }},
       {STAGE_PRE_GAME, [&] { return std::make_unique<PreGameStage>(app); }},
       {STAGE_GAME, [&] { return std::make_unique<GameStage>(app); }},
+      {STAGE_GAME_BMX, [&] { return std::make_unique<GameBmxStage>(app); }},
       {STAGE_GAME_SKIN, [&] { return std::make_unique<GameSkinStage>(app); }},
       {STAGE_POST, [&] { return std::make_unique<PostStage>(app); }},
       {STAGE_CREDIT, [&] { return std::make_unique<CreditStage>(app); }},

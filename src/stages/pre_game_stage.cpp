@@ -162,8 +162,7 @@ StageId PreGameStage::Leaving(StageId next) {
 StageId PreGameStage::OnKeyDown(uint32_t message) {
   if (message == 0x011B) return Leaving(STAGE_SELECT);
   if (entered_ != kWaiting) return STAGE_STAY;
-  // The script game stage comes later: a script song goes back to the select screen.
-  if (IsScriptSong()) return Leaving(STAGE_SELECT);
+  if (IsScriptSong()) return Leaving(STAGE_GAME_BMX);
   // The arrow keys start a song on the skin screen, any other key on the game screen.
   const bool arrow = message == 0x4800 || message == 0x5000 || message == 0x4B00 || message == 0x4D00;
   return Leaving(arrow ? STAGE_GAME_SKIN : STAGE_GAME);
@@ -171,7 +170,7 @@ StageId PreGameStage::OnKeyDown(uint32_t message) {
 
 StageId PreGameStage::OnMouseDown(const platform::InputEvent&) {
   if (entered_ != kWaiting) return STAGE_STAY;
-  return Leaving(IsScriptSong() ? STAGE_SELECT : STAGE_GAME);
+  return Leaving(IsScriptSong() ? STAGE_GAME_BMX : STAGE_GAME);
 }
 
 void PreGameStage::Leave() {

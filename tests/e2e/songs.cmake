@@ -4,19 +4,32 @@
 set(SONGS_E2E_PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh)
 set(SONGS_E2E_EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_clean.sh)
 set(SONGS_E2E_OUT ${CMAKE_BINARY_DIR}/e2e/songs)
+file(MAKE_DIRECTORY ${SONGS_E2E_OUT})
 
-# A Be-Music Script chart cannot be played from the command line yet: one line, exit code 2.
-# Our own charts, and any name with a chart's extension.
-set(charts ${CMAKE_SOURCE_DIR}/content/bms/lantern_steps.bms ${CMAKE_SOURCE_DIR}/content/bms/night_drive.bme
-  ${SONGS_E2E_OUT}/chart.BMS ${SONGS_E2E_OUT}/chart.bml ${SONGS_E2E_OUT}/chart.pms)
-foreach(chart IN LISTS charts)
-  get_filename_component(name ${chart} NAME)
-  string(MAKE_C_IDENTIFIER ${name} name)
-  add_test(NAME e2e_play_refuses_script_chart_${name}
+# A Be-Music Script chart from the command line: loading screen, automatic play, result screen,
+# the score in the chart's own table (base name and level).
+set(charts "BMAlbum/Solo/Lantern Steps/lantern_steps.bms|35|lantern_steps2.sco"
+  "BMAlbum/Brasswood Pack/Night Drive/night_drive.bme|35|night_drive4.sco")
+foreach(item IN LISTS charts)
+  string(REPLACE "|" ";" item "${item}")
+  list(GET item 0 chart)
+  list(GET item 1 seconds)
+  list(GET item 2 table)
+  get_filename_component(name ${chart} NAME_WE)
+  add_test(NAME e2e_play_chart_autoplay_${name}
+    COMMAND ${SONGS_E2E_PRIVATE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/play_chart.sh $<TARGET_FILE:tambala>
+      ${TAMBALA_DATA_DIR} ${TAMBALA_DATA_DIR}/${chart} ${seconds} ${table} ${SONGS_E2E_OUT}/${name}_play.png)
+  set_tests_properties(e2e_play_chart_autoplay_${name} PROPERTIES TIMEOUT 300)
+endforeach()
+
+# A name with a chart's extension that is no readable chart: one line, exit code 2.
+foreach(name IN ITEMS chart.BMS chart.bml chart.pms)
+  string(MAKE_C_IDENTIFIER ${name} id)
+  add_test(NAME e2e_play_refuses_unreadable_chart_${id}
     COMMAND ${SONGS_E2E_PRIVATE} ${SONGS_E2E_EXPECT} 2
-      --stderr "tambala: ${chart} is a Be-Music Script chart; --play plays song files (.tam) only, for now" --
-      $<TARGET_FILE:tambala> --headless --test-clock --play ${chart})
-  set_tests_properties(e2e_play_refuses_script_chart_${name} PROPERTIES
+      --stderr "tambala: ${SONGS_E2E_OUT}/${name} is not a chart this program can play" --
+      $<TARGET_FILE:tambala> --headless --test-clock --play ${SONGS_E2E_OUT}/${name})
+  set_tests_properties(e2e_play_refuses_unreadable_chart_${id} PROPERTIES
     ENVIRONMENT "TAMBALA_DATA=${TAMBALA_DATA_DIR}" TIMEOUT 60)
 endforeach()
 

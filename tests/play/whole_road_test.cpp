@@ -3,6 +3,7 @@
 // the score, and the select screen showing the new leader.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +11,8 @@
 #include "results/post_stage.h"
 #include "select/select_stage.h"
 #include "shell/app.h"
+#include "song/bms_entry.h"
+#include "song/key_sound_slots.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 #include "support/headless_app.h"
@@ -19,6 +22,7 @@ namespace {
 
 constexpr uint32_t kEnter = 0x1C0D;
 constexpr uint32_t kDown = 0x5000;
+namespace fs = std::filesystem;
 
 TEST(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
   res::TempDirectory tables;
@@ -80,6 +84,73 @@ TEST(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
   EXPECT_EQ(song->leader, "ROADIE");
   EXPECT_EQ(select->HighlightedSong(), song) << "the folder keeps its position";
   app.music->song_entry = nullptr;
+}
+
+// The same road for a Be-Music Script chart: the select screen's chart list (F8), a chart, the
+// loading screen, the chart's play screen played by the demonstration player, the result screen
+// that records the score in the chart's own table, and the chart's new leader.
+TEST(WholeRoadTest, SelectAChartLoadPlayItByItselfAndTheResult) {
+  res::TempDirectory tables;
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  app.autoplay = true;
+  app.settings.user_id = "CHARTIE";
+  app.music->Scores().SetDirectory(tables.Path());
+
+  auto stage = [&](StageId id) { return app.stages[id].get(); };
+  auto until = [&](StageId id, int frames) {
+    return headless.IterateUntil([&] { return app.current_stage == stage(id); }, frames);
+  };
+  auto key = [&](uint32_t message) {
+    const StageId next = app.current_stage->OnKeyDown(message);
+    if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
+  };
+
+  key(kEnter);
+  key(kEnter);
+  ASSERT_EQ(app.current_stage, stage(STAGE_SELECT));
+  auto* select = static_cast<SelectStage*>(stage(STAGE_SELECT));
+  key(0x4200);  // F8: the chart list
+  for (int step = 0; step < 10; ++step) {
+    BmsEntry* highlighted = select->HighlightedScript();
+    if (highlighted && !highlighted->is_folder) break;
+    key(highlighted ? kEnter : kDown);
+  }
+  BmsEntry* chart = select->HighlightedScript();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_FALSE(chart->is_folder);
+  key(kEnter);
+  ASSERT_EQ(app.current_stage, stage(STAGE_PRE_GAME));
+  EXPECT_EQ(app.music->bms_entry, chart);
+  EXPECT_EQ(app.music->title, chart->title) << "the loading screen shows the chart's title";
+
+  headless.IterateUntil([&] { return false; }, 120);
+  key(kEnter);
+  ASSERT_EQ(app.current_stage, stage(STAGE_GAME_BMX));
+  EXPECT_GT(app.music->key_sounds.LoadedCount(), 0);
+  ASSERT_TRUE(until(STAGE_POST, 200 * 60));
+  const SongTrack& human = *app.music->human_track;
+  EXPECT_GT(human.hit_count, 0);
+  EXPECT_EQ(human.fault_count, 0);
+  EXPECT_GT(human.max_score, 0);
+  const int32_t score = human.score.Get();
+  EXPECT_GT(score, human.max_score * 9 / 10) << "the demonstration player hits nearly every note";
+  auto* post = static_cast<PostStage*>(stage(STAGE_POST));
+  EXPECT_FALSE(post->RankingAllowed());
+  ASSERT_TRUE(headless.IterateUntil([&] { return post->Finished(); }, 600));
+  EXPECT_EQ(post->RankPos(), 0);
+
+  const std::string table = app.music->ScoreTableName();
+  EXPECT_EQ(table, fs::path(chart->path).stem().string() + std::to_string(chart->level));
+  std::ifstream in(tables.Path() + table + ".sco");
+  std::string name;
+  std::string hex;
+  ASSERT_TRUE(in >> name >> hex);
+  EXPECT_EQ(name, "CHARTIE");
+  EXPECT_EQ(static_cast<int32_t>(std::stoul(hex, nullptr, 16)), score);
+  key(0x1F73);  // s
+  ASSERT_EQ(app.current_stage, stage(STAGE_SELECT));
+  EXPECT_EQ(chart->leader, "CHARTIE");
 }
 
 }  // namespace

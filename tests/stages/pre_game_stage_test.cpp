@@ -253,5 +253,19 @@ TEST_F(ScriptSongLoadingTest, AChartThatCannotBeReadGoesBackToTheSelectScreen) {
   EXPECT_TRUE(trace.Contains("Cannot play " + dir_.Path() + "gone.bms: the chart cannot be opened\n")) << trace.Text();
 }
 
+TEST_F(ScriptSongLoadingTest, OnceLoadedAKeyOrAClickStartsTheChartsPlayScreen) {
+  App& app = headless_.app();
+  Choose(WriteChart(dir_.Path(), 3));
+  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  ASSERT_TRUE(headless_.IterateUntil([&] { return stage->State() == PreGameStage::kWaiting; }, 3000));
+  for (uint32_t key : {0x1C0DU, 0x4B00U, 0x1E61U}) EXPECT_EQ(stage->OnKeyDown(key), STAGE_GAME_BMX) << key;
+  EXPECT_EQ(stage->OnMouseDown(platform::InputEvent{}), STAGE_GAME_BMX);
+  app.ChangeStage(stage->OnKeyDown(0x1C0D), Fade::kNo);
+  EXPECT_EQ(app.current_stage, app.stages[STAGE_GAME_BMX].get());
+  EXPECT_EQ(app.music->key_sounds.LoadedCount(), 3) << "the key sounds stay loaded for the play";
+  app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  EXPECT_EQ(app.music->key_sounds.LoadedCount(), 0) << "the play screen gives them back";
+}
+
 }  // namespace
 }  // namespace tam

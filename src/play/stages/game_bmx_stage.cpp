@@ -1,0 +1,315 @@
+#include "play/stages/game_bmx_stage.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "play/bmx_play.h"
+#include "play/ear_ds_play_engine.h"
+#include "play/judgement.h"
+#include "play/lane_keys.h"
+#include "platform/clock.h"
+#include "select/mascot.h"
+#include "shell/app.h"
+#include "song/bms/bms_channels.h"
+#include "song/bms/key_sound_library.h"
+#include "song/key_sound_slots.h"
+#include "song/tam_music.h"
+#include "sound/ear_ds.h"
+#include "sound/wave_sound.h"
+
+namespace tam {
+namespace {
+
+constexpr platform::Rect kFullRect{0, 0, platform::kScreenWidth, platform::kScreenHeight};
+// The song ends this many ticks (a beat) after the chart's last event.
+constexpr int32_t kEndAfterLastEvent = 768;
+// A Be-Music Script press shows its combo only above 12 points, in every edition.
+constexpr int kComboShownAbove = 12;
+
+std::string Printf(const char* format, auto... args) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+// The one colour of a lane's note: lane 0 red, lane 6 green, other even lanes blue, odd white
+// (indexes of the character palettes).
+uint8_t BmxNoteColour(int lane) {
+  if (lane == 0) return 22;
+  if (lane == 6) return 78;
+  return lane % 2 == 0 ? 141 : 255;
+}
+
+}  // namespace
+
+GameBmxStage::GameBmxStage(App& app) : TamStage(app), screen_(app) {}
+GameBmxStage::~GameBmxStage() = default;
+
+bool GameBmxStage::Create() {
+  text_color_ = kTextColor;
+  engine_ = std::make_unique<EarDsPlayEngine>(*app_.sound);
+  return true;
+}
+
+int GameBmxStage::Tempo() const { return app_.music->tempo; }
+
+void GameBmxStage::Enter() {
+  GraphicManager& g = *app_.graphics;
+  g.Empty();
+  const platform::Bitmap palette = app_.LoadPackBitmap(Printf("pal%d.bmp", int{app_.settings.mascot}));
+  app_.display->SetPalette(palette.palette);
+  app_.display->RealizePalette(platform::RetraceWait::kNo);
+  screen_.Load(GameScreen::TitleColours::kNearestBlackAndWhite, text_color_);
+  BuildNoteSprites();
+  app_.mascot->SetCurrent(app_.settings.mascot);
+  app_.mascot->LoadFrames(g, [this](const std::string& name) { return app_.LoadPackBitmap(name); });
+
+  std::lock_guard lock(mutex_);
+  CTamMusic& music = *app_.music;
+  const KeySoundLibrary& library = *app_.key_sound_library;
+  cursor_ = 0;
+  music.song_clock = 0;
+  music.tempo = static_cast<int16_t>(library.Tempo());
+  app_.sound->SendTempo(music.tempo);
+  last_tempo_change_ = 0;
+  music.last_tempo_change = 0;
+
+  music.SetHumanPlayer(0);
+  SongTrack& human = *music.human_track;
+  ResetTrack(human);
+  ComputeMaxScore(human, SongKind::kBms, CountBmxLaneEvents(library));
+  human.hidden_distance = 0;
+
+  start_music_time_ = app_.sound->MusicTime();
+  clock_ = 0;
+  const int count = library.EventCount();
+  song_end_ = (count > 0 ? library.EventTime(count - 1) : 0) + kEndAfterLastEvent;
+  mode_ = kFull;
+  lane_velocity_.fill(0);
+  auto_presser_.Reset();
+  layout_.clear();
+
+  UpdateTempoDisplay();
+  UpdateProgressDisplay();
+  BeginFadeIn();
+  game_current_ = true;
+  TamStage::Enter();  // the elapsed time and ApplyVolume
+}
+
+void GameBmxStage::BuildNoteSprites() {
+  platform::Surface& scratch = *app_.memory_dc;
+  const platform::Palette& palette = app_.display->GetPalette();
+  app_.MakeMemoryContextCurrent(true);
+  for (int lane = 0; lane < kLaneCount; ++lane) {
+    scratch.SetClip(kFullRect);
+    scratch.SetColor(BmxNoteColour(lane));
+    scratch.FillRect({0, 0, 24, 5});
+    notes_[static_cast<size_t>(lane)] = app_.graphics->AddOpaque(scratch.CopyArea({0, 0, 24, 5}, palette));
+  }
+  for (size_t i = kLaneCount; i < notes_.size(); ++i) notes_[i] = notes_[0];
+  app_.MakeMemoryContextCurrent(false);
+}
+
+void GameBmxStage::ReadClock() {
+  clock_ = static_cast<int32_t>(app_.sound->MusicTime() - start_music_time_);
+  app_.music->song_clock = clock_;
+}
+
+void GameBmxStage::UpdateTempoDisplay() {
+  const int tempo = app_.music->tempo;
+  tempo_gauge_ = GameScreen::GaugeFor(tempo * 22 / 255);
+  tempo_text_ = Printf("Tempo %d", tempo);
+}
+
+void GameBmxStage::UpdateProgressDisplay() {
+  const int64_t clock = std::max<int32_t>(clock_, 0);
+  const int64_t end = std::max<int32_t>(song_end_, 1);
+  progress_ = GameScreen::GaugeFor(static_cast<int>(std::min<int64_t>(clock * 22 / end, 22)));
+  progress_text_ = Printf("%d / %d", static_cast<int>(std::min<int64_t>(clock * 100 / end, 100)), 100);
+}
+
+void GameBmxStage::ApplyVolume() {
+  TamStage::ApplyVolume();
+  const int volume = app_.sound ? app_.sound->Volume() : 100;
+  volume_gauge_ = GameScreen::GaugeFor(volume * 22 / 100);
+  app_.music->key_sounds.SetAllVolumes(volume);
+}
+
+StageId GameBmxStage::Frame() {
+  UpdateElapsed();
+  std::lock_guard lock(mutex_);
+  ReadClock();
+  UpdateProgressDisplay();
+  if (song_end_ < clock_) return STAGE_POST;
+  if (app_.autoplay) AutoPress();
+
+  struct Lanes final : LaneHandlers {
+    GameBmxStage& stage;
+    BmxPlayContext& context;
+    Lanes(GameBmxStage& s, BmxPlayContext& c) : stage(s), context(c) {}
+    void LaneDown(int lane) override { BmxLaneDown(*stage.app_.music->human_track, lane, context); }
+    void LaneUp(int lane) override { BmxLaneUp(*stage.app_.music->human_track, lane, context); }
+  };
+  PlayContext play{*app_.music, *engine_};
+  play.hit_threshold = app_.edition.hit_threshold;
+  play.wall_clock = app_.timer.Read();
+  play.game_current = game_current_;
+  play.mascot = app_.mascot.get();
+  play.random = &random_;
+  BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
+  Lanes lanes(*this, context);
+  PollLaneKeys(*app_.music->human_track, app_.keys, app_.settings.lane_keys, lane_velocity_, lanes);
+  app_.sound->DrainMusicReports([](const MusicReport&) {});
+  Draw();
+  return STAGE_STAY;
+}
+
+void GameBmxStage::AutoPress() {
+  const KeySoundLibrary& library = *app_.key_sound_library;
+  auto note = [&](size_t i) -> std::optional<AutoNote> {
+    const int index = static_cast<int>(i);
+    const int lane = BmxLane(library.EventChannel(index));
+    if (lane < 0) return std::nullopt;
+    return AutoNote{lane, library.EventTime(index), library.EventTime(index) + 1};
+  };
+  auto_presser_.Step(clock_, static_cast<size_t>(library.EventCount()), note, app_.keys, app_.settings.lane_keys);
+}
+
+void GameBmxStage::PlayPlayerSound(int number) {
+  KeySoundSlots& sounds = app_.music->key_sounds;
+  // The player's own sounds stay at the engine's volume while the background is softened or off.
+  if (mode_ != kFull)
+    if (CWaveSound* sound = sounds.At(number)) sound->SetVolume(app_.sound->Volume());
+  sounds.Play(number);
+}
+
+void GameBmxStage::ReachEvent(int index) {
+  const KeySoundLibrary& library = *app_.key_sound_library;
+  const int channel = library.EventChannel(index);
+  if (channel == bms::kBackgroundChannel) {
+    if (mode_ == kBackgroundOff) return;
+    KeySoundSlots& sounds = app_.music->key_sounds;
+    const int number = library.EventValue(index);
+    if (mode_ == kSoftened)
+      if (CWaveSound* sound = sounds.At(number)) sound->SetVolume(app_.sound->Volume() / 2.0);
+    sounds.Play(number);
+  } else if (channel == bms::kTempoChannel) {
+    CTamMusic& music = *app_.music;
+    music.tempo = static_cast<int16_t>(library.EventValue(index));
+    last_tempo_change_ = clock_;
+    music.last_tempo_change = clock_;
+    app_.sound->SendTempo(music.tempo);
+    UpdateTempoDisplay();
+  }
+}
+
+void GameBmxStage::Draw() {
+  StepFadeIn(1000, 20);
+  const SongTrack& human = *app_.music->human_track;
+  screen_.DrawPanel(mode_, human.hidden_distance != 0, app_.settings.speed);
+  screen_.DrawGauges(progress_, tempo_gauge_, volume_gauge_);
+  DrawTexts();
+  app_.mascot->Animate(*app_.graphics, clock_);
+  screen_.DrawKeys(human, app_.timer.Read());
+
+  const KeySoundLibrary& library = *app_.key_sound_library;
+  cursor_ = AdvanceBmxEvents(library, cursor_, clock_, [this](int index) { ReachEvent(index); });
+  LayOutBmxNotes(library, cursor_, clock_, std::max<int>(1, app_.settings.speed), human.hidden_distance != 0, layout_);
+  screen_.DrawNotes(layout_, notes_, notes_);
+
+  screen_.DrawJudgement(human, clock_, kComboShownAbove, text_color_);
+  app_.Dc().SetClip(kFullRect);
+  app_.display->Flip(platform::RetraceWait::kYes);
+}
+
+void GameBmxStage::DrawTexts() {
+  platform::Surface& dc = app_.Dc();
+  app_.UseKitFont(KitFontId::kEngOnly20);
+  dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
+  dc.SetColor(static_cast<uint8_t>(text_color_));
+  dc.DrawText(520, 177, std::to_string(app_.music->human_track->score.Get()));
+  dc.SetColor(TempoFlickers() ? static_cast<uint8_t>(platform::RandomBelow(255)) : static_cast<uint8_t>(text_color_));
+  dc.DrawText(520, 159, tempo_text_);
+  dc.SetColor(static_cast<uint8_t>(text_color_));
+  dc.DrawText(520, 195, progress_text_);
+}
+
+void GameBmxStage::CycleKeySoundMode() {
+  KeySoundSlots& sounds = app_.music->key_sounds;
+  const double volume = app_.sound->Volume();
+  switch (mode_) {
+    case kFull:
+      sounds.SetAllVolumes(volume / 2);
+      mode_ = kSoftened;
+      break;
+    case kSoftened:
+      sounds.SetAllVolumes(0);
+      mode_ = kBackgroundOff;
+      break;
+    default:
+      sounds.SetAllVolumes(volume);
+      mode_ = kFull;
+      break;
+  }
+}
+
+StageId GameBmxStage::OnKeyDown(uint32_t message) {
+  CTamMusic& music = *app_.music;
+  switch (message) {
+    case 0x011B: return STAGE_POST;
+    case 0x4F00: return STAGE_SELECT;
+    case 0x3C00: {
+      std::lock_guard lock(mutex_);
+      CycleKeySoundMode();
+      return STAGE_STAY;
+    }
+    case 0x3D00: {
+      std::lock_guard lock(mutex_);
+      int16_t& hidden = music.human_track->hidden_distance;
+      hidden = hidden != 0 ? 0 : kHiddenDistance;
+      return STAGE_STAY;
+    }
+    case 0x4800: music.SpeedDown(); return STAGE_STAY;
+    case 0x5000: music.SpeedUp(); return STAGE_STAY;
+    // The volume step re-applies this stage's volume, key sounds included.
+    case 0x4B00: app_.sound->ChangeVolume(-5); return STAGE_STAY;
+    case 0x4D00: app_.sound->ChangeVolume(+5); return STAGE_STAY;
+    default: return STAGE_STAY;
+  }
+}
+
+void GameBmxStage::Leave() {
+  {
+    std::lock_guard lock(mutex_);
+    game_current_ = false;
+  }
+  auto_presser_.ReleaseAll(app_.keys, app_.settings.lane_keys);
+  app_.music->UnloadBMXData();
+  app_.sound->SendTempo(120);
+  TamStage::Leave();
+}
+
+void GameBmxStage::OnPadKeyDown(int key) {
+  if (key < 0 || key >= kLaneCount) return;
+  std::lock_guard lock(mutex_);
+  lane_velocity_[static_cast<size_t>(key)] = 15;
+  PlayContext play{*app_.music, *engine_};
+  play.wall_clock = app_.timer.Read();
+  play.game_current = game_current_;
+  play.mascot = app_.mascot.get();
+  play.random = &random_;
+  BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
+  BmxLaneDown(*app_.music->human_track, key, context);
+}
+
+void GameBmxStage::OnPadKeyUp(int key) {
+  if (key < 0 || key >= kLaneCount) return;
+  std::lock_guard lock(mutex_);
+  lane_velocity_[static_cast<size_t>(key)] = 0;
+  PlayContext play{*app_.music, *engine_};
+  play.wall_clock = app_.timer.Read();
+  BmxPlayContext context{play, *app_.key_sound_library, cursor_, {}};
+  BmxLaneUp(*app_.music->human_track, key, context);
+}
+
+}  // namespace tam

@@ -1,0 +1,91 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gfx/graphic_manager.h"
+#include "play/auto_press.h"
+#include "play/scroll.h"
+#include "play/stages/game_screen.h"
+#include "shell/tam_stage.h"
+
+namespace tam {
+
+class EarDsPlayEngine;
+
+// The play screen of Be-Music Script charts: the chart's events fall in six lanes, every press
+// sounds the nearest note's key sound and is judged, the background key sounds and tempo changes
+// come as the stage's clock reaches them. The clock is the sound engine's music time, run at the
+// chart's tempo; the chart ends one beat after its last event.
+class GameBmxStage : public TamStage {
+ public:
+  static constexpr uint8_t kTextColor = 18;
+  // Key-sound modes (F2): every sound, background softened, background off.
+  enum KeySoundMode { kFull = 0, kSoftened = 1, kBackgroundOff = 2 };
+  // The tempo text flickers this many ticks after a tempo change.
+  static constexpr int32_t kTempoFlickerTicks = 1300;
+
+  explicit GameBmxStage(App& app);
+  ~GameBmxStage() override;
+  bool Create() override;
+  void Enter() override;
+  StageId Frame() override;
+  void Draw() override;
+  StageId OnKeyDown(uint32_t message) override;
+  void Leave() override;
+  void ApplyVolume() override;
+  void OnPadKeyDown(int key) override;
+  void OnPadKeyUp(int key) override;
+  StageId OnActivate(int code) override { return code == 1 ? STAGE_POST : STAGE_STAY; }
+
+  // State, for tests.
+  int32_t Clock() const { return clock_; }
+  int32_t SongEnd() const { return song_end_; }
+  int32_t Cursor() const { return cursor_; }
+  int Tempo() const;
+  int Mode() const { return mode_; }
+  bool TempoFlickers() const { return clock_ - last_tempo_change_ < kTempoFlickerTicks; }
+  const std::string& TempoText() const { return tempo_text_; }
+  const std::string& ProgressText() const { return progress_text_; }
+  // The notes drawn in the last frame.
+  const std::vector<NoteSprite>& DrawnNotes() const { return layout_; }
+
+ private:
+  using Gauge = GameScreen::Gauge;
+  void BuildNoteSprites();
+  void ReadClock();
+  void UpdateTempoDisplay();
+  void UpdateProgressDisplay();
+  void ReachEvent(int index);
+  void PlayPlayerSound(int number);
+  void CycleKeySoundMode();
+  void AutoPress();
+  void DrawTexts();
+
+  GameScreen screen_;
+  std::unique_ptr<EarDsPlayEngine> engine_;
+  std::mutex mutex_;  // keeps the controller thread's presses out of a frame
+  bool game_current_ = false;
+  std::array<uint8_t, 7> lane_velocity_{};
+  std::minstd_rand random_;  // the mascot's frames
+
+  int64_t start_music_time_ = 0;
+  int32_t clock_ = 0;
+  int32_t song_end_ = 768;
+  int32_t last_tempo_change_ = 0;
+  int32_t cursor_ = 0;
+  std::string tempo_text_;
+  std::string progress_text_;
+  Gauge progress_, tempo_gauge_, volume_gauge_;
+  int mode_ = kFull;
+
+  std::array<Sprite*, 16> notes_{};
+  std::vector<NoteSprite> layout_;
+  AutoPresser auto_presser_;
+};
+
+}  // namespace tam

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# A Be-Music Script chart started from the command line and played by the demonstration player,
+# headless on the test clock under private_home.sh (E2E_HOME holds this run's folders):
+#   play_chart.sh TAMBALA DATA_DIR CHART SECONDS TABLE SHOT
+# The loading screen takes a key, the chart plays by itself to the result screen, whose
+# count-up records the score in the chart's own table TABLE ("<base name><level>.sco") of the
+# player's data folder; SHOT is a frame of the play written midway.
+set -u
+tambala=$1 data=$2 chart=$3 seconds=$4 table=$5 shot=$6
+fail() { echo "FAIL: $*"; exit 1; }
+[ -n "${E2E_HOME:-}" ] || fail "run under private_home.sh"
+script="$E2E_HOME/chart.script"
+half=$((seconds * 30))
+printf 'wait 180\nkey Enter\nwait %d\nshot %s\nwait %d\nkey Enter\nwait 600\nquit\n' \
+  "$half" "$shot" $(((seconds + 8) * 60 - half)) >"$script"
+rm -f "$shot"
+TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$chart" --autoplay --script "$script"
+code=$?
+[ $code -eq 1 ] || fail "exit code $code, expected 1 (a normal end)"
+[ -s "$shot" ] || fail "no frame written to $shot"
+file="$XDG_DATA_HOME/tambala/scTables/$table"
+[ -f "$file" ] || fail "no score table $file: $(ls "$XDG_DATA_HOME/tambala/scTables" 2>&1)"
+grep -Eq '^DEFAULT [0-9a-f]+$' <(head -1 "$file") || fail "$file row 1: $(head -1 "$file")"
+[ "$(head -1 "$file")" != "DEFAULT 0" ] || fail "$file: the play scored nothing"
+echo "$file: $(head -1 "$file")"

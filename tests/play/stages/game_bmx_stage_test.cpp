@@ -1,0 +1,228 @@
+// The play screen of Be-Music Script charts on the real program, headless on the test clock: a
+// chart and its key sounds written by the test, loaded as the loading screen loads them.
+#include "play/stages/game_bmx_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "play/bmx_play.h"
+#include "res/temp_directory.h"
+#include "shell/app.h"
+#include "song/bms/key_sound_library.h"
+#include "song/bms_entry.h"
+#include "song/key_sound_slots.h"
+#include "song/tam_music.h"
+#include "sound/ear_ds.h"
+#include "sound/wav_fixture.h"
+#include "sound/wave_sound.h"
+#include "support/headless_app.h"
+
+namespace tam {
+namespace {
+
+class GameBmxStageTest : public ::testing::Test {
+ protected:
+  ~GameBmxStageTest() override {
+    App& app = headless_.app();
+    if (app.current_stage == game_) app.ChangeStage(STAGE_SELECT, Fade::kNo);
+    app.music->bms_entry = nullptr;
+    app.music->song_kind = SongKind::kTam;
+  }
+  // Writes a chart at `bpm` with key sounds 01..`sounds` (0.3 s each) and `body`, loads it as the
+  // loading screen does and enters the play screen.
+  void Start(const std::string& body, int sounds, int bpm = 120) {
+    std::string chart = "#TITLE Test Chart\n#PLAYLEVEL 3\n#BPM " + std::to_string(bpm) + "\n";
+    for (int i = 1; i <= sounds; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "s%02d.wav", i);
+      std::vector<uint8_t> data(2 * 13230);
+      for (size_t k = 0; k < data.size(); k += 2) data[k + 1] = static_cast<uint8_t>((k / 2) % 64 < 32 ? 0x20 : 0xE0);
+      test::WavParams params;
+      params.rate = 44100;
+      const std::vector<uint8_t> wav = test::MakeWav(params, data);
+      std::ofstream(dir_.Path() + name, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+      char line[32];
+      std::snprintf(line, sizeof line, "#WAV%02d %s\n", i, name);
+      chart += line;
+    }
+    chart_.path = dir_.Path() + "test.bms";
+    chart_.level = 3;
+    std::ofstream(chart_.path, std::ios::binary) << chart << body;
+    App& app = headless_.app();
+    app.music->bms_entry = &chart_;
+    app.music->song_kind = SongKind::kBms;
+    app.music->LoadBmsInfo();
+    ASSERT_TRUE(app.music->LoadBMXData());
+    app.ChangeStage(STAGE_GAME_BMX, Fade::kNo);
+    game_ = static_cast<GameBmxStage*>(app.current_stage);
+    ASSERT_EQ(app.current_stage, app.stages[STAGE_GAME_BMX].get());
+  }
+  bool OnStage() { return headless_.app().current_stage == game_; }
+  // Frames until `done`, at most `frames`.
+  template <typename Done>
+  bool Until(Done done, int frames) {
+    return headless_.IterateUntil([&] { return !OnStage() || done(); }, frames) && OnStage();
+  }
+
+  res::TempDirectory dir_;
+  BmsEntry chart_;
+  testing_support::HeadlessApp headless_;
+  GameBmxStage* game_ = nullptr;
+};
+
+TEST_F(GameBmxStageTest, AChartWhoseLastEventIsAt96000EndsWhenTheClockPasses96768) {
+  // The one event a quarter into measure 31: 31 x 3072 + 768 = 96000.
+  Start("#03101:00010000\n", 1, 960);
+  EXPECT_EQ(game_->SongEnd(), 96768);
+  int32_t last_on_stage = 0;
+  App& app = headless_.app();
+  ASSERT_TRUE(headless_.IterateUntil(
+      [&] {
+        if (app.current_stage != game_) return true;
+        last_on_stage = game_->Clock();
+        return false;
+      },
+      3000));
+  EXPECT_LE(last_on_stage, 96768);
+  EXPECT_GT(game_->Clock(), 96768) << "the frame that left had passed the end";
+  EXPECT_EQ(app.current_stage, app.stages[STAGE_POST].get());
+  EXPECT_EQ(app.music->key_sounds.LoadedCount(), 0) << "leaving unloads the key sounds";
+}
+
+TEST_F(GameBmxStageTest, ATempoEventOf150FlickersSetsTheEnginesTempoAndJudgesLaterPressesAt150) {
+  // 150 beats per minute at tick 3072; a key-1 note (lane 1) at 9216.
+  Start("#00103:96\n#00311:01\n", 1);
+  App& app = headless_.app();
+  EXPECT_EQ(game_->TempoText(), "Tempo 120");
+  ASSERT_TRUE(Until([&] { return game_->Tempo() == 150; }, 600));
+  const int32_t change = app.music->last_tempo_change;
+  EXPECT_GE(change, 3072);
+  EXPECT_EQ(game_->TempoText(), "Tempo 150");
+  EXPECT_TRUE(game_->TempoFlickers());
+  ASSERT_TRUE(Until([&] { return !game_->TempoFlickers(); }, 600));
+  EXPECT_GE(game_->Clock() - change, 1300);
+  EXPECT_LT(game_->Clock() - change, 1300 + 80) << "it stops flickering 1300 ticks after the change";
+
+  // The clock runs at 150 beats per minute now: 1920 ticks a second.
+  const int32_t clock0 = game_->Clock();
+  const uint64_t micros0 = headless_.clock().NowMicros();
+  ASSERT_TRUE(Until([&] { return headless_.clock().NowMicros() - micros0 >= 1'000'000; }, 600));
+  const double rate = (game_->Clock() - clock0) * 1e6 / static_cast<double>(headless_.clock().NowMicros() - micros0);
+  EXPECT_NEAR(rate, 1920.0, 60.0);
+
+  // A press 70 to 130 ticks late is judged with its error divided by 150.
+  ASSERT_TRUE(Until([&] { return game_->Clock() >= 9216 + 70; }, 1200));
+  ASSERT_LE(game_->Clock(), 9216 + 130) << "the frames are shorter than 60 ticks";
+  app.keys.Set(static_cast<int>(app.settings.lane_keys[1]), true);
+  headless_.Iterate();
+  app.keys.Set(static_cast<int>(app.settings.lane_keys[1]), false);
+  const int32_t off = game_->Clock() - 9216;
+  const SongTrack& human = *app.music->human_track;
+  ASSERT_EQ(human.hit_count + human.good_count + human.fault_count, 1) << off << " ticks late";
+  EXPECT_EQ(human.points.Get(), static_cast<int>((75 - off * 16 / 150) / 5)) << off << " ticks late";
+}
+
+TEST_F(GameBmxStageTest, HiddenNotesAreNotDrawnNearerThan120Pixels) {
+  std::string body;
+  for (int m = 1; m < 8; ++m) body += "#00" + std::to_string(m) + "11:0101010101010101\n";
+  Start(body, 1);
+  App& app = headless_.app();
+  ASSERT_TRUE(Until([&] { return game_->Clock() > 3000; }, 600));
+  ASSERT_TRUE(Until([&] {
+    for (const NoteSprite& s : game_->DrawnNotes())
+      if (s.y > 430 - 120) return true;
+    return false;
+  }, 60)) << "without the hidden flag near notes are drawn";
+  EXPECT_EQ(game_->OnKeyDown(0x3D00), STAGE_STAY);
+  EXPECT_NE(app.music->human_track->hidden_distance, 0);
+  for (int frame = 0; frame < 60; ++frame) {
+    headless_.Iterate();
+    ASSERT_FALSE(game_->DrawnNotes().empty());
+    for (const NoteSprite& s : game_->DrawnNotes()) ASSERT_LE(s.y, 430 - 120) << "frame " << frame;
+  }
+  game_->OnKeyDown(0x3D00);
+  EXPECT_EQ(app.music->human_track->hidden_distance, 0);
+}
+
+TEST_F(GameBmxStageTest, F2CyclesTheKeySoundModeAndThreePressesRestoreEveryVolume) {
+  Start("#00101:010203\n#00211:04\n", 4);
+  App& app = headless_.app();
+  headless_.Iterate();
+  const double volume = app.sound->Volume();
+  auto volumes = [&] {
+    std::vector<double> out;
+    for (int n = 1; n <= 4; ++n) {
+      const CWaveSound* sound = app.music->key_sounds.At(n);
+      out.push_back(sound ? sound->Volume() : -1);
+    }
+    return out;
+  };
+  EXPECT_EQ(volumes(), std::vector<double>(4, volume));
+  game_->OnKeyDown(0x3C00);
+  EXPECT_EQ(game_->Mode(), 1);
+  EXPECT_EQ(volumes(), std::vector<double>(4, volume / 2));
+  game_->OnKeyDown(0x3C00);
+  EXPECT_EQ(game_->Mode(), 2);
+  EXPECT_EQ(volumes(), std::vector<double>(4, 0.0));
+  game_->OnKeyDown(0x3C00);
+  EXPECT_EQ(game_->Mode(), 0);
+  EXPECT_EQ(volumes(), std::vector<double>(4, volume));
+}
+
+TEST_F(GameBmxStageTest, EveryBackgroundSoundStartsInTimeOrderInTheFirstFrameThatReachesItsTick) {
+  // Six background sounds at ticks the chart decides (one of them after a tempo change).
+  Start("#00101:0102000300000004\n#00203:C8\n#00201:0000050000000006\n", 6);
+  App& app = headless_.app();
+  const KeySoundLibrary& library = *app.key_sound_library;
+  struct Start {
+    int number;
+    int32_t tick;
+  };
+  std::vector<Start> expected;
+  for (int i = 0; i < library.EventCount(); ++i)
+    if (library.EventChannel(i) == 1) expected.push_back({library.EventValue(i), library.EventTime(i)});
+  ASSERT_EQ(expected.size(), 6u);
+
+  std::vector<int> started;            // key sounds in the order they began
+  std::vector<int32_t> start_clock;    // the clock of the frame that began each
+  std::vector<int32_t> previous_clock; // the clock of the frame before it
+  int32_t previous = 0;
+  headless_.IterateUntil(
+      [&] {
+        if (!OnStage()) return true;
+        for (const Start& s : expected) {
+          const CWaveSound* sound = app.music->key_sounds.At(s.number);
+          if (!sound || !sound->IsPlaying()) continue;
+          if (std::find(started.begin(), started.end(), s.number) != started.end()) continue;
+          started.push_back(s.number);
+          start_clock.push_back(game_->Clock());
+          previous_clock.push_back(previous);
+        }
+        previous = game_->Clock();
+        return started.size() == expected.size();
+      },
+      2000);
+  ASSERT_EQ(started.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(started[i], expected[i].number);
+    EXPECT_GE(start_clock[i], expected[i].tick);
+    EXPECT_LT(previous_clock[i], expected[i].tick) << "started in the first frame past its tick";
+  }
+}
+
+TEST_F(GameBmxStageTest, EscapeAndFocusLossLeadToTheResultAndEndToTheSelectScreen) {
+  Start("#00111:01\n", 1);
+  EXPECT_EQ(game_->OnKeyDown(0x011B), STAGE_POST);
+  EXPECT_EQ(game_->OnKeyDown(0x4F00), STAGE_SELECT);
+  EXPECT_EQ(game_->OnActivate(1), STAGE_POST);
+  EXPECT_EQ(game_->OnActivate(2), STAGE_STAY);
+  EXPECT_EQ(game_->OnKeyDown(0x5800), STAGE_STAY) << "F12 is no key of this screen";
+}
+
+}  // namespace
+}  // namespace tam
