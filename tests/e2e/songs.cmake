@@ -8,8 +8,8 @@ file(MAKE_DIRECTORY ${SONGS_E2E_OUT})
 
 # A Be-Music Script chart from the command line: loading screen, automatic play, result screen,
 # the score in the chart's own table (base name and level).
-set(charts "BMAlbum/Solo/Lantern Steps/lantern_steps.bms|35|lantern_steps2.sco"
-  "BMAlbum/Brasswood Pack/Night Drive/night_drive.bme|35|night_drive4.sco")
+set(charts "BMAlbum/Brasswood Pack/Neon Circuit/neon_circuit.bms|122|neon_circuit6.sco"
+  "BMAlbum/Brasswood Pack/Blue Alley Walk/blue_alley.bme|131|blue_alley5.sco")
 foreach(item IN LISTS charts)
   string(REPLACE "|" ";" item "${item}")
   list(GET item 0 chart)
@@ -19,7 +19,7 @@ foreach(item IN LISTS charts)
   add_test(NAME e2e_play_chart_autoplay_${name}
     COMMAND ${SONGS_E2E_PRIVATE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/play_chart.sh $<TARGET_FILE:tambala>
       ${TAMBALA_DATA_DIR} ${TAMBALA_DATA_DIR}/${chart} ${seconds} ${table} ${SONGS_E2E_OUT}/${name}_play.png)
-  set_tests_properties(e2e_play_chart_autoplay_${name} PROPERTIES TIMEOUT 300)
+  set_tests_properties(e2e_play_chart_autoplay_${name} PROPERTIES TIMEOUT 600)
 endforeach()
 
 # A name with a chart's extension that is no readable chart: one line, exit code 2.
