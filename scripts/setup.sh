@@ -15,6 +15,7 @@ packages=(
   sox
   libx11-dev xvfb xdotool
   clang libclang-rt-14-dev
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium
 )
 
 missing=()

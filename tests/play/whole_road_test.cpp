@@ -22,24 +22,40 @@ namespace {
 
 constexpr uint32_t kEnter = 0x1C0D;
 constexpr uint32_t kDown = 0x5000;
-namespace fs = std::filesystem;
 
-TEST(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
+// The program headless, its score tables in a folder of the test, and the player's keys.
+class WholeRoadTest : public ::testing::Test {
+ protected:
+  WholeRoadTest() {
+    app.autoplay = true;
+    app.music->Scores().SetDirectory(tables.Path());  // never the build's own tables
+  }
+  TamStage* stage(StageId id) { return app.stages[id].get(); }
+  bool until(StageId id, int frames) {
+    return headless.IterateUntil([&] { return app.current_stage == stage(id); }, frames);
+  }
+  void key(uint32_t message) {
+    const StageId next = app.current_stage->OnKeyDown(message);
+    if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
+  }
+  // The table `table` on disk holds `name` with `score` at place 0.
+  void ExpectLeaderOnDisk(const std::string& table, const std::string& name, int32_t score) {
+    std::ifstream in(tables.Path() + table + ".sco");
+    std::string first;
+    std::string hex;
+    ASSERT_TRUE(in >> first >> hex);
+    EXPECT_EQ(first, name);
+    EXPECT_EQ(static_cast<int32_t>(std::stoul(hex, nullptr, 16)), score);
+  }
+
   res::TempDirectory tables;
   testing_support::HeadlessApp headless;
   App& app = headless.app();
-  app.autoplay = true;
-  app.settings.user_id = "ROADIE";
-  app.music->Scores().SetDirectory(tables.Path());  // never the build's own tables
+};
+namespace fs = std::filesystem;
 
-  auto stage = [&](StageId id) { return app.stages[id].get(); };
-  auto until = [&](StageId id, int frames) {
-    return headless.IterateUntil([&] { return app.current_stage == stage(id); }, frames);
-  };
-  auto key = [&](uint32_t message) {
-    const StageId next = app.current_stage->OnKeyDown(message);
-    if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
-  };
+TEST_F(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
+  app.settings.user_id = "ROADIE";
 
   // The opening is skipped by a key; Play on the main menu leads to the select screen.
   key(kEnter);
@@ -71,12 +87,7 @@ TEST(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
   EXPECT_EQ(post->RankPos(), 0);
 
   // The table file on disk holds the score at place 0.
-  std::ifstream in(tables.Path() + app.music->ScoreTableName() + ".sco");
-  std::string name;
-  std::string hex;
-  ASSERT_TRUE(in >> name >> hex);
-  EXPECT_EQ(name, "ROADIE");
-  EXPECT_EQ(static_cast<int32_t>(std::stoul(hex, nullptr, 16)), score);
+  ExpectLeaderOnDisk(app.music->ScoreTableName(), "ROADIE", score);
 
   // Back on the select screen the song shows its new leader.
   key(0x1F73);  // s
@@ -89,22 +100,8 @@ TEST(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
 // The same road for a Be-Music Script chart: the select screen's chart list (F8), a chart, the
 // loading screen, the chart's play screen played by the demonstration player, the result screen
 // that records the score in the chart's own table, and the chart's new leader.
-TEST(WholeRoadTest, SelectAChartLoadPlayItByItselfAndTheResult) {
-  res::TempDirectory tables;
-  testing_support::HeadlessApp headless;
-  App& app = headless.app();
-  app.autoplay = true;
+TEST_F(WholeRoadTest, SelectAChartLoadPlayItByItselfAndTheResult) {
   app.settings.user_id = "CHARTIE";
-  app.music->Scores().SetDirectory(tables.Path());
-
-  auto stage = [&](StageId id) { return app.stages[id].get(); };
-  auto until = [&](StageId id, int frames) {
-    return headless.IterateUntil([&] { return app.current_stage == stage(id); }, frames);
-  };
-  auto key = [&](uint32_t message) {
-    const StageId next = app.current_stage->OnKeyDown(message);
-    if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
-  };
 
   key(kEnter);
   key(kEnter);
@@ -142,12 +139,7 @@ TEST(WholeRoadTest, SelectAChartLoadPlayItByItselfAndTheResult) {
 
   const std::string table = app.music->ScoreTableName();
   EXPECT_EQ(table, fs::path(chart->path).stem().string() + std::to_string(chart->level));
-  std::ifstream in(tables.Path() + table + ".sco");
-  std::string name;
-  std::string hex;
-  ASSERT_TRUE(in >> name >> hex);
-  EXPECT_EQ(name, "CHARTIE");
-  EXPECT_EQ(static_cast<int32_t>(std::stoul(hex, nullptr, 16)), score);
+  ExpectLeaderOnDisk(table, "CHARTIE", score);
   key(0x1F73);  // s
   ASSERT_EQ(app.current_stage, stage(STAGE_SELECT));
   EXPECT_EQ(chart->leader, "CHARTIE");
