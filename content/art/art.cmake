@@ -1,16 +1,26 @@
 # The pictures of the opening, the main menu, the game, select, loading and result screens, the
 # palette pictures and the mascots' charinfo.ini: made by our artgen tool from the palette
 # source in this folder, written into the pack staging folder.
+# Appends <prefix><n><suffix> for n = first..last to the list, n written with at least `digits`
+# digits (leading zeros).
+function(tambala_append_numbered list prefix first last digits suffix)
+  set(names ${${list}})
+  foreach(n RANGE ${first} ${last})
+    string(LENGTH "${n}" length)
+    set(zeros "")
+    if(length LESS digits)
+      math(EXPR missing "${digits} - ${length}")
+      string(REPEAT "0" ${missing} zeros)
+    endif()
+    list(APPEND names ${prefix}${zeros}${n}${suffix})
+  endforeach()
+  set(${list} ${names} PARENT_SCOPE)
+endfunction()
+
 set(tambala_art_pictures
   pal0.bmp DW_LOGO.bmp bgmain.bmp main_cursor.bmp logo.bmp logo2.bmp logo3.bmp
   main_btn_0.bmp main_btn_1.bmp main_btn_2.bmp main_btn_3.bmp main_btn_4.bmp)
-foreach(frame RANGE 1 40)
-  if(frame LESS 10)
-    list(APPEND tambala_art_pictures TAM_LOGO000${frame}.bmp)
-  else()
-    list(APPEND tambala_art_pictures TAM_LOGO00${frame}.bmp)
-  endif()
-endforeach()
+tambala_append_numbered(tambala_art_pictures TAM_LOGO 1 40 4 .bmp)
 # The game screen: character palettes, background, plates, meters, keys, beams, instruments,
 # and the eight mascots with their frames and charinfo.ini.
 list(APPEND tambala_art_pictures bggame.bmp balloon.bmp game_graph.bmp game_graph2.bmp
@@ -32,13 +42,7 @@ foreach(n RANGE 0 13)
   list(APPEND tambala_art_pictures Inst${n}.bmp)
 endforeach()
 foreach(character RANGE 0 7)
-  foreach(frame RANGE 0 12)
-    if(frame LESS 10)
-      list(APPEND tambala_art_pictures C0${character}0${frame}.bmp)
-    else()
-      list(APPEND tambala_art_pictures C0${character}${frame}.bmp)
-    endif()
-  endforeach()
+  tambala_append_numbered(tambala_art_pictures C0${character} 0 12 2 .bmp)
 endforeach()
 # The select screen, the loading screen and the result screen.
 list(APPEND tambala_art_pictures bgselect.bmp select_cursor.bmp MODECD00.bmp MODECD01.bmp
@@ -47,10 +51,7 @@ list(APPEND tambala_art_pictures bgselect.bmp select_cursor.bmp MODECD00.bmp MOD
 foreach(n RANGE 0 3)
   list(APPEND tambala_art_pictures sel_btn_${n}.bmp post_btn${n}.bmp)
 endforeach()
-foreach(n RANGE 1 9)
-  list(APPEND tambala_art_pictures Level0${n}.bmp)
-endforeach()
-list(APPEND tambala_art_pictures Level10.bmp)
+tambala_append_numbered(tambala_art_pictures Level 1 10 2 .bmp)
 foreach(n RANGE 0 4)
   list(APPEND tambala_art_pictures BMX_ICON0${n}.bmp)
 endforeach()
@@ -69,13 +70,7 @@ endforeach()
 foreach(n RANGE 0 7)
   list(APPEND tambala_art_pictures TUT_EVENT_50${n}.bmp)
 endforeach()
-foreach(n RANGE 0 25)
-  if(n LESS 10)
-    list(APPEND tambala_art_pictures TUT_EVENT_3i0${n}.bmp)
-  else()
-    list(APPEND tambala_art_pictures TUT_EVENT_3i${n}.bmp)
-  endif()
-endforeach()
+tambala_append_numbered(tambala_art_pictures TUT_EVENT_3i 0 25 2 .bmp)
 # The options screen and its dialogs.
 list(APPEND tambala_art_pictures bgoption.bmp option_cursor.bmp option_btn0.bmp option_guage.bmp
   option_speed.bmp option_volume.bmp option_port.bmp option_key.bmp)
