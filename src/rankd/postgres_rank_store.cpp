@@ -1,0 +1,247 @@
+#include "rankd/postgres_rank_store.h"
+
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace tam::rankd {
+namespace {
+
+constexpr const char* kSchema = R"SQL(
+SELECT pg_advisory_lock(7426110);
+CREATE TABLE IF NOT EXISTS players (
+  id TEXT PRIMARY KEY, salt TEXT NOT NULL, key TEXT NOT NULL, created BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS nonces (
+  player TEXT NOT NULL, nonce TEXT NOT NULL, time BIGINT NOT NULL,
+  PRIMARY KEY (player, nonce));
+CREATE INDEX IF NOT EXISTS nonces_time ON nonces (time);
+CREATE TABLE IF NOT EXISTS songs (
+  code TEXT PRIMARY KEY, code1 INTEGER NOT NULL, code2 INTEGER NOT NULL, code3 INTEGER NOT NULL,
+  song_size INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS scores (
+  song TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL, percent INTEGER NOT NULL,
+  time BIGINT NOT NULL, PRIMARY KEY (song, player));
+CREATE INDEX IF NOT EXISTS scores_rank ON scores (song, score DESC, time);
+SELECT pg_advisory_unlock(7426110);
+)SQL";
+
+constexpr const char* kSongColumns =
+    "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
+    "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
+    "player ASC LIMIT 1), MAX(c.time) FROM songs s JOIN scores c ON c.song = s.code ";
+
+// A query result that clears itself.
+class Result {
+ public:
+  explicit Result(PGresult* result) : result_(result) {}
+  ~Result() { PQclear(result_); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  bool Ok() const {
+    const auto status = PQresultStatus(result_);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  }
+  int Rows() const { return PQntuples(result_); }
+  std::string Text(int row, int column) const { return PQgetvalue(result_, row, column); }
+  int64_t Int(int row, int column) const { return std::stoll(Text(row, column)); }
+  std::string Changed() const { return PQcmdTuples(result_); }
+
+ private:
+  PGresult* result_;
+};
+
+Result Run(PGconn* conn, const char* sql, const std::vector<std::string>& params = {}) {
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  return Result(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                             nullptr, nullptr, 0));
+}
+
+SongSummary ReadSong(const Result& r, int row) {
+  SongSummary song;
+  song.code = r.Text(row, 0);
+  song.song_codes = {static_cast<uint16_t>(r.Int(row, 1)), static_cast<uint16_t>(r.Int(row, 2)),
+                     static_cast<uint16_t>(r.Int(row, 3))};
+  song.song_size = static_cast<uint16_t>(r.Int(row, 4));
+  song.players = r.Int(row, 5);
+  song.best_score = static_cast<int32_t>(r.Int(row, 6));
+  song.best_player = r.Text(row, 7);
+  song.last_time = r.Int(row, 8);
+  return song;
+}
+
+class PostgresRankStore final : public RankStore {
+ public:
+  PostgresRankStore(std::string conninfo, std::vector<PGconn*> connections)
+      : conninfo_(std::move(conninfo)), idle_(std::move(connections)) {}
+  ~PostgresRankStore() override {
+    for (PGconn* conn : idle_) PQfinish(conn);
+  }
+
+  RegisterResult Register(const std::string& id,
+                          const std::array<uint8_t, platform::kRankSaltBytes>& salt,
+                          const platform::RankKey& key, int64_t now) override {
+    Lease lease(*this);
+    if (!lease.conn) return RegisterResult::kFailed;
+    std::string key_text = platform::Base64UrlEncode(key.Bytes());
+    Result r = Run(lease.conn,
+                   "INSERT INTO players (id, salt, key, created) VALUES ($1, $2, $3, $4) "
+                   "ON CONFLICT (id) DO NOTHING",
+                   {id, platform::Base64UrlEncode(salt), key_text, std::to_string(now)});
+    std::fill(key_text.begin(), key_text.end(), '\0');
+    if (!r.Ok()) return lease.Failed(), RegisterResult::kFailed;
+    return r.Changed() == "1" ? RegisterResult::kRegistered : RegisterResult::kTaken;
+  }
+
+  LookupResult FindKey(const std::string& id, platform::RankKey& key) override {
+    Lease lease(*this);
+    if (!lease.conn) return LookupResult::kFailed;
+    Result r = Run(lease.conn, "SELECT key FROM players WHERE id = $1", {id});
+    if (!r.Ok()) return lease.Failed(), LookupResult::kFailed;
+    if (r.Rows() == 0) return LookupResult::kUnknown;
+    const auto bytes = platform::Base64UrlDecode(r.Text(0, 0));
+    if (!bytes || bytes->size() != key.Bytes().size()) return LookupResult::kFailed;
+    std::copy(bytes->begin(), bytes->end(), key.Bytes().begin());
+    return LookupResult::kFound;
+  }
+
+  SubmitResult Submit(const RankQueryFields& f, const std::string& song_code,
+                      int64_t forget_before) override {
+    Lease lease(*this);
+    if (!lease.conn) return SubmitResult::kFailed;
+    if (!Run(lease.conn, "BEGIN").Ok()) return lease.Failed(), SubmitResult::kFailed;
+    const SubmitResult result = SubmitInTransaction(lease.conn, f, song_code, forget_before);
+    if (result == SubmitResult::kAccepted && Run(lease.conn, "COMMIT").Ok()) return result;
+    Run(lease.conn, "ROLLBACK");
+    if (result != SubmitResult::kReplayed) lease.Failed();
+    return result == SubmitResult::kReplayed ? result : SubmitResult::kFailed;
+  }
+
+  std::optional<std::vector<SongSummary>> Songs() override {
+    Lease lease(*this);
+    if (!lease.conn) return std::nullopt;
+    Result r = Run(lease.conn, (std::string(kSongColumns) +
+                                "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size "
+                                "ORDER BY s.code1, s.code2, s.code3, s.code").c_str());
+    if (!r.Ok()) return lease.Failed(), std::nullopt;
+    std::vector<SongSummary> songs;
+    for (int i = 0; i < r.Rows(); ++i) songs.push_back(ReadSong(r, i));
+    return songs;
+  }
+
+  std::optional<SongSummary> Song(const std::string& code, bool& failed) override {
+    failed = true;
+    Lease lease(*this);
+    if (!lease.conn) return std::nullopt;
+    Result r = Run(lease.conn, (std::string(kSongColumns) +
+                                "WHERE s.code = $1 "
+                                "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size").c_str(),
+                   {code});
+    if (!r.Ok()) return lease.Failed(), std::nullopt;
+    failed = false;
+    if (r.Rows() == 0) return std::nullopt;
+    return ReadSong(r, 0);
+  }
+
+  std::optional<std::vector<ScoreRow>> TopScores(const std::string& code, int limit) override {
+    Lease lease(*this);
+    if (!lease.conn) return std::nullopt;
+    Result r = Run(lease.conn,
+                   "SELECT player, score, percent, time FROM scores WHERE song = $1 "
+                   "ORDER BY score DESC, time ASC, player ASC LIMIT $2",
+                   {code, std::to_string(limit)});
+    if (!r.Ok()) return lease.Failed(), std::nullopt;
+    std::vector<ScoreRow> rows;
+    for (int i = 0; i < r.Rows(); ++i) {
+      rows.push_back({r.Text(i, 0), static_cast<int32_t>(r.Int(i, 1)),
+                      static_cast<uint16_t>(r.Int(i, 2)), r.Int(i, 3)});
+    }
+    return rows;
+  }
+
+ private:
+  // One connection borrowed from the pool for one operation; a broken one is reset on return.
+  struct Lease {
+    explicit Lease(PostgresRankStore& store) : store_(store) {
+      std::unique_lock lock(store_.mutex_);
+      store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
+      conn = store_.idle_.back();
+      store_.idle_.pop_back();
+    }
+    ~Lease() {
+      if (failed_ && PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+      std::lock_guard lock(store_.mutex_);
+      store_.idle_.push_back(conn);
+      store_.available_.notify_one();
+    }
+    void Failed() { failed_ = true; }
+    PGconn* conn = nullptr;
+
+   private:
+    PostgresRankStore& store_;
+    bool failed_ = false;
+  };
+
+  static SubmitResult SubmitInTransaction(PGconn* conn, const RankQueryFields& f,
+                                          const std::string& song_code, int64_t forget_before) {
+    if (!Run(conn, "DELETE FROM nonces WHERE time < $1", {std::to_string(forget_before)}).Ok()) {
+      return SubmitResult::kFailed;
+    }
+    Result nonce = Run(conn,
+                       "INSERT INTO nonces (player, nonce, time) VALUES ($1, $2, $3) "
+                       "ON CONFLICT (player, nonce) DO NOTHING",
+                       {f.id, platform::Base64UrlEncode(f.nonce), std::to_string(f.time)});
+    if (!nonce.Ok()) return SubmitResult::kFailed;
+    if (nonce.Changed() != "1") return SubmitResult::kReplayed;
+    if (!Run(conn,
+             "INSERT INTO songs (code, code1, code2, code3, song_size) VALUES ($1, $2, $3, $4, $5) "
+             "ON CONFLICT (code) DO NOTHING",
+             {song_code, std::to_string(f.song_codes[0]), std::to_string(f.song_codes[1]),
+              std::to_string(f.song_codes[2]), std::to_string(f.song_size)})
+             .Ok()) {
+      return SubmitResult::kFailed;
+    }
+    Result score = Run(conn,
+                       "INSERT INTO scores (song, player, score, percent, time) "
+                       "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (song, player) DO UPDATE SET "
+                       "score = excluded.score, percent = excluded.percent, time = excluded.time "
+                       "WHERE excluded.score > scores.score",
+                       {song_code, f.id, std::to_string(f.score), std::to_string(f.percent),
+                        std::to_string(f.time)});
+    return score.Ok() ? SubmitResult::kAccepted : SubmitResult::kFailed;
+  }
+
+  std::string conninfo_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<PGconn*> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<RankStore> OpenPostgresRankStore(const std::string& conninfo, int connections,
+                                                 std::string* error) {
+  std::vector<PGconn*> pool;
+  auto fail = [&](const std::string& why) -> std::unique_ptr<RankStore> {
+    if (error) *error = why;
+    for (PGconn* conn : pool) PQfinish(conn);
+    return nullptr;
+  };
+  for (int i = 0; i < std::max(1, connections); ++i) {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    pool.push_back(conn);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+      return fail(conn ? PQerrorMessage(conn) : "out of memory");
+    }
+  }
+  PGresult* schema = PQexec(pool.front(), kSchema);
+  const bool made = PQresultStatus(schema) == PGRES_TUPLES_OK ||
+                    PQresultStatus(schema) == PGRES_COMMAND_OK;
+  PQclear(schema);
+  if (!made) return fail(PQerrorMessage(pool.front()));
+  return std::make_unique<PostgresRankStore>(conninfo, std::move(pool));
+}
+
+}  // namespace tam::rankd

@@ -1,0 +1,290 @@
+#include "rankd/rank_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+#include "platform/rank_crypto.h"
+#include "rankd/rank_pages.h"
+#include "rankd/rate_limiter.h"
+#include "results/rank_query.h"
+
+namespace tam::rankd {
+namespace {
+
+constexpr int kTopRows = 50;
+constexpr size_t kMinPassword = 6;
+constexpr size_t kMaxPassword = 32;
+
+// What the request log says about a request beyond its line: set by the handler, read by the
+// logger, which runs on the same worker thread right after it. Never a secret.
+thread_local std::string t_log_note;
+
+int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void Text(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The fields of an application/x-www-form-urlencoded body; nullopt for a bad escape or a field
+// given twice.
+std::optional<std::map<std::string, std::string>> ParseForm(const std::string& body) {
+  std::map<std::string, std::string> fields;
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    const std::string pair = body.substr(start, end - start);
+    start = end + 1;
+    if (pair.empty()) continue;
+    std::string decoded[2];
+    int part = 0;
+    for (size_t i = 0; i < pair.size(); ++i) {
+      const char c = pair[i];
+      if (c == '=' && part == 0) {
+        part = 1;
+      } else if (c == '+') {
+        decoded[part] += ' ';
+      } else if (c == '%') {
+        if (i + 2 >= pair.size()) return std::nullopt;
+        const int hi = HexValue(pair[i + 1]), lo = HexValue(pair[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        decoded[part] += static_cast<char>(hi * 16 + lo);
+        i += 2;
+      } else {
+        decoded[part] += c;
+      }
+    }
+    if (!fields.emplace(decoded[0], decoded[1]).second) return std::nullopt;
+  }
+  return fields;
+}
+
+bool IsLettersAndDigits(const std::string& text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsLoopbackAddress(const std::string& address) {
+  return address.rfind("127.", 0) == 0 || address == "::1" ||
+         address.rfind("::ffff:127.", 0) == 0;
+}
+
+class RankServerImpl {
+ public:
+  RankServerImpl(const RankdOptions& options, RankStore& store)
+      : options_(options),
+        store_(store),
+        register_limit_(options.register_per_minute),
+        query_limit_(options.query_per_minute) {
+    const int threads = options.threads;
+    server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_.set_payload_max_length(4096);
+    server_.set_read_timeout(10, 0);
+    server_.set_write_timeout(10, 0);
+    server_.Get("/rank/ranking.asp", [this](const auto& req, auto& res) { Query(req, res); });
+    server_.Post("/rank/register", [this](const auto& req, auto& res) { Register(req, res); });
+    server_.Get("/", [this](const auto& req, auto& res) { SongsPageRoute(req, res); });
+    server_.Get("/api/songs", [this](const auto& req, auto& res) { SongsJsonRoute(req, res); });
+    server_.Get(R"(/song/([0-9a-f]{44}))",
+                [this](const auto& req, auto& res) { SongRoute(req, res, false); });
+    server_.Get(R"(/api/song/([0-9a-f]{44}))",
+                [this](const auto& req, auto& res) { SongRoute(req, res, true); });
+    server_.set_error_handler([](const auto& req, auto& res) {
+      if (!res.body.empty()) return;
+      if (req.path.rfind("/api/", 0) == 0 || req.path.rfind("/rank/", 0) == 0 || res.status != 404) {
+        Text(res, res.status, res.status == 404 ? "not found" : "error");
+      } else {
+        res.set_content(NotFoundPage("Nothing is found at this address."), "text/html; charset=utf-8");
+      }
+    });
+    if (options.log_requests) {
+      server_.set_logger([this](const auto& req, const auto& res) { Log(req, res); });
+    }
+  }
+
+  int Bind() {
+    if (options_.port == 0) return server_.bind_to_any_port(options_.host);
+    return server_.bind_to_port(options_.host, options_.port) ? options_.port : -1;
+  }
+  bool Serve() { return server_.listen_after_bind(); }
+  void Stop() { server_.stop(); }
+
+ private:
+  // The client's address: the socket's, or behind the proxy the last X-Forwarded-For entry.
+  std::string ClientAddress(const httplib::Request& req) const {
+    if (options_.behind_proxy && req.has_header("X-Forwarded-For")) {
+      std::string list = req.get_header_value("X-Forwarded-For");
+      const size_t comma = list.rfind(',');
+      std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
+      const size_t begin = last.find_first_not_of(' ');
+      return begin == std::string::npos ? req.remote_addr : last.substr(begin);
+    }
+    return req.remote_addr;
+  }
+
+  void Query(const httplib::Request& req, httplib::Response& res) {
+    if (!query_limit_.Allow(ClientAddress(req), SteadyMs())) {
+      res.set_header("Retry-After", "60");
+      return Text(res, 429, "too many queries from this address; try again later");
+    }
+    if (req.get_param_value_count("rank") != 1) {
+      return Text(res, 400, "malformed query: one rank=... expected");
+    }
+    const std::string text = req.get_param_value("rank");
+    if (text.size() > kRankQueryMaxLength) return Text(res, 414, "query too long");
+    const auto query = ParseRankQuery(text);
+    if (!query) return Text(res, 400, "malformed query");
+    const RankQueryFields& f = query->fields;
+    const std::string song = RankSongCode(f);
+    t_log_note = "id=" + f.id + " song=" + song + " score=" + std::to_string(f.score);
+    platform::RankKey key;
+    switch (store_.FindKey(f.id, key)) {
+      case LookupResult::kFound: break;
+      case LookupResult::kUnknown: return Text(res, 403, "unknown ID: register it first");
+      case LookupResult::kFailed: return Text(res, 503, "database unavailable");
+    }
+    if (!VerifyRankQuery(*query, key)) {
+      return Text(res, 401, "query not signed by this ID's password (wrong password or changed)");
+    }
+    const int64_t now = NowSeconds();
+    if (f.time < now - options_.window_seconds || f.time > now + options_.window_seconds) {
+      return Text(res, 403, "query time outside the accepted window (check the clock)");
+    }
+    switch (store_.Submit(f, song, now - options_.window_seconds)) {
+      case SubmitResult::kAccepted: break;
+      case SubmitResult::kReplayed: return Text(res, 409, "replayed query refused");
+      case SubmitResult::kFailed: return Text(res, 503, "database unavailable");
+    }
+    Text(res, 200, "accepted");
+  }
+
+  void Register(const httplib::Request& req, httplib::Response& res) {
+    const bool secure = IsLoopbackAddress(req.remote_addr) &&
+                        (!options_.behind_proxy || !req.has_header("X-Forwarded-For") ||
+                         req.get_header_value("X-Forwarded-Proto") == "https");
+    if (!secure) return Text(res, 403, "register over HTTPS or from this machine only");
+    if (!register_limit_.Allow(ClientAddress(req), SteadyMs())) {
+      res.set_header("Retry-After", "60");
+      return Text(res, 429, "too many registrations from this address; try again later");
+    }
+    auto form = ParseForm(req.body);
+    if (!form || form->count("id") != 1 || form->count("password") != 1) {
+      return Text(res, 400, "form fields id and password expected");
+    }
+    const std::string id = (*form)["id"];
+    std::string& password = (*form)["password"];
+    t_log_note = "id=" + (IsValidRankId(id) ? id : std::string("(invalid)"));
+    auto wipe = [&] { std::fill(password.begin(), password.end(), '\0'); };
+    if (!IsValidRankId(id)) return wipe(), Text(res, 400, "ID: 1 to 32 letters or digits");
+    if (password.size() < kMinPassword || password.size() > kMaxPassword ||
+        !IsLettersAndDigits(password)) {
+      return wipe(), Text(res, 400, "password: 6 to 32 letters or digits");
+    }
+    // Argon2id takes 64 MiB: one derivation at a time.
+    std::optional<platform::RankKey> key;
+    {
+      std::lock_guard lock(derive_mutex_);
+      key = platform::DeriveRankKey(id, password);
+    }
+    wipe();
+    if (!key) return Text(res, 503, "cannot derive the key now");
+    switch (store_.Register(id, platform::RankSalt(id), *key, NowSeconds())) {
+      case RegisterResult::kRegistered: return Text(res, 201, "registered");
+      case RegisterResult::kTaken: return Text(res, 409, "ID already registered");
+      case RegisterResult::kFailed: return Text(res, 503, "database unavailable");
+    }
+  }
+
+  void SongsPageRoute(const httplib::Request&, httplib::Response& res) {
+    const auto songs = store_.Songs();
+    if (!songs) return Text(res, 503, "database unavailable");
+    res.set_content(SongsPage(*songs), "text/html; charset=utf-8");
+  }
+
+  void SongsJsonRoute(const httplib::Request&, httplib::Response& res) {
+    const auto songs = store_.Songs();
+    if (!songs) return Text(res, 503, "database unavailable");
+    res.set_content(SongsJson(*songs), "application/json");
+  }
+
+  void SongRoute(const httplib::Request& req, httplib::Response& res, bool json) {
+    const std::string code = req.matches[1];
+    bool failed = false;
+    const auto song = store_.Song(code, failed);
+    if (failed) return Text(res, 503, "database unavailable");
+    if (!song) {
+      res.status = 404;
+      if (json) return res.set_content("{\"error\":\"no scores for this song\"}\n", "application/json");
+      return res.set_content(NotFoundPage("No scores for this song yet."), "text/html; charset=utf-8");
+    }
+    const auto rows = store_.TopScores(code, kTopRows);
+    if (!rows) return Text(res, 503, "database unavailable");
+    if (json) return res.set_content(SongJson(*song, *rows), "application/json");
+    res.set_content(SongPage(*song, *rows), "text/html; charset=utf-8");
+  }
+
+  // One line per request: time, client, method, path without its query, status, and the note
+  // the handler left (ID, song, score; never the query text, its tag or a password).
+  void Log(const httplib::Request& req, const httplib::Response& res) {
+    char when[32];
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    std::string path = req.path;
+    for (char& c : path) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    if (path.size() > 120) path = path.substr(0, 120) + "...";
+    std::lock_guard lock(log_mutex_);
+    std::fprintf(stderr, "%s %s %s %s %d%s%s\n", when, ClientAddress(req).c_str(),
+                 req.method.c_str(), path.c_str(), res.status, t_log_note.empty() ? "" : " ",
+                 t_log_note.c_str());
+    std::fflush(stderr);
+    t_log_note.clear();
+  }
+
+  RankdOptions options_;
+  RankStore& store_;
+  RateLimiter register_limit_;
+  RateLimiter query_limit_;
+  std::mutex derive_mutex_;
+  std::mutex log_mutex_;
+  httplib::Server server_;
+};
+
+RankServer::RankServer(const RankdOptions& options, RankStore& store)
+    : impl_(std::make_unique<RankServerImpl>(options, store)) {}
+RankServer::~RankServer() = default;
+int RankServer::Bind() { return impl_->Bind(); }
+bool RankServer::Serve() { return impl_->Serve(); }
+void RankServer::Stop() { impl_->Stop(); }
+
+}  // namespace tam::rankd

@@ -1,0 +1,73 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rank_crypto.h"
+#include "results/rank_query.h"
+
+namespace tam::rankd {
+
+// One song (one chart) that has scores.
+struct SongSummary {
+  std::string code;
+  std::array<uint16_t, 3> song_codes{};
+  uint16_t song_size = 0;
+  int64_t players = 0;
+  int32_t best_score = 0;
+  std::string best_player;
+  int64_t last_time = 0;
+};
+
+// A player's best score on one song.
+struct ScoreRow {
+  std::string player;
+  int32_t score = 0;
+  uint16_t percent = 0;
+  int64_t time = 0;
+};
+
+enum class RegisterResult { kRegistered, kTaken, kFailed };
+enum class LookupResult { kFound, kUnknown, kFailed };
+enum class SubmitResult { kAccepted, kReplayed, kFailed };
+
+// The ranking server's database: players with their derived keys, the nonces seen, and the
+// best score of each player on each song. Every operation is safe to call from several threads
+// and, on PostgreSQL, from several server processes sharing the database.
+class RankStore {
+ public:
+  virtual ~RankStore() = default;
+
+  // Adds a player with the salt and derived key (never a password); kTaken when the ID exists.
+  virtual RegisterResult Register(const std::string& id,
+                                  const std::array<uint8_t, platform::kRankSaltBytes>& salt,
+                                  const platform::RankKey& key, int64_t now) = 0;
+  // The derived key of a registered player.
+  virtual LookupResult FindKey(const std::string& id, platform::RankKey& key) = 0;
+  // In one transaction: remembers the query's nonce (kReplayed, and nothing changes, when the
+  // player used it before), forgets nonces older than `forget_before`, and keeps the query's
+  // score when it beats the player's best on the song.
+  virtual SubmitResult Submit(const RankQueryFields& fields, const std::string& song_code,
+                              int64_t forget_before) = 0;
+  // Every song with at least one score, by song codes; nullopt when the database fails.
+  virtual std::optional<std::vector<SongSummary>> Songs() = 0;
+  // The song named `code`; nullopt when it has no scores or the database fails (`failed`).
+  virtual std::optional<SongSummary> Song(const std::string& code, bool& failed) = 0;
+  // The best `limit` scores of a song, best first (ties: the earlier first).
+  virtual std::optional<std::vector<ScoreRow>> TopScores(const std::string& code, int limit) = 0;
+};
+
+// Opens the database `spec` names: "postgresql://…", "postgres://…" or a key=value conninfo
+// holding "dbname=" or "host=" is PostgreSQL, anything else an SQLite file path. Creates the
+// tables when missing. `connections` is the PostgreSQL connection pool size. nullptr and
+// *error set when it cannot be opened.
+std::unique_ptr<RankStore> OpenRankStore(const std::string& spec, int connections,
+                                         std::string* error);
+
+// Whether `spec` names a PostgreSQL database (see OpenRankStore).
+bool IsPostgresSpec(const std::string& spec);
+
+}  // namespace tam::rankd

@@ -1,0 +1,227 @@
+#include "rankd/sqlite_rank_store.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+namespace tam::rankd {
+namespace {
+
+constexpr const char* kSchema = R"SQL(
+PRAGMA journal_mode=WAL;
+PRAGMA synchronous=NORMAL;
+CREATE TABLE IF NOT EXISTS players (
+  id TEXT PRIMARY KEY, salt TEXT NOT NULL, key TEXT NOT NULL, created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS nonces (
+  player TEXT NOT NULL, nonce TEXT NOT NULL, time INTEGER NOT NULL,
+  PRIMARY KEY (player, nonce));
+CREATE INDEX IF NOT EXISTS nonces_time ON nonces (time);
+CREATE TABLE IF NOT EXISTS songs (
+  code TEXT PRIMARY KEY, code1 INTEGER NOT NULL, code2 INTEGER NOT NULL, code3 INTEGER NOT NULL,
+  song_size INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS scores (
+  song TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL, percent INTEGER NOT NULL,
+  time INTEGER NOT NULL, PRIMARY KEY (song, player));
+CREATE INDEX IF NOT EXISTS scores_rank ON scores (song, score DESC, time);
+)SQL";
+
+// A prepared statement that finalises itself.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool Valid() const { return stmt_ != nullptr; }
+  Statement& Text(int i, const std::string& v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Int(int i, int64_t v) {
+    sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  // One step: SQLITE_ROW, SQLITE_DONE or an error.
+  int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  int64_t ColumnInt(int i) { return sqlite3_column_int64(stmt_, i); }
+  std::string ColumnText(int i) {
+    const auto* text = sqlite3_column_text(stmt_, i);
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteRankStore final : public RankStore {
+ public:
+  explicit SqliteRankStore(sqlite3* db) : db_(db) {}
+  ~SqliteRankStore() override { sqlite3_close(db_); }
+
+  RegisterResult Register(const std::string& id,
+                          const std::array<uint8_t, platform::kRankSaltBytes>& salt,
+                          const platform::RankKey& key, int64_t now) override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "INSERT INTO players (id, salt, key, created) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT (id) DO NOTHING");
+    s.Text(1, id).Text(2, platform::Base64UrlEncode(salt));
+    std::string key_text = platform::Base64UrlEncode(key.Bytes());
+    s.Text(3, key_text).Int(4, now);
+    std::fill(key_text.begin(), key_text.end(), '\0');
+    if (s.Step() != SQLITE_DONE) return RegisterResult::kFailed;
+    return sqlite3_changes(db_) == 1 ? RegisterResult::kRegistered : RegisterResult::kTaken;
+  }
+
+  LookupResult FindKey(const std::string& id, platform::RankKey& key) override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT key FROM players WHERE id = ?");
+    s.Text(1, id);
+    const int step = s.Step();
+    if (step == SQLITE_DONE) return LookupResult::kUnknown;
+    if (step != SQLITE_ROW) return LookupResult::kFailed;
+    const auto bytes = platform::Base64UrlDecode(s.ColumnText(0));
+    if (!bytes || bytes->size() != key.Bytes().size()) return LookupResult::kFailed;
+    std::copy(bytes->begin(), bytes->end(), key.Bytes().begin());
+    return LookupResult::kFound;
+  }
+
+  SubmitResult Submit(const RankQueryFields& f, const std::string& song_code,
+                      int64_t forget_before) override {
+    std::lock_guard lock(mutex_);
+    if (!Exec("BEGIN IMMEDIATE")) return SubmitResult::kFailed;
+    const SubmitResult result = SubmitInTransaction(f, song_code, forget_before);
+    if (result == SubmitResult::kAccepted) {
+      if (!Exec("COMMIT")) {
+        Exec("ROLLBACK");
+        return SubmitResult::kFailed;
+      }
+    } else {
+      Exec("ROLLBACK");
+    }
+    return result;
+  }
+
+  std::optional<std::vector<SongSummary>> Songs() override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, kSongsSql);
+    std::vector<SongSummary> songs;
+    while (true) {
+      const int step = s.Step();
+      if (step == SQLITE_DONE) return songs;
+      if (step != SQLITE_ROW) return std::nullopt;
+      songs.push_back(ReadSong(s));
+    }
+  }
+
+  std::optional<SongSummary> Song(const std::string& code, bool& failed) override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, kSongSql);
+    s.Text(1, code);
+    const int step = s.Step();
+    failed = step != SQLITE_ROW && step != SQLITE_DONE;
+    if (step != SQLITE_ROW) return std::nullopt;
+    return ReadSong(s);
+  }
+
+  std::optional<std::vector<ScoreRow>> TopScores(const std::string& code, int limit) override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "SELECT player, score, percent, time FROM scores WHERE song = ? "
+                "ORDER BY score DESC, time ASC, player ASC LIMIT ?");
+    s.Text(1, code).Int(2, limit);
+    std::vector<ScoreRow> rows;
+    while (true) {
+      const int step = s.Step();
+      if (step == SQLITE_DONE) return rows;
+      if (step != SQLITE_ROW) return std::nullopt;
+      rows.push_back({s.ColumnText(0), static_cast<int32_t>(s.ColumnInt(1)),
+                      static_cast<uint16_t>(s.ColumnInt(2)), s.ColumnInt(3)});
+    }
+  }
+
+ private:
+  static constexpr const char* kSongColumns =
+      "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
+      "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
+      "player ASC LIMIT 1), MAX(c.time) FROM songs s JOIN scores c ON c.song = s.code ";
+  static inline const std::string kSongsSqlText = std::string(kSongColumns) +
+      "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size "
+      "ORDER BY s.code1, s.code2, s.code3, s.code";
+  static inline const std::string kSongSqlText = std::string(kSongColumns) +
+      "WHERE s.code = ? GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size";
+  static inline const char* kSongsSql = kSongsSqlText.c_str();
+  static inline const char* kSongSql = kSongSqlText.c_str();
+
+  static SongSummary ReadSong(Statement& s) {
+    SongSummary song;
+    song.code = s.ColumnText(0);
+    song.song_codes = {static_cast<uint16_t>(s.ColumnInt(1)), static_cast<uint16_t>(s.ColumnInt(2)),
+                       static_cast<uint16_t>(s.ColumnInt(3))};
+    song.song_size = static_cast<uint16_t>(s.ColumnInt(4));
+    song.players = s.ColumnInt(5);
+    song.best_score = static_cast<int32_t>(s.ColumnInt(6));
+    song.best_player = s.ColumnText(7);
+    song.last_time = s.ColumnInt(8);
+    return song;
+  }
+
+  bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+  SubmitResult SubmitInTransaction(const RankQueryFields& f, const std::string& song_code,
+                                   int64_t forget_before) {
+    {
+      Statement s(db_, "DELETE FROM nonces WHERE time < ?");
+      if (s.Int(1, forget_before).Step() != SQLITE_DONE) return SubmitResult::kFailed;
+    }
+    {
+      Statement s(db_,
+                  "INSERT INTO nonces (player, nonce, time) VALUES (?, ?, ?) "
+                  "ON CONFLICT (player, nonce) DO NOTHING");
+      s.Text(1, f.id).Text(2, platform::Base64UrlEncode(f.nonce)).Int(3, f.time);
+      if (s.Step() != SQLITE_DONE) return SubmitResult::kFailed;
+      if (sqlite3_changes(db_) != 1) return SubmitResult::kReplayed;
+    }
+    {
+      Statement s(db_,
+                  "INSERT INTO songs (code, code1, code2, code3, song_size) VALUES (?, ?, ?, ?, ?) "
+                  "ON CONFLICT (code) DO NOTHING");
+      s.Text(1, song_code).Int(2, f.song_codes[0]).Int(3, f.song_codes[1]).Int(4, f.song_codes[2]);
+      if (s.Int(5, f.song_size).Step() != SQLITE_DONE) return SubmitResult::kFailed;
+    }
+    Statement s(db_,
+                "INSERT INTO scores (song, player, score, percent, time) VALUES (?, ?, ?, ?, ?) "
+                "ON CONFLICT (song, player) DO UPDATE SET score = excluded.score, "
+                "percent = excluded.percent, time = excluded.time "
+                "WHERE excluded.score > scores.score");
+    s.Text(1, song_code).Text(2, f.id).Int(3, f.score).Int(4, f.percent).Int(5, f.time);
+    return s.Step() == SQLITE_DONE ? SubmitResult::kAccepted : SubmitResult::kFailed;
+  }
+
+  std::mutex mutex_;
+  sqlite3* db_;
+};
+
+}  // namespace
+
+std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::string* error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    if (error) *error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  char* message = nullptr;
+  if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (error) *error = message ? message : "cannot create the tables";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return std::make_unique<SqliteRankStore>(db);
+}
+
+}  // namespace tam::rankd
