@@ -93,7 +93,8 @@ td { padding: 7px 10px; background: #2a1608; border-top: 1px solid #3a2208;
 tr:nth-child(even) td { background: #311a09; }
 td:first-child { border-radius: 6px 0 0 6px; }
 td:last-child { border-radius: 0 6px 6px 0; }
-td.num, th.num { text-align: right; font-variant-numeric: tabular-nums;
+th.num { text-align: right; }
+td.num { text-align: right; font-variant-numeric: tabular-nums;
   font-family: "DejaVu Sans Mono", monospace; }
 td.place { width: 54px; text-align: center; font-family: "DejaVu Serif", serif; font-weight: bold;
   color: #c8973c; font-size: 17px; }

@@ -310,3 +310,41 @@ INSTANTIATE_TEST_SUITE_P(Databases, RankdServerTest,
 
 }  // namespace
 }  // namespace tam
+
+namespace tam {
+namespace {
+
+// The song page as a real browser builds it: headless Chromium loads it from the server.
+TEST(RankdPageInBrowser, ChromiumShowsTheTopScores) {
+  if (test::RunToEnd({"sh", "-c", "command -v chromium"}, "/dev/null") != 0) {
+    GTEST_SKIP() << "Chromium is not installed";
+  }
+  test::TempFolder temp("rankd-browser");
+  test::RankdProcess server;
+  const std::string log = temp.Path() + "/rankd.log";
+  ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", {}, log)) << test::ReadWholeFile(log);
+  httplib::Client client("127.0.0.1", server.Port());
+  ASSERT_EQ(client.Post("/rank/register", "id=Alice&password=secret99",
+                        "application/x-www-form-urlencoded")->status, 201);
+  const auto play = Play("Alice", 654321);
+  ASSERT_EQ(client.Get(("/rank/ranking.asp?rank=" + Query(play, "secret99")).c_str())->status, 200);
+
+  const std::string dom = temp.Path() + "/dom.html";
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(server.Port()) + "/song/" + RankSongCode(play);
+  // Chromium keeps its profile in the test's folder, never in a home.
+  ASSERT_EQ(test::RunToEnd({"sh", "-c",
+                            "exec chromium --headless --no-sandbox --disable-gpu "
+                            "--user-data-dir='" + temp.Path() + "/profile' --dump-dom '" + url +
+                                "' > '" + dom + "'"},
+                           temp.Path() + "/chromium.log"),
+            0) << test::ReadWholeFile(temp.Path() + "/chromium.log");
+  const std::string text = test::ReadWholeFile(dom);
+  EXPECT_NE(text.find("<title>Song of 2004-03-15, size 640"), std::string::npos) << text;
+  EXPECT_NE(text.find("<td class=\"player\">Alice</td><td class=\"num\">654,321</td>"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Top 1 of 1 player"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tam
