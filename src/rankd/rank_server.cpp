@@ -106,6 +106,8 @@ class RankServerImpl {
     const int threads = options.threads;
     server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server_.set_payload_max_length(4096);
+    server_.set_keep_alive_max_count(1000);
+    server_.set_tcp_nodelay(true);  // small answers go out at once, not after a delayed ACK
     server_.set_read_timeout(10, 0);
     server_.set_write_timeout(10, 0);
     server_.Get("/rank/ranking.asp", [this](const auto& req, auto& res) { Query(req, res); });
