@@ -1,6 +1,7 @@
 #include "results/rank_query.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -122,6 +123,17 @@ std::optional<std::string> BuildRankQuery(const RankQueryFields& fields,
   text += platform::Base64UrlEncode(tag);
   if (text.size() > kRankQueryMaxLength) return std::nullopt;  // cannot happen with valid fields
   return text;
+}
+
+std::optional<std::string> BuildRankQueryNow(RankQueryFields fields, std::string_view password) {
+  if (!IsValidRankId(fields.id)) return std::nullopt;
+  const auto key = platform::DeriveRankKey(fields.id, password);
+  if (!key) return std::nullopt;
+  fields.time = std::chrono::duration_cast<std::chrono::seconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  fields.nonce = platform::RandomRankNonce();
+  return BuildRankQuery(fields, *key);
 }
 
 std::optional<ParsedRankQuery> ParseRankQuery(std::string_view text) {

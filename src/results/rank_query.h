@@ -53,6 +53,12 @@ bool IsValidRankId(std::string_view id);
 std::optional<std::string> BuildRankQuery(const RankQueryFields& fields,
                                           const platform::RankKey& key);
 
+// The query of a play made now, as the game sends or records it: `fields` with the current time
+// and a fresh random nonce, tagged with the key derived from `id` and `password` (Argon2id: a
+// fraction of a second and 64 MiB, so not on the frame loop). nullopt when the ID is not valid
+// or no key can be had. Neither the password nor the key is kept or written anywhere.
+std::optional<std::string> BuildRankQueryNow(RankQueryFields fields, std::string_view password);
+
 // Reads a query text strictly (every field in its one written form, nothing more, at most 232
 // characters); nullopt for anything else. Does not check the tag.
 std::optional<ParsedRankQuery> ParseRankQuery(std::string_view text);

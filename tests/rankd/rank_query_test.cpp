@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -167,6 +168,28 @@ TEST(RankQuery, InvalidFieldsBuildNothing) {
   f = SampleFields();
   f.time = -1;
   EXPECT_FALSE(BuildRankQuery(f, KeyOf("Player01", "secret99")).has_value());
+}
+
+TEST(RankQuery, QueryMadeNowHasTheTimeOfNowAndAFreshNonce) {
+  const auto before = std::chrono::system_clock::now();
+  const auto first = BuildRankQueryNow(SampleFields(), "secret99");
+  const auto second = BuildRankQueryNow(SampleFields(), "secret99");
+  const auto after = std::chrono::system_clock::now();
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(second.has_value());
+  const auto a = ParseRankQuery(*first).value();
+  const auto b = ParseRankQuery(*second).value();
+  using std::chrono::seconds;
+  EXPECT_GE(a.fields.time, std::chrono::duration_cast<seconds>(before.time_since_epoch()).count());
+  EXPECT_LE(a.fields.time, std::chrono::duration_cast<seconds>(after.time_since_epoch()).count());
+  EXPECT_NE(a.fields.nonce, b.fields.nonce);
+  EXPECT_NE(a.fields.nonce, SampleFields().nonce);
+  EXPECT_EQ(a.fields.score, 123456);
+  EXPECT_TRUE(VerifyRankQuery(a, KeyOf("Player01", "secret99")));
+  EXPECT_FALSE(BuildRankQueryNow(SampleFields(), "secret99").value().empty());
+  RankQueryFields bad = SampleFields();
+  bad.id = "";
+  EXPECT_FALSE(BuildRankQueryNow(bad, "secret99").has_value());
 }
 
 TEST(RankQuery, SongCodeNamesTheChart) {

@@ -348,3 +348,51 @@ TEST(RankdPageInBrowser, ChromiumShowsTheTopScores) {
 
 }  // namespace
 }  // namespace tam
+
+namespace tam {
+namespace {
+
+// Behind a TLS proxy, registration is taken only when the proxy says the client used HTTPS,
+// and the rate limit counts the client's address, not the proxy's.
+TEST(RankdBehindProxy, RegistersOnlyOverHttpsAndLimitsTheClientAddress) {
+  test::TempFolder temp("rankd-proxy");
+  test::RankdProcess server;
+  const std::string log = temp.Path() + "/rankd.log";
+  ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", {"--behind-proxy", "--register-rate", "1"}, log))
+      << test::ReadWholeFile(log);
+  httplib::Client client("127.0.0.1", server.Port());
+  auto post = [&](const std::string& id, const std::string& proto, const std::string& address) {
+    httplib::Headers headers = {{"X-Forwarded-For", "198.51.100.7, " + address},
+                                {"X-Forwarded-Proto", proto}};
+    auto res = client.Post("/rank/register", headers, "id=" + id + "&password=secret99",
+                           "application/x-www-form-urlencoded");
+    return res ? res->status : -1;
+  };
+  EXPECT_EQ(post("Alice", "http", "203.0.113.5"), 403);
+  EXPECT_EQ(post("Alice", "https", "203.0.113.5"), 201);
+  EXPECT_EQ(post("Bob", "https", "203.0.113.5"), 429);  // one a minute for that client
+  EXPECT_EQ(post("Bob", "https", "203.0.113.6"), 201);  // another client behind the same proxy
+  server.Stop();
+  EXPECT_NE(test::ReadWholeFile(log).find(" 203.0.113.6 POST /rank/register 201 id=Bob"),
+            std::string::npos) << test::ReadWholeFile(log);
+}
+
+// Every option is explained by --help; an unknown option is refused.
+TEST(RankdCommandLine, HelpExplainsEveryOptionAndUnknownOnesAreRefused) {
+  test::TempFolder temp("rankd-help");
+  const std::string out = temp.Path() + "/help.txt";
+  ASSERT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--help"}, out), 0);
+  const std::string help = test::ReadWholeFile(out);
+  for (const char* option : {"--listen", "--db", "--db-connections", "--threads", "--window",
+                             "--register-rate", "--query-rate", "--behind-proxy",
+                             "--no-request-log", "--help"}) {
+    EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
+  }
+  EXPECT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--frobnicate"}, temp.Path() + "/bad.txt"), 2);
+  EXPECT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--listen", "nowhere"}, temp.Path() + "/bad.txt"), 2);
+  EXPECT_NE(test::ReadWholeFile(temp.Path() + "/bad.txt").find("unknown option --frobnicate"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tam
