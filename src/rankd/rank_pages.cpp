@@ -197,7 +197,7 @@ std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows)
 }
 
 std::string NotFoundPage(const std::string& what) {
-  return Page("Not found", what,
+  return Page("Not found", "",
               "<div class=\"plate\"><p class=\"empty\">" + Html(what) +
                   "</p><p style=\"text-align:center\"><a href=\"/\">All songs</a></p></div>");
 }
