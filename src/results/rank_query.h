@@ -22,6 +22,14 @@ namespace tam {
 // and tag 32 bytes, both URL-safe base64 without padding. Numbers are written without leading
 // zeros or signs (but the '-' of a negative score). The tag is the keyed BLAKE2b of everything
 // before ".<tag>". Every character is URL-safe; the longest text is well under 232.
+//
+// The game fills RankQueryFields from the play (the song codes are the entry's 16-bit ranking
+// codes read unsigned), calls BuildRankQueryNow off the frame loop, and sends
+// GET <RANKHOST>/rank/ranking.asp?rank=<text>. The ranking server (src/rankd) answers 200 when
+// it took the score and otherwise 400 malformed, 414 too long, 401 wrong password or changed
+// query, 403 unknown ID or time more than five minutes off, 409 replayed, 429 too many
+// attempts, 503 database down, each with a short text. A player registers the ID once with
+// POST /rank/register (form fields id and password) on the server's machine or over HTTPS.
 
 constexpr size_t kRankQueryMaxLength = 232;
 constexpr size_t kRankIdMaxLength = 32;

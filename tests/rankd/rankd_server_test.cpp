@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@ namespace tam {
 namespace {
 
 enum class Backend { kSqlite, kPostgres };
+void PrintTo(Backend backend, std::ostream* out) {
+  *out << (backend == Backend::kSqlite ? "SQLite" : "PostgreSQL");
+}
 
 int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
