@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
   RankServer server(*options, *store);
   const int port = server.Bind();
   if (port < 0) {
-    std::fprintf(stderr, "tambala-rankd: cannot listen on %s:%d\n", options->host.c_str(),
-                 options->port);
+    std::fprintf(stderr, "tambala-rankd: cannot listen on %s:%d%s\n", options->host.c_str(),
+                 options->port,
+                 options->tls_cert.empty() ? "" : " (or the certificate and key are not usable)");
     return 1;
   }
   std::printf("listening on %s:%d\n", options->host.c_str(), port);

@@ -102,23 +102,27 @@ class RankServerImpl {
       : options_(options),
         store_(store),
         register_limit_(options.register_per_minute),
-        query_limit_(options.query_per_minute) {
+        query_limit_(options.query_per_minute),
+        server_(options.tls_cert.empty()
+                    ? std::make_unique<httplib::Server>()
+                    : std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(),
+                                                           options.tls_key.c_str())) {
     const int threads = options.threads;
-    server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server_.set_payload_max_length(4096);
-    server_.set_keep_alive_max_count(1000);
-    server_.set_tcp_nodelay(true);  // small answers go out at once, not after a delayed ACK
-    server_.set_read_timeout(10, 0);
-    server_.set_write_timeout(10, 0);
-    server_.Get("/rank/ranking.asp", [this](const auto& req, auto& res) { Query(req, res); });
-    server_.Post("/rank/register", [this](const auto& req, auto& res) { Register(req, res); });
-    server_.Get("/", [this](const auto& req, auto& res) { SongsPageRoute(req, res); });
-    server_.Get("/api/songs", [this](const auto& req, auto& res) { SongsJsonRoute(req, res); });
-    server_.Get(R"(/song/([0-9a-f]{44}))",
+    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_->set_payload_max_length(4096);
+    server_->set_keep_alive_max_count(1000);
+    server_->set_tcp_nodelay(true);  // small answers go out at once, not after a delayed ACK
+    server_->set_read_timeout(10, 0);
+    server_->set_write_timeout(10, 0);
+    server_->Get("/rank/ranking.asp", [this](const auto& req, auto& res) { Query(req, res); });
+    server_->Post("/rank/register", [this](const auto& req, auto& res) { Register(req, res); });
+    server_->Get("/", [this](const auto& req, auto& res) { SongsPageRoute(req, res); });
+    server_->Get("/api/songs", [this](const auto& req, auto& res) { SongsJsonRoute(req, res); });
+    server_->Get(R"(/song/([0-9a-f]{44}))",
                 [this](const auto& req, auto& res) { SongRoute(req, res, false); });
-    server_.Get(R"(/api/song/([0-9a-f]{44}))",
+    server_->Get(R"(/api/song/([0-9a-f]{44}))",
                 [this](const auto& req, auto& res) { SongRoute(req, res, true); });
-    server_.set_error_handler([](const auto& req, auto& res) {
+    server_->set_error_handler([](const auto& req, auto& res) {
       if (!res.body.empty()) return;
       if (req.path.rfind("/api/", 0) == 0 || req.path.rfind("/rank/", 0) == 0 || res.status != 404) {
         Text(res, res.status, res.status == 404 ? "not found" : "error");
@@ -127,16 +131,20 @@ class RankServerImpl {
       }
     });
     if (options.log_requests) {
-      server_.set_logger([this](const auto& req, const auto& res) { Log(req, res); });
+      server_->set_logger([this](const auto& req, const auto& res) { Log(req, res); });
     }
   }
 
+  // Whether the server can serve (a TLS server without a usable certificate and key cannot).
+  bool Valid() const { return server_->is_valid(); }
+
   int Bind() {
-    if (options_.port == 0) return server_.bind_to_any_port(options_.host);
-    return server_.bind_to_port(options_.host, options_.port) ? options_.port : -1;
+    if (!Valid()) return -1;
+    if (options_.port == 0) return server_->bind_to_any_port(options_.host);
+    return server_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
   }
-  bool Serve() { return server_.listen_after_bind(); }
-  void Stop() { server_.stop(); }
+  bool Serve() { return server_->listen_after_bind(); }
+  void Stop() { server_->stop(); }
 
  private:
   // The client's address: the socket's, or behind the proxy the last X-Forwarded-For entry.
@@ -188,9 +196,10 @@ class RankServerImpl {
   }
 
   void Register(const httplib::Request& req, httplib::Response& res) {
-    const bool secure = IsLoopbackAddress(req.remote_addr) &&
-                        (!options_.behind_proxy || !req.has_header("X-Forwarded-For") ||
-                         req.get_header_value("X-Forwarded-Proto") == "https");
+    const bool over_tls = req.ssl != nullptr;
+    const bool secure = over_tls || (IsLoopbackAddress(req.remote_addr) &&
+                                     (!options_.behind_proxy || !req.has_header("X-Forwarded-For") ||
+                                      req.get_header_value("X-Forwarded-Proto") == "https"));
     if (!secure) return Text(res, 403, "register over HTTPS or from this machine only");
     if (!register_limit_.Allow(ClientAddress(req), SteadyMs())) {
       res.set_header("Retry-After", "60");
@@ -279,7 +288,7 @@ class RankServerImpl {
   RateLimiter query_limit_;
   std::mutex derive_mutex_;
   std::mutex log_mutex_;
-  httplib::Server server_;
+  std::unique_ptr<httplib::Server> server_;
 };
 
 RankServer::RankServer(const RankdOptions& options, RankStore& store)

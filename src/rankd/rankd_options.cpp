@@ -50,12 +50,18 @@ Options:
                          older or later queries are refused, and their nonces are forgotten.
   --register-rate N      registrations tried per minute per address (default 5, 0: no limit).
   --query-rate N         score queries per minute per address (default 60, 0: no limit).
+  --tls-cert FILE        serve HTTPS with this certificate (PEM, the chain after it) ...
+  --tls-key FILE         ... and this private key (PEM); registration is then accepted from
+                         everywhere, since the password travels encrypted.
   --behind-proxy         run behind a TLS-terminating reverse proxy on this machine: the
                          client address is the last one in X-Forwarded-For, and registration
                          is accepted when X-Forwarded-Proto is "https". Without it,
                          registration is accepted only from loopback addresses.
   --no-request-log       do not write a line per request on standard error.
   --help                 show this text and exit.
+
+Registration carries a password: it is accepted only over HTTPS (--tls-cert and --tls-key, or
+a proxy with --behind-proxy) or from this machine.
 
 Endpoints:
   POST /rank/register    form fields id (1-32 letters or digits) and password (6-32 letters or
@@ -93,6 +99,12 @@ std::optional<RankdOptions> ParseRankdOptions(int argc, char** argv, std::string
     } else if (arg == "--db") {
       if (!value(v) || v.empty()) return fail("--db needs a path or a PostgreSQL conninfo");
       o.db = std::string(v);
+    } else if (arg == "--tls-cert") {
+      if (!value(v) || v.empty()) return fail("--tls-cert needs a file");
+      o.tls_cert = std::string(v);
+    } else if (arg == "--tls-key") {
+      if (!value(v) || v.empty()) return fail("--tls-key needs a file");
+      o.tls_key = std::string(v);
     } else if (arg == "--db-connections") {
       if (!value(v) || !ReadInt(v, 1, 64, o.db_connections)) return fail("--db-connections needs 1..64");
     } else if (arg == "--threads") {
@@ -107,6 +119,7 @@ std::optional<RankdOptions> ParseRankdOptions(int argc, char** argv, std::string
       return fail("unknown option " + std::string(arg) + " (see --help)");
     }
   }
+  if (o.tls_cert.empty() != o.tls_key.empty()) return fail("--tls-cert and --tls-key go together");
   return o;
 }
 

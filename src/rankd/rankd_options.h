@@ -15,6 +15,8 @@ struct RankdOptions {
   int register_per_minute = 5;
   int query_per_minute = 60;
   bool behind_proxy = false;
+  std::string tls_cert;  // with tls_key: serve HTTPS itself
+  std::string tls_key;
   bool log_requests = true;
   bool help = false;
 };

@@ -389,13 +389,67 @@ TEST(RankdCommandLine, HelpExplainsEveryOptionAndUnknownOnesAreRefused) {
   const std::string help = test::ReadWholeFile(out);
   for (const char* option : {"--listen", "--db", "--db-connections", "--threads", "--window",
                              "--register-rate", "--query-rate", "--behind-proxy",
-                             "--no-request-log", "--help"}) {
+                             "--no-request-log", "--tls-cert", "--tls-key", "--help"}) {
     EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   EXPECT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--frobnicate"}, temp.Path() + "/bad.txt"), 2);
   EXPECT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--listen", "nowhere"}, temp.Path() + "/bad.txt"), 2);
   EXPECT_NE(test::ReadWholeFile(temp.Path() + "/bad.txt").find("unknown option --frobnicate"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// With a certificate and key the server speaks HTTPS itself: registration, queries and pages
+// go over TLS.
+TEST(RankdOverTls, RegistersAndTakesQueriesOverHttps) {
+  test::TempFolder temp("rankd-tls");
+  const std::string cert = temp.Path() + "/cert.pem", key = temp.Path() + "/key.pem";
+  if (test::RunToEnd({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                      "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
+                      "-days", "1", "-subj", "/CN=localhost"},
+                     temp.Path() + "/openssl.log") != 0) {
+    GTEST_SKIP() << "no openssl to make a test certificate";
+  }
+  test::RankdProcess server;
+  const std::string log = temp.Path() + "/rankd.log";
+  ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", {"--tls-cert", cert, "--tls-key", key}, log))
+      << test::ReadWholeFile(log);
+  httplib::SSLClient client("127.0.0.1", server.Port());
+  client.enable_server_certificate_verification(false);  // our own throw-away certificate
+  auto registered = client.Post("/rank/register", "id=Alice&password=secret99",
+                                "application/x-www-form-urlencoded");
+  ASSERT_TRUE(registered) << test::ReadWholeFile(log);
+  EXPECT_EQ(registered->status, 201);
+  const auto play = Play("Alice", 31337);
+  auto sent = client.Get(("/rank/ranking.asp?rank=" + Query(play, "secret99")).c_str());
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->status, 200);
+  auto json = client.Get(("/api/song/" + RankSongCode(play)).c_str());
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->body.find("\"player\":\"Alice\",\"score\":31337,"), std::string::npos);
+  // Plain HTTP gets no answer from the TLS port.
+  httplib::Client plain("127.0.0.1", server.Port());
+  plain.set_read_timeout(5, 0);
+  auto refused = plain.Get("/api/songs");
+  EXPECT_TRUE(!refused || refused->status != 200);
+}
+
+// A certificate that cannot be read stops the server at start with a message.
+TEST(RankdOverTls, UnusableCertificateStopsTheStart) {
+  test::TempFolder temp("rankd-tls");
+  const std::string out = temp.Path() + "/out.txt";
+  EXPECT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--db", temp.Path() + "/rank.db", "--listen",
+                            "127.0.0.1:0", "--tls-cert", temp.Path() + "/none.pem", "--tls-key",
+                            temp.Path() + "/none.pem"},
+                           out),
+            1);
+  EXPECT_NE(test::ReadWholeFile(out).find("certificate and key are not usable"), std::string::npos);
+  EXPECT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--tls-cert", "x.pem"}, out), 2);
 }
 
 }  // namespace
