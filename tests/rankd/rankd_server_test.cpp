@@ -71,6 +71,16 @@ class RankdServerTest : public ::testing::TestWithParam<Backend> {
     }
   }
 
+  // Every server stops cleanly on SIGTERM (under the sanitizers: without a report).
+  void TearDown() override {
+    for (size_t i = 0; i < servers_.size(); ++i) {
+      const int status = servers_[i]->Stop();
+      if (status != -1) {
+        EXPECT_EQ(status, 0) << Log(i);
+      }
+    }
+  }
+
   // Starts a server process (more than one may share the database) and answers its client.
   httplib::Client& StartServer(const std::vector<std::string>& extra = {"--query-rate", "0"}) {
     auto process = std::make_unique<test::RankdProcess>();
