@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <mutex>
 
 #include "platform/rank_crypto.h"
+#include "rankd/form_fields.h"
 #include "rankd/rank_pages.h"
 #include "rankd/rate_limiter.h"
 #include "results/rank_query.h"
@@ -39,47 +39,6 @@ int64_t SteadyMs() {
 void Text(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text + "\n", "text/plain; charset=utf-8");
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The fields of an application/x-www-form-urlencoded body; nullopt for a bad escape or a field
-// given twice.
-std::optional<std::map<std::string, std::string>> ParseForm(const std::string& body) {
-  std::map<std::string, std::string> fields;
-  size_t start = 0;
-  while (start <= body.size()) {
-    size_t end = body.find('&', start);
-    if (end == std::string::npos) end = body.size();
-    const std::string pair = body.substr(start, end - start);
-    start = end + 1;
-    if (pair.empty()) continue;
-    std::string decoded[2];
-    int part = 0;
-    for (size_t i = 0; i < pair.size(); ++i) {
-      const char c = pair[i];
-      if (c == '=' && part == 0) {
-        part = 1;
-      } else if (c == '+') {
-        decoded[part] += ' ';
-      } else if (c == '%') {
-        if (i + 2 >= pair.size()) return std::nullopt;
-        const int hi = HexValue(pair[i + 1]), lo = HexValue(pair[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        decoded[part] += static_cast<char>(hi * 16 + lo);
-        i += 2;
-      } else {
-        decoded[part] += c;
-      }
-    }
-    if (!fields.emplace(decoded[0], decoded[1]).second) return std::nullopt;
-  }
-  return fields;
 }
 
 bool IsLettersAndDigits(const std::string& text) {
@@ -205,7 +164,7 @@ class RankServerImpl {
       res.set_header("Retry-After", "60");
       return Text(res, 429, "too many registrations from this address; try again later");
     }
-    auto form = ParseForm(req.body);
+    auto form = ParseFormFields(req.body);
     if (!form || form->count("id") != 1 || form->count("password") != 1) {
       return Text(res, 400, "form fields id and password expected");
     }
