@@ -4,6 +4,7 @@
 #include <mutex>
 #include <random>
 
+#include "device/pad_receiver.h"
 #include "play/play_context.h"
 
 namespace tam {
@@ -21,7 +22,7 @@ class KeyStateTable;
 // keeps them apart: the stage holds it from reading the song clock to the end of its drawing,
 // every controller call takes it for the call. Everything else that writes the song object's play
 // fields while a game runs (tempo reports, the stage's command keys) does so under the lock too.
-class PlayState {
+class PlayState final : public PadReceiver {
  public:
   // The lock held: proof for the operations that need it.
   class FrameLock {
@@ -60,13 +61,13 @@ class PlayState {
 
   // Controller thread: a device key of `velocity` (1..15) pressed on `lane`; played and judged
   // while the game is current.
-  void OnPadKeyDown(int lane, int velocity);
+  void OnPadKeyDown(int lane, int velocity) override;
   // Controller thread: the device key of `lane` released.
-  void OnPadKeyUp(int lane);
+  void OnPadKeyUp(int lane) override;
   // Controller thread: the special key frees every lane of the human part.
-  void ClearLaneKeys();
+  void ClearLaneKeys() override;
   // The controller enters direct mode: no device key holds a lane.
-  void ClearLaneVelocities();
+  void ClearLaneVelocities() override;
 
  private:
   PlayContext Context();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "device/port_keyboard.h"
 #include "play/judgement.h"
 #include "platform/trace.h"
 #include "results/ordinal.h"
@@ -87,6 +88,7 @@ void PostStage::Enter() {
     unranker_.Play();
     finished_ = true;
   }
+  if (app_.pad) app_.pad->SetDirectMode(false);
   TamStage::Enter();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "device/port_keyboard.h"
 #include "platform/bmp_file.h"
 #include "shell/fatal.h"
 #include "shell/tam_stage.h"

@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/event_pump.h"
 #include "platform/kit_font.h"
+#include "platform/port_io.h"
 #include "res/resource_pack.h"
 #include "res/temp_directory.h"
 #include "settings/settings.h"
@@ -23,6 +24,7 @@ class CEarDS;
 class CTamMusic;
 class KeySoundLibrary;
 class Mascot;
+class PortKeyboard;
 struct SongEntry;
 struct BmsEntry;
 class SettingsStore;
@@ -66,6 +68,8 @@ class App {
   std::unique_ptr<BmsEntry> command_line_chart;  // the chart named by --play
   std::unique_ptr<GraphicManager> graphics;
   std::unique_ptr<platform::Surface> memory_dc;
+  std::unique_ptr<platform::PortIo> pad_port;  // the parallel ports (or the simulated keyboard)
+  std::unique_ptr<PortKeyboard> pad;           // the music keyboard and its polling thread
 
   int mouse_x = 0;
   int mouse_y = 0;

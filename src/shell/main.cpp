@@ -39,6 +39,11 @@ void PrintHelp(const char* program) {
       "                   wait N | wait-ms N | key NAME | key-down NAME | key-up NAME |\n"
       "                   text WORDS | mouse-move X Y | mouse-down X Y | mouse-up X Y |\n"
       "                   click X Y | pad W L | shot FILE.png | quit\n"
+      "  --simulate-pad FILE  a simulated twelve-key music keyboard on the parallel port\n"
+      "                   (0x378) plays the key events of FILE, one a line, MS counted from\n"
+      "                   start-up: at MS down KEY [VELOCITY] | at MS up KEY | at MS shift |\n"
+      "                   at MS unshift | at MS fn escape|enter|left|down|up|right |\n"
+      "                   at MS special | at MS byte N   (KEY 0..11, VELOCITY 1..15)\n"
       "\n"
       "The data folder is found beside the program; TAMBALA_DATA names another one.\n"
       "Exit status: 1 after a run, 0 when another copy was already running (it is raised),\n"
@@ -77,6 +82,8 @@ int main(int argc, char** argv) {
       options.test_clock = true;
     } else if (arg == "--script" && i + 1 < argc) {
       options.script_path = argv[++i];
+    } else if (arg == "--simulate-pad" && i + 1 < argc) {
+      options.simulate_pad_path = argv[++i];
     } else if (arg == "--autoplay") {
       options.autoplay = true;
     } else if (arg == "--play" && i + 1 < argc) {

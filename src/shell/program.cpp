@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "device/port_keyboard.h"
+#include "device/simulated_pad.h"
 #include "platform/byte_io.h"
 #include "platform/kit_font.h"
 #include "platform/message_box.h"
+#include "platform/ppdev_port.h"
+#include "platform/settings_file.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 #include "platform/x11_window_loss.h"
@@ -199,6 +203,33 @@ bool StartCommandLineSong(App& app, const ProgramOptions& options) {
   return true;
 }
 
+// The music keyboard: the parallel ports (or the simulated keyboard of --simulate-pad), the
+// game stages' play states for direct mode, the probe and the polling thread.
+void StartMusicKeyboard(App& app, const ProgramOptions& options) {
+  if (!options.simulate_pad_path.empty()) {
+    auto device = std::make_unique<SimulatedPad>(PadProtocol::kBases[0], &app.clock, app.clock.NowMicros());
+    device->LoadScript(options.simulated_pad_events);
+    app.pad_port = std::move(device);
+  } else {
+    app.pad_port = std::make_unique<platform::PpdevPort>();
+  }
+  app.pad = std::make_unique<PortKeyboard>(*app.pad_port, platform::EventPump::PostPadMessage);
+  for (auto& stage : app.stages)
+    if (stage && stage->PadPlay()) app.pad->AddReceiver(*stage->PadPlay());
+  app.pad->SetThreadStart(CEarDS::MarkControllerThread);
+  // Delay.cfg lives with the edition's settings: the program never depends on its working folder.
+  if (app.pad->Open(platform::UserConfigRoot() + "/" + app.edition.program_name + "/Delay.cfg"))
+    platform::Trace("Music keyboard: port 0x%X, delay count %d\n", app.pad->PortBase(), app.pad->DelayCount());
+  app.pad->StartPolling();
+}
+
+// Ends the polling thread before anything it calls goes, and releases the ports.
+void StopMusicKeyboard(App& app) {
+  if (app.pad) app.pad->StopPolling();
+  app.pad.reset();
+  app.pad_port.reset();
+}
+
 }  // namespace
 
 void OnFocusChange(App& app, int code) {
@@ -212,6 +243,7 @@ void OnFocusChange(App& app, int code) {
 void StartUp(App& app, const ProgramOptions& options) {
   // A fatal end removes the temporary files too (it writes no settings).
   SetFatalShutdownHook([&app] {
+    if (app.pad) app.pad->StopPolling();
     platform::StopWakingEventWaits();
     app.display.reset();
     SDL_Quit();
@@ -299,6 +331,7 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.memory_dc = std::make_unique<platform::Surface>(platform::kScreenWidth, platform::kScreenHeight);
   app.timer.Start();
   app.initialised = true;
+  StartMusicKeyboard(app, options);
   app.ChangeStage(STAGE_OPEN, Fade::kNo);
 }
 
@@ -324,6 +357,7 @@ void RunIteration(App& app) {
 void ShutDown(App& app) {
   SetFatalShutdownHook(nullptr);
   if (!app.initialised) return;
+  StopMusicKeyboard(app);
   app.timer.Stop();
   DestroySongObject(app);
   DestroyStages(app);
@@ -362,12 +396,23 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     }
   }
 
+  ProgramOptions with_pad = options;
+  if (!options.simulate_pad_path.empty()) {
+    const auto bytes = platform::ReadWholeFile(options.simulate_pad_path, size_t{1} << 20);
+    std::string error;
+    if (!bytes || !ParsePadScript(std::string(bytes->begin(), bytes->end()), with_pad.simulated_pad_events, &error)) {
+      std::fprintf(stderr, "tambala: %s: %s\n", options.simulate_pad_path.c_str(),
+                   error.empty() ? "cannot be read" : error.c_str());
+      return 2;
+    }
+  }
+
   platform::RealClock real_clock;
   platform::TestClock test_clock;
   platform::Clock& clock = options.test_clock ? static_cast<platform::Clock&>(test_clock) : real_clock;
   auto app = std::make_unique<App>(edition, clock);
   platform::CatchTerminationSignals();
-  StartUp(*app, options);
+  StartUp(*app, with_pad);
   running_app = app.get();
   platform::WatchForWindowLoss(app->display->Window(), SaveBeforeTheServerIsGone, 1);
   platform::StartWakingEventWaits();

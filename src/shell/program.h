@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "device/pad_script.h"
 
 #include "shell/edition.h"
 
@@ -13,6 +16,8 @@ struct ProgramOptions {
   std::string play_path;      // a song file to play at once, empty for none
   int play_part = 0;          // its part, 1-based; 0 for the mix part
   bool autoplay = false;      // the game presses the keys itself
+  std::string simulate_pad_path;  // --simulate-pad: a script for the simulated music keyboard
+  std::vector<PadScriptEvent> simulated_pad_events;  // that script, read by RunProgram
   std::string executable_path;
 };
 

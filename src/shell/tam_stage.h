@@ -9,6 +9,7 @@
 namespace tam {
 
 class App;
+class PadReceiver;
 
 // The base of every screen. The shell forwards input, frames and focus changes to the current
 // stage; a handler that answers a non-zero StageId makes the shell change stages at once.
@@ -40,6 +41,8 @@ class TamStage {
   virtual void ApplyVolume();
   virtual void OnPadKeyDown(int key) { (void)key; }
   virtual void OnPadKeyUp(int key) { (void)key; }
+  // The play state the music keyboard plays in direct mode (game stages), or nullptr.
+  virtual PadReceiver* PadPlay() { return nullptr; }
   // 1 = focus lost, 2 = focus regained.
   virtual StageId OnActivate(int code) { (void)code; return STAGE_STAY; }
 

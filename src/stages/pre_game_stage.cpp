@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "device/port_keyboard.h"
 #include "platform/trace.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
@@ -179,6 +180,7 @@ void PreGameStage::Leave() {
   // (or leaving before the load finished) stops the workers and gives every sound back.
   decoding_ = false;
   if (IsScriptSong() && (entered_ != kWaiting || next_ == STAGE_SELECT)) app_.music->UnloadBMXData();
+  if (app_.pad && app_.pad->IsPresent() == 1) app_.pad->SetDirectMode(true);
   TamStage::Leave();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "device/port_keyboard.h"
 #include "platform/clock.h"
 #include "play/ear_ds_play_engine.h"
 #include "play/judgement.h"
@@ -304,6 +305,7 @@ void GameStage::Leave() {
   auto_presser_.ReleaseAll(app_.keys, app_.settings.lane_keys);
   app_.sound->SendTempo(120);
   app_.sound->Stop();
+  if (app_.pad && app_.pad->IsPresent() == 1) app_.pad->SetDirectMode(true);
   TamStage::Leave();
 }
 

@@ -33,6 +33,7 @@ class GameStage : public TamStage {
   void ApplyVolume() override;
   void OnPadKeyDown(int key) override;
   void OnPadKeyUp(int key) override;
+  PadReceiver* PadPlay() override { return play_.get(); }
   StageId OnActivate(int code) override { return code == 1 ? STAGE_POST : STAGE_STAY; }
 
   // The tempo text and gauge from the song's tempo (after every tempo change).
