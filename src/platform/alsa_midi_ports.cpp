@@ -16,8 +16,9 @@ void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 bool HasSequencer() { return access(kSequencerDevice, R_OK | W_OK) == 0; }
 
-// Opens the sequencer without blocking for output (and input, for the listing).
-snd_seq_t* OpenSequencer(int streams, std::string* error) {
+}  // namespace
+
+snd_seq_t* OpenAlsaSequencer(int streams, std::string* error) {
   snd_lib_error_set_handler(&QuietAlsaError);
   if (!HasSequencer()) {
     if (error) *error = std::string("no ALSA sequencer (") + kSequencerDevice + " is missing)";
@@ -33,13 +34,11 @@ snd_seq_t* OpenSequencer(int streams, std::string* error) {
   return seq;
 }
 
-}  // namespace
-
 void AlsaMidiOutput::SeqCloser::operator()(snd_seq_t* seq) const { snd_seq_close(seq); }
 
-std::vector<AlsaPortInfo> ListAlsaMidiPorts() {
+std::vector<AlsaPortInfo> ListAlsaMidiPorts(AlsaPortDirection direction) {
   std::vector<AlsaPortInfo> ports;
-  snd_seq_t* seq = OpenSequencer(SND_SEQ_OPEN_DUPLEX, nullptr);
+  snd_seq_t* seq = OpenAlsaSequencer(SND_SEQ_OPEN_DUPLEX, nullptr);
   if (!seq) return ports;
   const int own_client = snd_seq_client_id(seq);
   snd_seq_client_info_t* client_info = nullptr;
@@ -55,11 +54,14 @@ std::vector<AlsaPortInfo> ListAlsaMidiPorts() {
       snd_seq_port_info_set_port(port_info, -1);
       while (snd_seq_query_next_port(seq, port_info) >= 0) {
         const unsigned caps = snd_seq_port_info_get_capability(port_info);
-        const unsigned wanted = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+        const unsigned wanted = direction == AlsaPortDirection::kWritable
+                                    ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
+                                    : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
         if ((caps & wanted) != wanted || (caps & SND_SEQ_PORT_CAP_NO_EXPORT) != 0) continue;
         ports.push_back({std::string(snd_seq_client_info_get_name(client_info)) + ": " +
                              snd_seq_port_info_get_name(port_info),
-                         client, snd_seq_port_info_get_port(port_info)});
+                         client, snd_seq_port_info_get_port(port_info),
+                         (snd_seq_port_info_get_type(port_info) & SND_SEQ_PORT_TYPE_HARDWARE) != 0});
       }
     }
   }
@@ -71,7 +73,7 @@ std::vector<AlsaPortInfo> ListAlsaMidiPorts() {
 
 std::unique_ptr<AlsaMidiOutput> AlsaMidiOutput::Open(const AlsaPortInfo& port, std::string* error) {
   std::unique_ptr<AlsaMidiOutput> output(new AlsaMidiOutput());
-  output->seq_.reset(OpenSequencer(SND_SEQ_OPEN_OUTPUT, error));
+  output->seq_.reset(OpenAlsaSequencer(SND_SEQ_OPEN_OUTPUT, error));
   if (!output->seq_) return nullptr;
   snd_seq_t* seq = output->seq_.get();
   output->source_port_ = snd_seq_create_simple_port(

@@ -12,17 +12,26 @@ struct _snd_seq;
 
 namespace tam::platform {
 
-// A writable port of the ALSA sequencer.
+// A port of the ALSA sequencer.
 struct AlsaPortInfo {
   std::string name;  // "client name: port name"
   int client = 0;
   int port = 0;
+  bool hardware = false;  // a port of a device (a USB or other MIDI interface), not of a program
 };
 
-// Every port of this machine's ALSA sequencer that accepts MIDI from others, in client and
-// port order (our own client and the system client excluded). Empty, without a message, on a
-// machine without a sequencer (no /dev/snd/seq) or when it cannot be opened.
-std::vector<AlsaPortInfo> ListAlsaMidiPorts();
+// Which ports a listing gives: those that take MIDI from others (outputs for us) or those that
+// send it to others (inputs for us, such as keyboards).
+enum class AlsaPortDirection { kWritable, kReadable };
+
+// Every port of this machine's ALSA sequencer of that direction, in client and port order (our
+// own client and the system client excluded). Empty, without a message, on a machine without a
+// sequencer (no /dev/snd/seq) or when it cannot be opened.
+std::vector<AlsaPortInfo> ListAlsaMidiPorts(AlsaPortDirection direction = AlsaPortDirection::kWritable);
+
+// Opens this machine's ALSA sequencer as client "Tambala", without blocking, for `streams`
+// (SND_SEQ_OPEN_INPUT, _OUTPUT or _DUPLEX); nullptr with `error` (when given) saying why.
+_snd_seq* OpenAlsaSequencer(int streams, std::string* error);
 
 // An output to one sequencer port: our own client with one source port connected to it.
 // Messages are written directly and without blocking: when the kernel's pool is full, a

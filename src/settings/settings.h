@@ -37,6 +37,9 @@ struct Settings {
   std::string soundfont;
   int reverb = 0;
   int chorus = 0;
+  // "MIDIINPUT": the ALSA sequencer port ("client: port" name) of the MIDI keyboard that plays as
+  // the music keyboard; empty: the first hardware port connected, "none": no MIDI keyboard.
+  std::string midi_input;
   // "MAKERURL": the maker's web address under the version text of the main menu.
   std::string maker_url = "www.brasswood-studio.example";
 };

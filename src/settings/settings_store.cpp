@@ -86,6 +86,7 @@ bool SettingsStore::Load(Settings& settings, const SettingsLoadHooks& hooks) {
   if (auto save_pass = ReadInRange(key_, "SAVEPASS", 0, 1)) settings.save_pass = *save_pass;
   if (key_.ReadString("MAKERURL", text)) settings.maker_url = FitToField(text, text.size());
   ReadSynthesizerValues(key_, settings);
+  if (key_.ReadString("MIDIINPUT", text)) settings.midi_input = text;
   return true;
 }
 
@@ -137,6 +138,7 @@ bool SettingsStore::Save(const Settings& settings, const SettingsSaveInputs& inp
   key_.WriteString("SOUNDFONT", settings.soundfont);
   key_.WriteDword("REVERB", static_cast<uint32_t>(settings.reverb));
   key_.WriteDword("CHORUS", static_cast<uint32_t>(settings.chorus));
+  key_.WriteString("MIDIINPUT", settings.midi_input);
   if (!key_.IsOpen()) return false;
   return key_.CloseKey();
 }

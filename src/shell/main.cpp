@@ -30,6 +30,10 @@ void PrintHelp(const char* program) {
       "  --play FILE      play the song file FILE (.tam) or the Be-Music Script chart FILE\n"
       "                   (.bms, .bme, .bml, .pms) at once\n"
       "  --part N         with --play of a song file: play part N (1, 2, ...) or 'mix' (the default)\n"
+      "  --midi-input NAME  play on the MIDI keyboard at ALSA sequencer port NAME (kept in\n"
+      "                   the settings); 'none' for no MIDI keyboard, '' for the first\n"
+      "                   hardware port connected (the default)\n"
+      "  --list-midi-inputs  list the ports a MIDI keyboard can be played from, and exit\n"
       "\n"
       "For tests and demonstrations:\n"
       "  --headless       no window and no sound device (SDL's dummy drivers)\n"
@@ -84,6 +88,11 @@ int main(int argc, char** argv) {
       options.script_path = argv[++i];
     } else if (arg == "--simulate-pad" && i + 1 < argc) {
       options.simulate_pad_path = argv[++i];
+    } else if (arg == "--midi-input" && i + 1 < argc) {
+      options.midi_input = argv[++i];
+    } else if (arg == "--list-midi-inputs") {
+      tam::PrintMidiInputs();
+      return 0;
     } else if (arg == "--autoplay") {
       options.autoplay = true;
     } else if (arg == "--play" && i + 1 < argc) {

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "device/midi_keyboard.h"
 #include "device/port_keyboard.h"
 #include "device/simulated_pad.h"
+#include "platform/alsa_midi_input.h"
 #include "platform/byte_io.h"
 #include "platform/kit_font.h"
 #include "platform/message_box.h"
@@ -203,6 +205,28 @@ bool StartCommandLineSong(App& app, const ProgramOptions& options) {
   return true;
 }
 
+// The MIDI keyboard of the settings (or of --midi-input, which the settings then keep), read on
+// the music keyboard's thread.
+void AddMidiKeyboard(App& app, const ProgramOptions& options) {
+  if (options.midi_input) app.settings.midi_input = *options.midi_input;
+  const std::string& setting = app.settings.midi_input;
+  const auto ports = platform::ListAlsaMidiPorts(platform::AlsaPortDirection::kReadable);
+  const auto port = ChooseMidiInput(ports, setting);
+  if (!port) {
+    if (!setting.empty() && setting != kNoMidiInput)
+      platform::Trace("MIDI keyboard: no port named \"%s\" (see --list-midi-inputs)\n", setting.c_str());
+    return;
+  }
+  std::string error;
+  auto input = platform::AlsaMidiInput::Open(*port, &error);
+  if (!input) {
+    platform::Trace("MIDI keyboard: %s\n", error.c_str());
+    return;
+  }
+  platform::Trace("MIDI keyboard: %s\n", port->name.c_str());
+  app.pad->AddKeySource(std::make_unique<MidiKeyboard>(std::move(input)));
+}
+
 // The music keyboard: the parallel ports (or the simulated keyboard of --simulate-pad), the
 // game stages' play states for direct mode, the probe and the polling thread.
 void StartMusicKeyboard(App& app, const ProgramOptions& options) {
@@ -217,6 +241,7 @@ void StartMusicKeyboard(App& app, const ProgramOptions& options) {
   for (auto& stage : app.stages)
     if (stage && stage->PadPlay()) app.pad->AddReceiver(*stage->PadPlay());
   app.pad->SetThreadStart(CEarDS::MarkControllerThread);
+  AddMidiKeyboard(app, options);
   // Delay.cfg lives with the edition's settings: the program never depends on its working folder.
   if (app.pad->Open(platform::UserConfigRoot() + "/" + app.edition.program_name + "/Delay.cfg"))
     platform::Trace("Music keyboard: port 0x%X, delay count %d\n", app.pad->PortBase(), app.pad->DelayCount());
@@ -371,6 +396,13 @@ void ShutDown(App& app) {
   app.pack.reset();  // closes the pack and deletes its temporary files
   app.initialised = false;
   running_app = nullptr;  // the App goes next; a lost connection now has nothing to save
+}
+
+void PrintMidiInputs() {
+  const auto ports = platform::ListAlsaMidiPorts(platform::AlsaPortDirection::kReadable);
+  if (ports.empty()) std::printf("No ALSA sequencer port sends MIDI on this machine.\n");
+  for (const auto& port : ports)
+    std::printf("%s%s\n", port.name.c_str(), port.hardware ? "   (hardware: chosen when the setting is empty)" : "");
 }
 
 int RunProgram(const Edition& edition, const ProgramOptions& options) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,12 @@ struct ProgramOptions {
   bool autoplay = false;      // the game presses the keys itself
   std::string simulate_pad_path;  // --simulate-pad: a script for the simulated music keyboard
   std::vector<PadScriptEvent> simulated_pad_events;  // that script, read by RunProgram
+  std::optional<std::string> midi_input;  // --midi-input: the MIDI keyboard's port, kept in the settings
   std::string executable_path;
 };
+
+// Prints the ALSA sequencer ports a MIDI keyboard can be played from (--list-midi-inputs).
+void PrintMidiInputs();
 
 // Runs the program: start-up, the main loop, shutdown. Answers the process exit code: 0 when
 // another copy is already running, otherwise 1 (also after a script ran to its end).

@@ -78,6 +78,7 @@ Settings NonDefaultSettings() {
   s.tam_pass = kPassword;
   s.save_pass = 1;
   s.maker_url = "maker.example/home";
+  s.midi_input = "USB Keys: USB Keys MIDI 1";
   return s;
 }
 
@@ -112,7 +113,7 @@ TEST_F(SettingsStoreTest, FirstStartWithoutAFileKeepsDefaultsAndWritesTheTableAt
   for (const auto& value : Stored()) names.push_back(value.name);
   EXPECT_EQ(names, (std::vector<std::string>{"USERID", "DO", "RE", "MI", "FA", "SO", "RA", "SI", "SPEED",
                                              "VOLUME", "MASCOT", "TAMID", "TAMPASS", "SAVEPASS", "PORTGUID",
-                                             "MAKERURL", "SOUNDFONT", "REVERB", "CHORUS"}))
+                                             "MAKERURL", "SOUNDFONT", "REVERB", "CHORUS", "MIDIINPUT"}))
       << "every value in the save order, without BITBLT and without LASTMUSIC when no song was chosen";
   EXPECT_EQ(ModeOf(store.FilePath()), 0600u);
   EXPECT_EQ(ModeOf(store.KeyFilePath()), 0600u);
@@ -142,6 +143,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsThroughTheFile) {
   EXPECT_EQ(13 - loaded.speed, 8) << "a stored speed of 5 is shown as 8";
   EXPECT_EQ(loaded.volume, 37);
   EXPECT_EQ(loaded.mascot, 6);
+  EXPECT_EQ(loaded.midi_input, saved.midi_input);
   EXPECT_EQ(loaded.bitblt, 0);
   EXPECT_EQ(loaded.port_guid, -2);
   EXPECT_EQ(loaded.tam_id, saved.tam_id);
