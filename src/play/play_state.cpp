@@ -86,7 +86,8 @@ void PlayState::OnPadKeyUp(int lane) {
 
 void PlayState::ClearLaneKeys() {
   std::lock_guard lock(mutex_);
-  if (music_.human_track) music_.human_track->key_down.fill(0);
+  // Only the current game's: the song object's human part is shared with the other game stages.
+  if (game_current_ && music_.human_track) music_.human_track->key_down.fill(0);
 }
 
 void PlayState::ClearLaneVelocities() {

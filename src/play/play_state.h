@@ -64,7 +64,7 @@ class PlayState final : public PadReceiver {
   void OnPadKeyDown(int lane, int velocity) override;
   // Controller thread: the device key of `lane` released.
   void OnPadKeyUp(int lane) override;
-  // Controller thread: the special key frees every lane of the human part.
+  // Controller thread: the special key frees every lane of the human part while the game is current.
   void ClearLaneKeys() override;
   // The controller enters direct mode: no device key holds a lane.
   void ClearLaneVelocities() override;

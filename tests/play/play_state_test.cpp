@@ -110,6 +110,15 @@ TEST_F(PlayStateTest, TheSpecialKeyFreesEveryLaneAndDirectModeForgetsTheDeviceKe
   EXPECT_EQ(play_.LaneVelocities(lock), (std::array<uint8_t, kLaneCount>{}));
 }
 
+// The song object's human part is shared by every game stage: another stage's play state (its
+// game not current) must not touch it from the controller thread.
+TEST_F(PlayStateTest, TheSpecialKeyLeavesTheHumanPartAloneOutsideTheGame) {
+  SongTrack& t = f_.SetHumanPart({PlayNote(768, 3)});
+  t.key_down[3] = 1;  // held in the game that is current
+  play_.ClearLaneKeys();
+  EXPECT_EQ(t.key_down[3], 1);
+}
+
 // The controller thread plays lane 5 while the main thread runs frames and plays lane 1 on the
 // keyboard: every press sounds exactly once (run this under the thread sanitizer).
 TEST_F(PlayStateTest, ControllerCallsAndFramesDoNotInterleave) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "device/port_keyboard.h"
 #include "play/bmx_play.h"
 #include "play/ear_ds_play_engine.h"
 #include "play/judgement.h"
@@ -286,13 +287,46 @@ void GameBmxStage::Leave() {
   auto_presser_.ReleaseAll(app_.keys, app_.settings.lane_keys);
   app_.music->UnloadBMXData();
   app_.sound->SendTempo(120);
+  if (app_.pad && app_.pad->IsPresent() == 1) app_.pad->SetDirectMode(true);
   TamStage::Leave();
 }
 
-void GameBmxStage::OnPadKeyDown(int key) {
+// The music keyboard's direct calls, each under the stage's lock.
+class GameBmxStage::PadCalls final : public PadReceiver {
+ public:
+  explicit PadCalls(GameBmxStage& stage) : stage_(stage) {}
+  void OnPadKeyDown(int lane, int velocity) override { stage_.PadDown(lane, velocity); }
+  void OnPadKeyUp(int lane) override { stage_.OnPadKeyUp(lane); }
+  void ClearLaneKeys() override { stage_.PadClearLanes(); }
+  void ClearLaneVelocities() override { stage_.PadClearVelocities(); }
+
+ private:
+  GameBmxStage& stage_;
+};
+
+PadReceiver* GameBmxStage::PadPlay() {
+  if (!pad_calls_) pad_calls_ = std::make_unique<PadCalls>(*this);
+  return pad_calls_.get();
+}
+
+void GameBmxStage::PadClearLanes() {
+  std::lock_guard lock(mutex_);
+  if (game_current_ && app_.music->human_track) app_.music->human_track->key_down.fill(0);
+}
+
+void GameBmxStage::PadClearVelocities() {
+  std::lock_guard lock(mutex_);
+  lane_velocity_.fill(0);
+}
+
+void GameBmxStage::OnPadKeyDown(int key) { PadDown(key, 15); }
+
+void GameBmxStage::PadDown(int key, int velocity) {
   if (key < 0 || key >= kLaneCount) return;
   std::lock_guard lock(mutex_);
-  lane_velocity_[static_cast<size_t>(key)] = 15;
+  lane_velocity_[static_cast<size_t>(key)] = static_cast<uint8_t>(velocity);
+  // Outside its own game the stage leaves the shared human part (and the timer) alone.
+  if (!game_current_) return;
   PlayContext play{*app_.music, *engine_};
   play.wall_clock = app_.timer.Read();
   play.game_current = game_current_;
@@ -306,6 +340,7 @@ void GameBmxStage::OnPadKeyUp(int key) {
   if (key < 0 || key >= kLaneCount) return;
   std::lock_guard lock(mutex_);
   lane_velocity_[static_cast<size_t>(key)] = 0;
+  if (!game_current_) return;
   PlayContext play{*app_.music, *engine_};
   play.wall_clock = app_.timer.Read();
   BmxPlayContext context{play, *app_.key_sound_library, cursor_, {}};

@@ -40,6 +40,7 @@ class GameBmxStage : public TamStage {
   void ApplyVolume() override;
   void OnPadKeyDown(int key) override;
   void OnPadKeyUp(int key) override;
+  PadReceiver* PadPlay() override;
   StageId OnActivate(int code) override { return code == 1 ? STAGE_POST : STAGE_STAY; }
 
   // State, for tests.
@@ -56,6 +57,11 @@ class GameBmxStage : public TamStage {
 
  private:
   using Gauge = GameScreen::Gauge;
+  class PadCalls;
+  // A controller key of `velocity` (1..15) pressed on `lane`; the special key (free the lanes).
+  void PadDown(int lane, int velocity);
+  void PadClearLanes();
+  void PadClearVelocities();
   void BuildNoteSprites();
   void ReadClock();
   void UpdateTempoDisplay();
@@ -72,6 +78,7 @@ class GameBmxStage : public TamStage {
   bool game_current_ = false;
   std::array<uint8_t, 7> lane_velocity_{};
   std::minstd_rand random_;  // the mascot's frames
+  std::unique_ptr<PadCalls> pad_calls_;
 
   int64_t start_music_time_ = 0;
   int32_t clock_ = 0;
