@@ -38,6 +38,7 @@ class PadKeyDecoder {
   // ends the shift state, and any other key but 12 that is pressed becomes key + 128; while not
   // shifted, key 15 with velocity 11 starts the shift state (and is still reported).
   std::optional<PadKey> Decode(uint8_t byte);
+  // Whether the shift state is on; Reset turns it off.
   bool Shifted() const { return shifted_; }
   void Reset() { shifted_ = false; }
 

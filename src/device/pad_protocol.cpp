@@ -29,7 +29,7 @@ void PadProtocol::SetLine(int bit, bool high) {
 bool PadProtocol::Probe(int delay_count) {
   delay_count_ = delay_count;
   bool found = false;
-  for (uint16_t base : kBases) {
+  for (uint16_t base : platform::kParallelPortBases) {
     base_ = base;
     io_.WritePort(static_cast<uint16_t>(base + 2), 4);
     io_.WritePort(base, 0x55);

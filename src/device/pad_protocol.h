@@ -24,7 +24,6 @@ inline bool PadKeyByteHoldsKey(uint8_t b) { return b != 0 && b != 255; }
 // byte, so the protocol runs at the pace of the port.
 class PadProtocol {
  public:
-  static constexpr std::array<uint16_t, 3> kBases = {0x378, 0x278, 0x3BC};
   // The most frames the probe reads while waiting for the device to report no key held.
   static constexpr int kMaxFlushFrames = 64;
 
@@ -42,7 +41,9 @@ class PadProtocol {
   // acknowledge line up to kPadAckPolls times until it reads 0.
   uint8_t Transfer(uint8_t s, bool wait_ack);
 
+  // Port writes per delay step, as the last probe set it.
   int DelayCount() const { return delay_count_; }
+  // The base address of the port in use (the last one tried when none answered).
   uint16_t Base() const { return base_; }
 
  private:
@@ -50,7 +51,7 @@ class PadProtocol {
   void SetLine(int bit, bool high);
 
   platform::PortIo& io_;
-  uint16_t base_ = kBases.back();
+  uint16_t base_ = platform::kParallelPortBases.back();
   int delay_count_ = 1;
   uint8_t output_ = 0xFF;
 };

@@ -36,22 +36,17 @@ void PortKeyboard::StopPolling() {
 
 void PortKeyboard::Run() {
   if (thread_start_) thread_start_();
-  while (running_.load()) {
-    PollOnce();
-    Wait(direct_.load() ? 3 : 13);
-  }
-}
-
-void PortKeyboard::Wait(int millis) {
-  // Real time, never the program's clock: a test clock would move.
   std::vector<pollfd> fds;
   for (const auto& source : sources_)
     if (source->WaitDescriptor() >= 0) fds.push_back({source->WaitDescriptor(), POLLIN, 0});
-  if (fds.empty()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(millis));
-    return;
+  while (running_.load()) {
+    PollOnce();
+    // Real time, never the program's clock (a test clock would move); a key source that has
+    // events ends the wait early.
+    const int millis = direct_.load() ? 3 : 13;
+    if (fds.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+    else ::poll(fds.data(), fds.size(), millis);
   }
-  ::poll(fds.data(), fds.size(), millis);
 }
 
 int PortKeyboard::IsPresent() {

@@ -44,6 +44,7 @@ class PortKeyboard {
   void StartPolling();
   // Ends the polling thread after its current pass and waits for it (not when called on it).
   void StopPolling();
+  // Whether the polling thread runs.
   bool Polling() const { return running_.load(); }
 
   // 1 when the last frame says 'A' '^' (the keyboard answers), -1 when 'A' and something else,
@@ -51,12 +52,14 @@ class PortKeyboard {
   int IsPresent();
   // Direct mode on or off. Either way no device key holds a lane afterwards.
   void SetDirectMode(bool on);
+  // Whether the thread plays the lanes itself.
   bool DirectMode() const { return direct_.load(); }
 
   // One pass of the polling thread without its wait: a frame read and its keys handled, then
   // the other key sources. (The thread's body; tests call it directly.)
   void PollOnce();
 
+  // The protocol's delay count and port in use; whether the keys are shifted (F1..F12).
   int DelayCount() const { return protocol_.DelayCount(); }
   uint16_t PortBase() const { return protocol_.Base(); }
   bool Shifted() const { return shifted_.load(); }
@@ -65,7 +68,6 @@ class PortKeyboard {
   void Run();
   void Post(const PadKey& key);
   void PlayDirect(const PadKey& key);
-  void Wait(int millis);
 
   PadProtocol protocol_;
   PostMessage post_;

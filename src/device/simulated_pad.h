@@ -19,7 +19,8 @@ namespace tam {
 // status bit 6 (least significant first), at each rising edge it takes the command bit; after
 // each of the first four bytes it pulls the acknowledge line (status bit 5) low until the next
 // bit. It answers only a frame that begins with the bytes 01 42: FF, 'A', '^', then up to two key
-// bytes that are due when the identity has gone out (0 for none). Other addresses read 0xFF, as ports without a card.
+// bytes that are due when the identity has gone out (0 for none). Other addresses read 0xFF, as
+// ports without a card.
 class SimulatedPad final : public platform::PortIo {
  public:
   enum class Answer {
@@ -39,6 +40,7 @@ class SimulatedPad final : public platform::PortIo {
   void LoadScript(std::vector<PadScriptEvent> events);
   // A key byte to send in the next frame (after those already waiting). Any thread.
   void Push(uint8_t key_byte);
+  // How the device answers from the next frame on. Any thread.
   void SetAnswer(Answer answer) { answer_ = answer; }
   // Frames answered so far, and the command bytes of the last one.
   int FramesAnswered() const { return frames_; }

@@ -1,7 +1,11 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace tam::platform {
+
+// The base I/O addresses of the three parallel ports a PC can have, in the order they are tried.
+inline constexpr std::array<uint16_t, 3> kParallelPortBases = {0x378, 0x278, 0x3BC};
 
 // Byte access to the I/O registers of a parallel port, by I/O address (base + 0 data, + 1 status,
 // + 2 control). Implemented over Linux ppdev (PpdevPort) and by the simulated keyboard device.

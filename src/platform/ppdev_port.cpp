@@ -59,9 +59,10 @@ int PpdevPort::OpenCount() const {
 }
 
 int PpdevPort::Find(uint16_t address, int* offset) const {
-  for (size_t i = 0; i < kBases.size(); ++i) {
-    if (address >= kBases[i] && address <= kBases[i] + 2) {
-      *offset = address - kBases[i];
+  for (size_t i = 0; i < kParallelPortBases.size(); ++i) {
+    const uint16_t base = kParallelPortBases[i];
+    if (address >= base && address <= base + 2) {
+      *offset = address - base;
       return fds_[i];
     }
   }

@@ -16,8 +16,6 @@ namespace tam::platform {
 // (acknowledge), are not inverted, so they are passed on unchanged.
 class PpdevPort final : public PortIo {
  public:
-  static constexpr std::array<uint16_t, 3> kBases = {0x378, 0x278, 0x3BC};
-
   // Opens and claims the ports whose device files exist and can be used; when none can, traces
   // one line saying why.
   PpdevPort();

@@ -231,7 +231,7 @@ void AddMidiKeyboard(App& app, const ProgramOptions& options) {
 // game stages' play states for direct mode, the probe and the polling thread.
 void StartMusicKeyboard(App& app, const ProgramOptions& options) {
   if (!options.simulate_pad_path.empty()) {
-    auto device = std::make_unique<SimulatedPad>(PadProtocol::kBases[0], &app.clock, app.clock.NowMicros());
+    auto device = std::make_unique<SimulatedPad>(platform::kParallelPortBases[0], &app.clock, app.clock.NowMicros());
     device->LoadScript(options.simulated_pad_events);
     app.pad_port = std::move(device);
   } else {
