@@ -41,12 +41,18 @@ void PortKeyboard::Run() {
     if (source->WaitDescriptor() >= 0) fds.push_back({source->WaitDescriptor(), POLLIN, 0});
   while (running_.load()) {
     PollOnce();
+    passes_.fetch_add(1);
     // Real time, never the program's clock (a test clock would move); a key source that has
     // events ends the wait early.
     const int millis = direct_.load() ? 3 : 13;
     if (fds.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(millis));
     else ::poll(fds.data(), fds.size(), millis);
   }
+}
+
+void PortKeyboard::WaitForPass() {
+  const uint64_t target = passes_.load() + 2;
+  while (running_.load() && passes_.load() < target) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 int PortKeyboard::IsPresent() {

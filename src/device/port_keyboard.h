@@ -44,6 +44,10 @@ class PortKeyboard {
   void StartPolling();
   // Ends the polling thread after its current pass and waits for it (not when called on it).
   void StopPolling();
+  // Waits until the polling thread has run a whole pass that began after this call (at once when
+  // it does not run). Scripted runs on the test clock call it every frame, so that every key
+  // due by the frame's time is read before the next frame, however fast the clock runs.
+  void WaitForPass();
   // Whether the polling thread runs.
   bool Polling() const { return running_.load(); }
 
@@ -76,6 +80,7 @@ class PortKeyboard {
   std::vector<std::unique_ptr<PadKeySource>> sources_;
   PadKeyDecoder decoder_;  // polling thread (or the caller of IsPresent while it is stopped)
   std::atomic<bool> running_{false};
+  std::atomic<uint64_t> passes_{0};
   std::atomic<bool> direct_{false};
   std::atomic<bool> shifted_{false};
   std::atomic<uint8_t> identity1_{0};

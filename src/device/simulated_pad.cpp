@@ -80,7 +80,8 @@ void SimulatedPad::ClockRises() {
   }
   if (byte_ < 4) ack_line_ = false;
   // The key bytes are taken once the frame is surely read: a glitch of the select line loses none.
-  if (byte_ == 2) TakeKeys();
+  // Keys are reported only in the playing mode.
+  if (byte_ == 2 && answer_ == Answer::kKeyboard) TakeKeys();
   if (byte_ == 4) {
     ++frames_;
     in_frame_ = false;

@@ -467,6 +467,8 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     if (runner) runner->BeforeEvents(a);
     if (instance.TakeRaiseRequest()) a.display->Raise();
     RunIteration(a);
+    // The simulated keyboard on the test clock keeps step with the frames: exact scripted runs.
+    if (options.test_clock && !options.simulate_pad_path.empty() && a.pad) a.pad->WaitForPass();
     if (runner) {
       runner->AfterFrame(a);
       if (runner->Finished() && !a.quit) {

@@ -105,12 +105,18 @@ TEST_F(PortKeyboardTest, IsPresentProbesWithDelayCount3OnlyWhileTheThreadIsStopp
   EXPECT_EQ(pad_.IsPresent(), 1);
   EXPECT_EQ(pad_.DelayCount(), 3);
   pad_.StartPolling();
-  while (device_.FramesAnswered() < 6) std::this_thread::yield();
   device_.SetAnswer(SimulatedPad::Answer::kOtherMode);
-  const int before = device_.FramesAnswered();
-  while (device_.FramesAnswered() < before + 2) std::this_thread::yield();
+  device_.Push(0x84);
+  pad_.WaitForPass();
   EXPECT_EQ(pad_.IsPresent(), -1) << "the thread's last frame";
+  EXPECT_EQ(pad_.DelayCount(), 3) << "no probe while the thread runs";
   pad_.StopPolling();
+  EXPECT_TRUE(posted_.empty()) << "a frame that is not the keyboard's posts nothing";
+  device_.SetAnswer(SimulatedPad::Answer::kKeyboard);
+  pad_.StartPolling();
+  pad_.WaitForPass();
+  pad_.StopPolling();
+  EXPECT_EQ(posted_, (std::vector<Message>{{0, 1}})) << "the thread read the key by the end of its pass";
   EXPECT_FALSE(pad_.Polling());
 }
 
