@@ -102,8 +102,10 @@ AudioDevice::~AudioDevice() {
 void AudioDevice::SdlCallback(void* user, uint8_t* stream, int length) {
   auto* device = static_cast<AudioDevice*>(user);
   if (device->format_ == AudioSampleFormat::kFloat32) {
-    device->mixer_.Render(reinterpret_cast<float*>(stream),
-                          static_cast<size_t>(length) / (2 * sizeof(float)));
+    const uint64_t first = device->mixer_.FramesRendered();
+    const size_t frames = static_cast<size_t>(length) / (2 * sizeof(float));
+    device->mixer_.Render(reinterpret_cast<float*>(stream), frames);
+    if (device->tap_) device->tap_(reinterpret_cast<const float*>(stream), frames, first);
     return;
   }
   // 16-bit: mix a chunk in float (already clipped to -1..1), then convert with rounding.
@@ -112,7 +114,9 @@ void AudioDevice::SdlCallback(void* user, uint8_t* stream, int length) {
   const size_t chunk_frames = device->scratch_.size() / 2;
   while (frames > 0) {
     const size_t n = frames < chunk_frames ? frames : chunk_frames;
+    const uint64_t first = device->mixer_.FramesRendered();
     device->mixer_.Render(device->scratch_.data(), n);
+    if (device->tap_) device->tap_(device->scratch_.data(), n, first);
     for (size_t i = 0; i < 2 * n; ++i) {
       out[i] = static_cast<int16_t>(std::lrint(device->scratch_[i] * 32767.0f));
     }
@@ -124,7 +128,9 @@ void AudioDevice::SdlCallback(void* user, uint8_t* stream, int length) {
 void AudioDevice::Pull(std::span<float> out) {
   assert(IsOffline() && "Pull is for the offline device; an SDL stream renders on its own thread");
   if (!IsOffline()) return;
+  const uint64_t first = mixer_.FramesRendered();
   mixer_.Render(out.data(), out.size() / 2);
+  if (tap_) tap_(out.data(), out.size() / 2, first);
 }
 
 std::vector<float> AudioDevice::PullFrames(size_t frames) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,7 +14,7 @@ namespace tam::platform {
 // change (the device reports what it got).
 struct AudioDeviceConfig {
   int rate = 48000;
-  int period_frames = 256;
+  int period_frames = 128;
 };
 
 enum class AudioSampleFormat { kFloat32, kSigned16 };
@@ -40,8 +41,18 @@ class AudioDevice {
   int PeriodFrames() const { return period_frames_; }
   AudioSampleFormat SampleFormat() const { return format_; }
   bool IsOffline() const { return sdl_device_ == 0; }
+  // How long a frame rendered now waits before it is heard, as far as the stream tells: an SDL
+  // stream keeps two periods with the device, so a block follows the one playing (one period);
+  // an offline device has no output of its own (0).
+  int OutputLatencyFrames() const { return IsOffline() ? 0 : period_frames_; }
   // Frames rendered so far: the sample position that the music clock counts in.
   uint64_t FramesRendered() const { return mixer_.FramesRendered(); }
+
+  // Tests and benchmarks: hears every block the stream renders (`frames` interleaved stereo
+  // frames from `first_frame` on, mixed and clipped), on the thread that renders it. Set it
+  // while no block renders (an offline device, or before the stream is used).
+  using OutputTap = std::function<void(const float* samples, size_t frames, uint64_t first_frame)>;
+  void SetOutputTap(OutputTap tap) { tap_ = std::move(tap); }
 
   // Offline device only: renders out.size() / 2 stereo frames into `out`, as the callback
   // would, and advances the sample position by as much.
@@ -59,6 +70,7 @@ class AudioDevice {
   int rate_ = 48000;
   int period_frames_ = 256;
   AudioSampleFormat format_ = AudioSampleFormat::kFloat32;
+  OutputTap tap_;
   std::vector<float> scratch_;  // 16-bit streams: the period mixed in float before conversion
 };
 

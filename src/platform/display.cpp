@@ -102,7 +102,10 @@ void Display::Present(RetraceWait wait) {
     const uint64_t now = clock_.NowMicros();
     if (next_deadline_ == 0 || now > next_deadline_ + frame_period_) next_deadline_ = now;
     const uint64_t margin = vsync_ ? 2000 : 0;
-    if (next_deadline_ > now + margin) clock_.SleepUntil(next_deadline_ - margin);
+    if (next_deadline_ > now + margin) {
+      if (idle_wait_) idle_wait_(next_deadline_ - margin);
+      else clock_.SleepUntil(next_deadline_ - margin);
+    }
     next_deadline_ += frame_period_;
   }
   SDL_RenderClear(renderer_);

@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ class Display {
   void RealizePalette(RetraceWait wait);
   // Shows the back page; the old front page becomes the back page.
   void Flip(RetraceWait wait);
+  // What a retrace wait does until its deadline (a Clock time) instead of sleeping: the program
+  // reads the keys that arrive meanwhile. It must return once the clock reaches the deadline.
+  void SetIdleWait(std::function<void(uint64_t deadline)> wait) { idle_wait_ = std::move(wait); }
 
   // The shown front page and palette as a bitmap (for screenshots).
   Bitmap Snapshot() const;
@@ -63,6 +67,7 @@ class Display {
   Palette shown_{};
   uint32_t lut_[256] = {};
   bool vsync_ = false;
+  std::function<void(uint64_t deadline)> idle_wait_;
   uint64_t next_deadline_ = 0;
   uint64_t frame_period_ = 16667;
 };

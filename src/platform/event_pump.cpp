@@ -23,7 +23,7 @@ uint32_t Modifiers(uint16_t sdl_mod) {
 
 }  // namespace
 
-EventPump::EventPump(KeyStateTable& keys) : keys_(keys) { PadEventType(); }
+EventPump::EventPump(KeyStateTable& keys, const Clock* clock) : keys_(keys), clock_(clock) { PadEventType(); }
 
 void EventPump::PostPadMessage(uint32_t w, uint32_t l) {
   SDL_Event e{};
@@ -56,9 +56,16 @@ void EventPump::PumpPass() {
   }
 }
 
+void EventPump::PumpKeys() {
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP) == 1) Translate(e);
+}
+
 bool EventPump::Translate(const SDL_Event& e) {
   InputEvent out;
   out.when = e.common.timestamp;
+  out.received_micros = clock_ ? clock_->NowMicros() : 0;
   out.x = mouse_x_;
   out.y = mouse_y_;
   switch (e.type) {
@@ -72,6 +79,7 @@ bool EventPump::Translate(const SDL_Event& e) {
       out.modifiers = Modifiers(e.key.keysym.mod);
       out.message = KeyMessage(*key, (out.modifiers & kShiftModifier) != 0);
       Queue(out);
+      if (handlers_.on_key_state && !e.key.repeat) handlers_.on_key_state(out, key->virtual_key, down);
       return true;
     }
     case SDL_MOUSEMOTION:

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/input_event.h"
 
 namespace tam::platform {
@@ -26,15 +27,22 @@ class EventPump {
     std::function<void(int code)> on_focus;            // 1 lost, 2 regained
     std::function<void()> on_close_request;            // the window's close button
     std::function<PadTranslation(uint32_t w, uint32_t l)> translate_pad;
+    // A key went down or up, told at the moment its event is read (the key-state table has the
+    // new state already); the event is queued as well.
+    std::function<void(const InputEvent& event, int virtual_key, bool down)> on_key_state;
   };
 
   static constexpr size_t kMaxQueued = 100;
 
-  explicit EventPump(KeyStateTable& keys);
+  // Stamps each event with `clock`'s time at the read (none: 0).
+  explicit EventPump(KeyStateTable& keys, const Clock* clock = nullptr);
   void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
 
   // One pass: reads pending SDL events until none is left or a pad message ends the pass.
   void PumpPass();
+  // Reads only the pending keyboard events (every other event stays for the next pass): a key
+  // is seen, and told to on_key_state, as soon as it arrives, also between frames.
+  void PumpKeys();
   // The oldest queued event, if any.
   std::optional<InputEvent> Pop();
   bool Empty() const { return queue_.empty(); }
@@ -51,6 +59,7 @@ class EventPump {
   bool Translate(const SDL_Event& e);  // false: end this pass
 
   KeyStateTable& keys_;
+  const Clock* clock_;
   Handlers handlers_;
   std::deque<InputEvent> queue_;
   int mouse_x_ = 0;

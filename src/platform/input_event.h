@@ -12,6 +12,7 @@ enum class EventKind { kKeyDown, kKeyRepeat, kKeyUp, kMouseDown, kMouseUp, kMous
 struct InputEvent {
   EventKind kind = EventKind::kKeyDown;
   uint32_t when = 0;       // milliseconds (SDL ticks)
+  uint64_t received_micros = 0;  // the program clock's time when the event was read (0: no clock)
   int x = 0;
   int y = 0;
   uint32_t message = 0;

@@ -27,10 +27,12 @@ void PayBonus(SongTrack& track, int32_t bonus, int lane, int32_t song_clock) {
 void ShowMascot(PlayContext& context, MascotReaction row) {
   if (!context.mascot) return;
   const int frame = context.random ? static_cast<int>((*context.random)() % 5) : 0;
-  context.mascot->React(row, frame, context.music.song_clock);
+  context.mascot->React(row, frame, ActionClock(context));
 }
 
 }  // namespace
+
+int32_t ActionClock(const PlayContext& context) { return context.action_clock.value_or(context.music.song_clock); }
 
 std::string_view JudgementName(JudgementKind kind, std::string_view hit_text) {
   switch (kind) {
@@ -147,7 +149,7 @@ void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context) {
   SongEvent* event = index < track.events.size() ? &track.events[index] : nullptr;
   const JudgeRules rules{context.hit_threshold, kCleanHitPoints, false};
   const bool already_judged = event && event->judged;
-  JudgeAction(track, mode, lane, context.music.song_clock, already_judged, rules, context);
+  JudgeAction(track, mode, lane, ActionClock(context), already_judged, rules, context);
   // A judged press uses its note up, whatever the judgement.
   if (mode == JudgeMode::kPress && event) event->judged = 1;
 }

@@ -39,6 +39,9 @@ inline constexpr std::array<ComboTitle, 7> kComboTitles = {{{100, "Great"},
                                                             {1000, "Miracle"},
                                                             {1500, "Insane"}}};
 
+// The song clock a press or release is judged at: its own (the context's action clock) or else
+// the frame's.
+int32_t ActionClock(const PlayContext& context);
 // The name shown for a judgement kind: "Good", "Fault", the Hit text or "Miss".
 std::string_view JudgementName(JudgementKind kind, std::string_view hit_text);
 // The square root of `value`, truncated.

@@ -37,7 +37,7 @@ void LaneDown(SongTrack& track, int lane, PlayContext& context) {
   if (track.events.empty()) return;  // nothing to play, nothing to judge
 
   CTamMusic& music = context.music;
-  const int32_t song_clock = music.song_clock;
+  const int32_t song_clock = ActionClock(context);
   SongEvent& event = track.events[static_cast<size_t>(FindNearestEvent(track, lane, song_clock))];
   event.velocity = static_cast<uint8_t>(std::min(event.velocity + kPressVelocityStep, kMaxVelocity));
   const int controller = context.lane_velocity[l];
@@ -79,7 +79,7 @@ void LaneUp(SongTrack& track, int lane, PlayContext& context) {
   slot.velocity = 0;
   context.engine.SendNoteGate(NoteOf(slot), NoteGate::kOff);
   if (static_cast<int32_t>(slot.start) <= kReleaseAfterPoints) return;
-  if (const auto points = TimingPoints(track.hold_end[l], context.music.song_clock, context.music.tempo)) {
+  if (const auto points = TimingPoints(track.hold_end[l], ActionClock(context), context.music.tempo)) {
     track.points.Set(*points);
     Judge(track, JudgeMode::kRelease, lane, context);
   }

@@ -7,6 +7,8 @@ namespace tam {
 // The loudness of a note played from a controller key of velocity 1..15: 43..127.
 int ControllerNoteVelocity(int controller_velocity);
 
+// Both judge at the context's action clock (the song clock when the key event arrived), or the
+// frame's song clock when it has none.
 // A press of `lane` (0..6) on the human part of one of our songs: ignored outside a game stage
 // and while the lane is held already; otherwise the lane's nearest note sounds (a hold note until
 // the release, unless it was judged already), lights its part's meter and, when the press falls

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 
 #include "song/song_track.h"
@@ -19,6 +20,9 @@ struct PlayContext {
   PlayEngine& engine;
   int hit_threshold = 12;        // the edition's: a press is a Hit above it
   uint32_t wall_clock = 0;       // microseconds, as the stage last read its timer
+  // The song clock at which the press or release being handled happened (read when its key
+  // event arrived); none: the frame's, the song object's song clock.
+  std::optional<int32_t> action_clock;
   bool game_current = true;      // presses count only while a game stage for our songs is current
   std::array<uint8_t, kLaneCount> lane_velocity{};  // the controller key holding each lane, 0: none
   MascotSink* mascot = nullptr;  // hears the judgements (none in some tests)

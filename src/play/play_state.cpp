@@ -2,6 +2,7 @@
 
 #include "play/lane_keys.h"
 #include "play/lane_play.h"
+#include "play/latency.h"
 #include "play/play_engine.h"
 #include "play/scheduler.h"
 #include "shell/edition.h"
@@ -55,15 +56,58 @@ PlayContext PlayState::Context() {
   return context;
 }
 
+void PlayState::SetLatency(int64_t micros) {
+  std::lock_guard lock(mutex_);
+  latency_micros_ = micros;
+}
+
+int32_t PlayState::HeardClock(int32_t engine_clock) {
+  std::lock_guard lock(mutex_);
+  return HeardClockLocked(engine_clock);
+}
+
+int32_t PlayState::HeardClockLocked(int32_t engine_clock) const {
+  return engine_clock - LatencyTicks(latency_micros_, music_.tempo);
+}
+
+PlayContext PlayState::ActionContext() {
+  PlayContext context = Context();
+  context.action_clock = HeardClockLocked(engine_.SongClock());
+  return context;
+}
+
 void PlayState::RunFrame(const FrameLock&, const platform::KeyStateTable& keys, uint32_t wall_clock) {
   music_.song_clock = engine_.SongClock();
+  view_clock_ = HeardClockLocked(music_.song_clock);
   wall_clock_ = wall_clock;
   PlayContext context = Context();
   if (music_.human_track) {
+    context.action_clock = view_clock_;
     TamLanes lanes(*music_.human_track, context);
     PollLaneKeys(*music_.human_track, keys, music_.GetSettings().lane_keys, lane_velocity_, lanes);
+    context.action_clock.reset();
   }
   highest_level_ = UpdateParts(context);
+}
+
+void PlayState::OnLaneKeyDown(int lane) {
+  if (lane < 0 || lane >= kLaneCount) return;
+  std::lock_guard lock(mutex_);
+  if (!game_current_ || !music_.human_track) return;
+  if (music_.human_track->key_down[static_cast<size_t>(lane)]) return;  // held already
+  PlayContext context = ActionContext();
+  LaneDown(*music_.human_track, lane, context);
+}
+
+void PlayState::OnLaneKeyUp(int lane) {
+  if (lane < 0 || lane >= kLaneCount) return;
+  std::lock_guard lock(mutex_);
+  if (!game_current_ || !music_.human_track) return;
+  const auto l = static_cast<size_t>(lane);
+  // A lane that a controller key holds stays down.
+  if (!music_.human_track->key_down[l] || lane_velocity_[l] != 0) return;
+  PlayContext context = ActionContext();
+  LaneUp(*music_.human_track, lane, context);
 }
 
 void PlayState::OnPadKeyDown(int lane, int velocity) {
@@ -71,7 +115,7 @@ void PlayState::OnPadKeyDown(int lane, int velocity) {
   std::lock_guard lock(mutex_);
   lane_velocity_[static_cast<size_t>(lane)] = static_cast<uint8_t>(velocity);
   if (!game_current_ || !music_.human_track) return;
-  PlayContext context = Context();
+  PlayContext context = ActionContext();
   LaneDown(*music_.human_track, lane, context);
 }
 
@@ -80,7 +124,7 @@ void PlayState::OnPadKeyUp(int lane) {
   std::lock_guard lock(mutex_);
   lane_velocity_[static_cast<size_t>(lane)] = 0;
   if (!game_current_ || !music_.human_track) return;
-  PlayContext context = Context();
+  PlayContext context = ActionContext();
   LaneUp(*music_.human_track, lane, context);
 }
 

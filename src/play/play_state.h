@@ -51,18 +51,33 @@ class PlayState final : public PadReceiver {
   void SetMascot(MascotSink* mascot);
 
   // The play steps of one frame: the song clock read once from the engine, the lane keys polled
-  // (presses and releases judged against that clock), every part advanced. `wall_clock` is the
+  // (presses and releases judged against the heard clock of that moment), every part advanced. `wall_clock` is the
   // stage's timer (microseconds) of this frame. Presses count only between EnterGame and LeaveGame.
   void RunFrame(const FrameLock& lock, const platform::KeyStateTable& keys, uint32_t wall_clock);
+  // Judgement and the view run `micros` behind the engine's song clock: the device's output
+  // latency and the player's latency setting (what the player hears is that much older).
+  void SetLatency(int64_t micros);
+  // The song clock of what the player hears while the engine's song clock reads `engine_clock`.
+  // Takes the lock.
+  int32_t HeardClock(int32_t engine_clock);
+  // The heard song clock of the last frame: where the notes are drawn.
+  int32_t ViewClock(const FrameLock&) const { return view_clock_; }
   // The highest meter level of all parts in the last frame (0..127).
   int16_t HighestLevel(const FrameLock&) const { return highest_level_; }
   // The controller key holding each lane (0: none).
   const std::array<uint8_t, kLaneCount>& LaneVelocities(const FrameLock&) const { return lane_velocity_; }
 
+  // Main thread, as soon as a lane key's event is read (between frames too): the key of `lane`
+  // went down. A press while the lane is free, judged at the heard song clock read now, as the
+  // frame's polling would judge it at the frame's clock. Takes the lock.
+  void OnLaneKeyDown(int lane);
+  // Main thread: the key of `lane` came up; a release while the lane is held by it alone.
+  void OnLaneKeyUp(int lane);
+
   // Controller thread: a device key of `velocity` (1..15) pressed on `lane`; played and judged
-  // while the game is current.
+  // while the game is current, at the song clock read at the call.
   void OnPadKeyDown(int lane, int velocity) override;
-  // Controller thread: the device key of `lane` released.
+  // Controller thread: the device key of `lane` released, judged at the song clock of the call.
   void OnPadKeyUp(int lane) override;
   // Controller thread: the special key frees every lane of the human part while the game is current.
   void ClearLaneKeys() override;
@@ -71,6 +86,9 @@ class PlayState final : public PadReceiver {
 
  private:
   PlayContext Context();
+  // The context of a press or release happening now: its song clock read from the engine.
+  PlayContext ActionContext();
+  int32_t HeardClockLocked(int32_t engine_clock) const;
 
   std::mutex mutex_;
   CTamMusic& music_;
@@ -78,6 +96,8 @@ class PlayState final : public PadReceiver {
   const int hit_threshold_;
   bool game_current_ = false;
   uint32_t wall_clock_ = 0;
+  int64_t latency_micros_ = 0;
+  int32_t view_clock_ = 0;
   int16_t highest_level_ = 0;
   std::array<uint8_t, kLaneCount> lane_velocity_{};
   MascotSink* mascot_ = nullptr;

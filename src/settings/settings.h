@@ -40,6 +40,10 @@ struct Settings {
   // "MIDIINPUT": the ALSA sequencer port ("client: port" name) of the MIDI keyboard that plays as
   // the music keyboard; empty: the first hardware port connected, "none": no MIDI keyboard.
   std::string midi_input;
+  // "LATENCY": milliseconds that the player's system adds beyond the sound device's reported
+  // output latency (-500..500); judgement and drawing run that much behind the music engine.
+  // Set by the calibration (--calibrate).
+  int latency_ms = 0;
   // "MAKERURL": the maker's web address under the version text of the main menu.
   std::string maker_url = "www.brasswood-studio.example";
 };

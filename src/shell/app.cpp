@@ -2,11 +2,14 @@
 
 #include "song/bms_entry.h"
 
+#include <algorithm>
+#include <limits>
 #include <cstring>
 
 #include "device/port_keyboard.h"
 #include "platform/bmp_file.h"
 #include "shell/fatal.h"
+#include "shell/script_runner.h"
 #include "shell/tam_stage.h"
 #include "select/mascot.h"
 #include "settings/settings_store.h"
@@ -17,7 +20,7 @@
 namespace tam {
 
 App::App(const Edition& edition_in, platform::Clock& clock_in)
-    : edition(edition_in), clock(clock_in), timer(clock_in), pump(keys), temp(edition_in.program_name) {}
+    : edition(edition_in), clock(clock_in), timer(clock_in), pump(keys, &clock_in), temp(edition_in.program_name) {}
 
 App::~App() = default;
 
@@ -65,16 +68,45 @@ void App::EndWithUnwritableTempFiles(int error) {
 }
 
 void App::PumpOfflineAudio() {
-  if (!sound || !sound->Device() || !sound->Device()->IsOffline()) return;
+  if (!clock.IsTestClock() || !sound || !sound->Device() || !sound->Device()->IsOffline()) return;
   platform::AudioDevice& device = *sound->Device();
   const uint64_t due = (clock.NowMicros() - offline_audio_start) * static_cast<uint64_t>(device.Rate()) / 1'000'000u;
-  const uint64_t done = device.FramesRendered();
-  if (due <= done) return;
-  // In whole periods, as a real stream would call back.
-  const uint64_t period = static_cast<uint64_t>(device.PeriodFrames());
-  const uint64_t frames = (due - done + period - 1) / period * period;
-  offline_scratch_.resize(static_cast<size_t>(frames) * 2);
-  device.Pull(offline_scratch_);
+  // Period by period, as a real stream calls back: every period that has begun by now, each
+  // stamped with the clock as it is rendered.
+  const size_t period = static_cast<size_t>(device.PeriodFrames());
+  offline_scratch_.resize(2 * period);
+  while (device.FramesRendered() <= due) device.Pull(offline_scratch_);
+}
+
+uint64_t App::NextOfflinePeriodMicros() const {
+  if (!clock.IsTestClock() || !sound || !sound->Device() || !sound->Device()->IsOffline())
+    return std::numeric_limits<uint64_t>::max();
+  const platform::AudioDevice& device = *sound->Device();
+  const uint64_t rate = static_cast<uint64_t>(device.Rate());
+  return offline_audio_start + (device.FramesRendered() * 1'000'000u + rate - 1) / rate;
+}
+
+void App::IdleUntil(uint64_t deadline) {
+  // On the real clock the window is asked for keys this often while a frame waits.
+  constexpr uint64_t kKeyPollMicros = 1000;
+  const bool keys_at_once = current_stage && current_stage->WantsKeysAtOnce();
+  for (;;) {
+    const uint64_t now = clock.NowMicros();
+    if (now >= deadline) return;
+    uint64_t until = deadline;
+    if (script) until = std::min(until, std::max(now, script->NextInputDue(*this)));
+    if (keys_at_once && !clock.IsTestClock()) until = std::min(until, now + kKeyPollMicros);
+    // The offline stream renders each period when it begins, so its clock is exact.
+    until = std::min(until, std::max(now, NextOfflinePeriodMicros()));
+    clock.SleepUntil(until);
+    PumpOfflineAudio();
+    if (script) script->FeedDueInput(*this);
+    if (keys_at_once && !fading_) pump.PumpKeys();
+  }
+}
+
+void App::OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) {
+  if (current_stage && !fading_) current_stage->OnKeyState(event, virtual_key, down);
 }
 
 void App::WaitSince(uint32_t since, uint32_t micros) {
@@ -86,6 +118,7 @@ void App::WaitSince(uint32_t since, uint32_t micros) {
 }
 
 void App::FadeOutScreen() {
+  fading_ = true;
   const platform::Palette copy = display->GetPalette();
   int level = 255;
   uint32_t mark = timer.Read();
@@ -102,6 +135,7 @@ void App::FadeOutScreen() {
   dc.SetColor(0);
   dc.FillRect({0, 0, platform::kScreenWidth, platform::kScreenHeight});
   display->Flip(platform::RetraceWait::kYes);
+  fading_ = false;
 }
 
 void App::ChangeStage(StageId id, Fade fade) {

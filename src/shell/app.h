@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ namespace tam {
 class CEarDS;
 class CTamMusic;
 class KeySoundLibrary;
+class ScriptRunner;
 class Mascot;
 class PortKeyboard;
 struct SongEntry;
@@ -96,9 +98,23 @@ class App {
   // Ends the program: the temporary files could not be written (`error` is an errno).
   [[noreturn]] void EndWithUnwritableTempFiles(int error);
 
-  // With an offline sound device (test clock): renders the audio stream up to the clock.
+  // With an offline sound device on the test clock: renders the audio stream up to the clock, every
+  // period that has begun by now (so the stream is always ahead of the clock, by a period).
   void PumpOfflineAudio();
+  // The Clock time at which that offline stream's next period begins (UINT64_MAX without one).
+  uint64_t NextOfflinePeriodMicros() const;
   uint64_t offline_audio_start = 0;
+
+  // The scripted input of a --script run (its owner sets it): input due between frames is fed
+  // while the frames wait.
+  ScriptRunner* script = nullptr;
+  // The wait of a frame for its retrace, until the Clock reaches `deadline`: the stage that asks
+  // for keys at once hears each key as it arrives (scripted input at its own time on the test
+  // clock; the window's events about every millisecond on the real clock), and the offline
+  // audio stream keeps up with the clock.
+  void IdleUntil(uint64_t deadline);
+  // The key handler of the event pump: tells the current stage at once, unless a fade is on.
+  void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down);
 
   // --- the stage framework ---
   TamStage* current_stage = nullptr;
@@ -117,6 +133,7 @@ class App {
 
  private:
   bool memory_current_ = false;
+  bool fading_ = false;  // the screen fades out for a stage change: no stage hears keys
   std::vector<float> offline_scratch_;
 };
 

@@ -107,6 +107,24 @@ bool ScriptRunner::Step(App& app) {
   return true;
 }
 
+bool ScriptRunner::DueBetweenFrames() const {
+  if (next_ >= actions_.size() || !pending_releases_.empty()) return false;
+  using K = ScriptAction::Kind;
+  const K kind = actions_[next_].kind;
+  return kind == K::kWaitMillis || kind == K::kKeyDown || kind == K::kKeyUp;
+}
+
+uint64_t ScriptRunner::NextInputDue(App& app) const {
+  if (!DueBetweenFrames()) return std::numeric_limits<uint64_t>::max();
+  if (actions_[next_].kind == ScriptAction::Kind::kWaitMillis && waiting_millis_) return wait_until_micros_;
+  return app.clock.NowMicros();
+}
+
+void ScriptRunner::FeedDueInput(App& app) {
+  while (DueBetweenFrames() && Step(app)) {
+  }
+}
+
 void ScriptRunner::AfterFrame(App& app) {
   for (const std::string& path : pending_shots_) {
     if (!platform::WritePngFile(path, app.display->Snapshot())) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ class ScriptRunner {
   explicit ScriptRunner(std::vector<ScriptAction> actions) : actions_(std::move(actions)) {}
   // Before the events of an iteration: queues the input that is due.
   void BeforeEvents(App& app);
+  // The Clock time at which the next input falls due between frames (a key-down or key-up, or
+  // the end of a wait-ms before one); UINT64_MAX when the next action waits for an iteration.
+  uint64_t NextInputDue(App& app) const;
+  // While a frame waits: carries out the wait-ms, key-down and key-up actions that are due, so
+  // a key goes into the window's queue at its own time, between frames.
+  void FeedDueInput(App& app);
   // After the frame of an iteration: writes the shots that are due.
   void AfterFrame(App& app);
   bool Finished() const { return next_ >= actions_.size() && pending_releases_.empty(); }
@@ -25,6 +32,7 @@ class ScriptRunner {
 
  private:
   bool Step(App& app);  // one action; false while it waits
+  bool DueBetweenFrames() const;  // the next action may run while a frame waits
 
   std::vector<ScriptAction> actions_;
   size_t next_ = 0;

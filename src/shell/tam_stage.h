@@ -39,6 +39,15 @@ class TamStage {
   virtual void OnMouseMove(const platform::InputEvent& event) { (void)event; }
   // Sets the volume of the nine common sounds to the sound engine's volume.
   virtual void ApplyVolume();
+  // A key went down or up, told as soon as its event is read (also between frames, for a stage
+  // that wants keys at once); the key-down message still follows through OnKeyDown.
+  virtual void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) {
+    (void)event;
+    (void)virtual_key;
+    (void)down;
+  }
+  // True: the stage hears keys while its frames wait for the retrace, not only between frames.
+  virtual bool WantsKeysAtOnce() const { return false; }
   virtual void OnPadKeyDown(int key) { (void)key; }
   virtual void OnPadKeyUp(int key) { (void)key; }
   // The play state the music keyboard plays in direct mode (game stages), or nullptr.

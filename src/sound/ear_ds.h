@@ -65,7 +65,7 @@ class CEarDS {
   // volume-down (step < 0) sound and re-applies the stage's volume. Main thread only.
   void SetVolumeListener(std::function<void(int step)> listener) { volume_listener_ = std::move(listener); }
 
-  // ---- Music side. Main thread, except SendNote and SendNoteGate (also the controller thread).
+  // ---- Music side. Main thread, except SongClock, SendNote and SendNoteGate (also the controller thread).
 
   // Starts the music once: the built-in synthesizer at the device's rate with its soundfont,
   // the port list, the performance mixed into the stream, the master volume. A second call
@@ -110,6 +110,9 @@ class CEarDS {
   // Marks the calling thread as the controller thread (call once, on that thread).
   static void MarkControllerThread();
 
+  // The sound device's output latency in microseconds (see AudioDevice::OutputLatencyFrames);
+  // 0 without a device.
+  int64_t OutputLatencyMicros() const;
   // Music time now, in ticks (0 before the music starts).
   int64_t MusicTime();
   // The song clock: music time now minus the segment start.

@@ -191,6 +191,11 @@ void CEarDS::SendGmReset() {
 
 void CEarDS::MarkControllerThread() { Performance::MarkControllerThread(); }
 
+int64_t CEarDS::OutputLatencyMicros() const {
+  if (!device_ || device_->Rate() <= 0) return 0;
+  return int64_t{device_->OutputLatencyFrames()} * 1'000'000 / device_->Rate();
+}
+
 int64_t CEarDS::MusicTime() {
   if (!music_initialized_) return 0;
   return static_cast<int64_t>(std::floor(performance_->MusicTime()));

@@ -29,7 +29,10 @@ Performance::~Performance() { mixer_.SetMusicSource(nullptr); }
 
 void Performance::MarkControllerThread() { t_controller_thread = true; }
 
-double Performance::MusicTime() { return reader_.Read(renderer_->ReadClock()); }
+double Performance::MusicTime() {
+  std::lock_guard lock(reader_mutex_);
+  return reader_.Read(renderer_->ReadClock());
+}
 
 int64_t Performance::NextBeat() const {
   const ClockSnapshot snapshot = renderer_->ReadClock();

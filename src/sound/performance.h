@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/clock.h"
@@ -17,7 +18,7 @@ namespace tam {
 // clock, one segment (a MIDI sequence) played through the message filter, notes sent at once
 // or at a music time, and the output (the built-in synthesizer or an external port). The
 // audio thread does the work (PerformanceRenderer); this is the side the program calls.
-// Everything here runs on the main thread, except SendNote and SendNoteGate, which the
+// Everything here runs on the main thread, except MusicTime, SendNote and SendNoteGate, which the
 // controller thread may call too (after MarkControllerThread). The operations that send
 // answer false, having changed nothing, when their queue is full.
 class Performance {
@@ -32,7 +33,8 @@ class Performance {
   // Marks the calling thread as the controller thread: its notes use the controller's queue.
   static void MarkControllerThread();
 
-  // Music time now (fractional ticks; 0 before the first block): see MusicClockReader.
+  // Music time now (fractional ticks; 0 before the first block): see MusicClockReader. Main
+  // and controller thread (they share one reader under a lock, so both see one clock).
   double MusicTime();
   // The first beat at which a segment started now would begin: a whole quarter note in music
   // time, past every block that may already be rendering.
@@ -96,6 +98,7 @@ class Performance {
   std::unique_ptr<MidiSequence> sequence_;
   std::vector<Retired> retired_;
   std::unique_ptr<PerformanceRenderer> renderer_;
+  std::mutex reader_mutex_;
   MusicClockReader reader_;
   uint64_t serial_ = 0;
   uint64_t live_segment_ = 0;  // the Play command of the segment whose reports count; 0: none

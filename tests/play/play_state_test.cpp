@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -89,9 +90,129 @@ TEST_F(PlayStateTest, ALanePressedOnTheDeviceAndTheKeyboardIsJudgedOnceAndHeldUn
   f_.Engine().SetSongClock(768 + 1536);
   play_.OnPadKeyUp(2);
   EXPECT_EQ(t.key_down[2], 0);
-  EXPECT_EQ(t.hit_count, 1) << "released against the song clock of the last frame, 900";
+  EXPECT_EQ(t.hit_count, 2) << "released at the song clock of the call, the hold's end, not the last frame's 900";
   EXPECT_EQ(f_.Engine().Take().back().kind, FakePlayEngine::Kind::kGateOff);
 }
+
+TEST_F(PlayStateTest, ADeviceKeyIsJudgedAtTheSongClockOfTheCallNotOfTheLastFrame) {
+  SongTrack& t = f_.SetHumanPart({PlayNote(768, 3)});
+  play_.EnterGame();
+  Frame(745);  // 23 ticks, about 15 ms at 120 beats per minute, before the note
+  f_.Engine().SetSongClock(768);
+  play_.OnPadKeyDown(3, 5);
+  EXPECT_EQ(t.points.Get(), 15);
+  EXPECT_EQ(t.last_judgement_time, 768);
+  EXPECT_EQ(t.clean_hit_count, 1);
+}
+
+// The latency (the device's and the player's setting) shifts judgement and the view by its
+// amount: a press heard on the note's start is judged on it.
+TEST_F(PlayStateTest, TheLatencyShiftsJudgementAndTheViewByItsAmount) {
+  struct Case {
+    int64_t latency_micros;
+    int32_t engine_clock_at_press;  // the note starts at 768
+  };
+  const Case cases[] = {{0, 768}, {20'000, 768 + 31}, {-20'000, 768 - 31}, {100'000, 768 + 154}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.latency_micros);
+    test::PlayFixture f;
+    PlayState play(f.Music(), f.Engine(), kEdition10P);
+    SongTrack& t = f.SetHumanPart({PlayNote(768, 3)});
+    f.Music().tempo = 120;
+    play.SetLatency(c.latency_micros);
+    play.EnterGame();
+    f.Engine().SetSongClock(700);
+    {
+      auto lock = play.LockFrame();
+      play.RunFrame(lock, keys_, 0);
+      EXPECT_EQ(play.ViewClock(lock), 700 - (c.engine_clock_at_press - 768));
+    }
+    f.Engine().SetSongClock(c.engine_clock_at_press);
+    play.OnLaneKeyDown(3);
+    EXPECT_EQ(t.last_judgement_time, 768);
+    EXPECT_EQ(t.points.Get(), 15);
+  }
+}
+
+TEST_F(PlayStateTest, WithoutTheLatencyAPressHeardOnTimeIsJudgedLate) {
+  SongTrack& t = f_.SetHumanPart({PlayNote(768, 3)});
+  f_.Music().tempo = 120;
+  play_.EnterGame();
+  Frame(700);
+  f_.Engine().SetSongClock(768 + 31);  // 20 ms after the note reached the engine
+  play_.OnLaneKeyDown(3);
+  EXPECT_EQ(t.last_judgement_time, 768 + 31);
+  EXPECT_LT(t.points.Get(), 15);
+}
+
+// One play of a part whose notes lie off the frame grid (frames every 26 ticks, about 17 ms at
+// 120 beats per minute): each key goes down at its note's start and up 10 ticks later (or at
+// its hold's end), between two frames.
+struct BetweenFramesCase {
+  const char* what;
+  bool keys_at_once;  // the key's events are handed over as they are read; else the frames poll
+  bool scores_maximum;
+};
+void PrintTo(const BetweenFramesCase& c, std::ostream* os) { *os << c.what; }
+
+class KeysBetweenFrames : public PlayStateTest, public ::testing::WithParamInterface<BetweenFramesCase> {};
+
+TEST_P(KeysBetweenFrames, EachPressIsJudgedAtItsOwnTime) {
+  const BetweenFramesCase& c = GetParam();
+  constexpr std::array<int, kLaneCount> kLaneKeys = {0x41, 0x53, 0x43, 0x20, 0x4D, 0x4C, 0xBA};
+  std::vector<SongEvent> events;
+  for (uint32_t i = 0; i < 60; ++i) {
+    const uint32_t start = 1000 + i * 97;
+    events.push_back(i % 5 == 4 ? HoldNote(start, static_cast<int>(i % 7), 300) : PlayNote(start, static_cast<int>(i % 7)));
+  }
+  SongTrack& t = f_.SetHumanPart(events);
+  const int32_t maximum = ComputeMaxScore(t, SongKind::kTam);
+  struct Action {
+    int32_t clock;
+    int lane;
+    bool down;
+  };
+  std::vector<Action> actions;
+  for (const SongEvent& e : events) {
+    actions.push_back({static_cast<int32_t>(e.start), e.lane, true});
+    actions.push_back({static_cast<int32_t>(e.start + (e.hold ? e.length : 10)), e.lane, false});
+  }
+  std::stable_sort(actions.begin(), actions.end(), [](const Action& a, const Action& b) { return a.clock < b.clock; });
+  play_.EnterGame();
+  size_t next = 0;
+  int press_and_release_between_frames = 0;
+  for (int32_t frame = 0; frame < 8000; frame += 26) {
+    Frame(frame);
+    int32_t last_press = -1;
+    for (; next < actions.size() && actions[next].clock < frame + 26; ++next) {
+      const Action& a = actions[next];
+      const auto l = static_cast<size_t>(a.lane);
+      ASSERT_NE(a.clock % 26, 0) << "every key off the frame grid";
+      f_.Engine().SetSongClock(a.clock);
+      keys_.Set(kLaneKeys[l], a.down);
+      if (!c.keys_at_once) continue;
+      if (a.down) play_.OnLaneKeyDown(a.lane);
+      else play_.OnLaneKeyUp(a.lane);
+      if (a.down) last_press = a.lane;
+      else if (last_press == a.lane) ++press_and_release_between_frames;
+    }
+  }
+  int holds = 0;
+  for (const SongEvent& e : t.events) holds += e.hold;
+  if (c.scores_maximum) {
+    EXPECT_EQ(t.score.Get(), maximum);
+    EXPECT_EQ(t.clean_hit_count, static_cast<int>(events.size()) + holds);
+    EXPECT_EQ(t.good_count + t.fault_count + t.miss_count, 0);
+    EXPECT_GT(press_and_release_between_frames, 20) << "a press and its release between two frames are both seen";
+    EXPECT_EQ(t.key_down, EveryLane(0));
+  } else {
+    EXPECT_LT(t.score.Get(), maximum) << "a frame's polling judges a press up to a frame late";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeysBetweenFrames,
+                         ::testing::Values(BetweenFramesCase{"keys handed over at once", true, true},
+                                           BetweenFramesCase{"keys polled by the frames", false, false}));
 
 TEST_F(PlayStateTest, TheSpecialKeyFreesEveryLaneAndDirectModeForgetsTheDeviceKeys) {
   SongTrack& t = f_.SetHumanPart({PlayNote(768, 3), PlayNote(768, 4)});

@@ -42,7 +42,7 @@ void GameSkinStage::LoadScreen() {
   }
 }
 
-void GameSkinStage::Draw() {
+void GameSkinStage::DrawPage() {
   GraphicManager& g = *app_.graphics;
   StepFadeIn(1000, 20);
   if (background_) {
@@ -57,7 +57,6 @@ void GameSkinStage::Draw() {
     if (track.key_down[lane]) g.DrawSprite(beams_[lane], 221 + 27 * static_cast<int>(lane), kBeamY);
   DrawNotes(kSkinFieldLayout, notes_, hold_bodies_);
   app_.Dc().SetClip(kFullRect);
-  app_.display->Flip(platform::RetraceWait::kYes);
 }
 
 StageId GameSkinStage::OnKeyDown(uint32_t message) {

@@ -12,7 +12,7 @@ namespace tam {
 class GameSkinStage : public GameStage {
  public:
   explicit GameSkinStage(App& app);
-  void Draw() override;
+  void DrawPage() override;
   // Escape and End as on the game screen; F1, F5, F6 and F12 do nothing; the others as there.
   StageId OnKeyDown(uint32_t message) override;
   // Losing the focus does not end this screen.

@@ -60,6 +60,8 @@ void GameStage::Enter() {
   BeginFadeIn();
   app_.sound->SetSongTempo(120);
   app_.sound->Play();
+  play_->SetLatency(app_.sound->OutputLatencyMicros() + int64_t{app_.settings.latency_ms} * 1000);
+  view_clock_ = 0;
   play_->EnterGame();
   auto_presser_.Reset();
   last_time_update_ = 0;
@@ -152,8 +154,10 @@ StageId GameStage::Frame() {
     play_->RunFrame(lock, app_.keys, app_.timer.Read());
     DrainMusicReports(lock);
     highest_level_ = play_->HighestLevel(lock);
-    Draw();
+    view_clock_ = play_->ViewClock(lock);
+    DrawPage();
   }
+  app_.display->Flip(platform::RetraceWait::kYes);
   if (static_cast<uint32_t>(elapsed_) - last_time_update_ > 1000) UpdateTimeDisplay();
   if (static_cast<uint32_t>(elapsed_) > song_end_) return app_.music->mix_mode ? STAGE_POST : STAGE_SELECT;
   return STAGE_STAY;
@@ -169,7 +173,8 @@ void GameStage::AutoPress() {
     const auto start = static_cast<int32_t>(e.start);
     return AutoNote{e.lane & 7, start, static_cast<int32_t>(e.start + (e.hold ? e.length : 1))};
   };
-  auto_presser_.Step(app_.sound->SongClock(), track.events.size(), note, app_.keys, app_.settings.lane_keys);
+  // Pressed as the notes are heard, so the presses are judged on time whatever the latency.
+  auto_presser_.Step(play_->HeardClock(app_.sound->SongClock()), track.events.size(), note, app_.keys, app_.settings.lane_keys);
 }
 
 int GameStage::CurrentLaneCode() const {
@@ -182,6 +187,11 @@ int GameStage::CurrentLaneCode() const {
 int GameStage::CurrentPartSlot() const { return CurrentLaneCode(); }
 
 void GameStage::Draw() {
+  DrawPage();
+  app_.display->Flip(platform::RetraceWait::kYes);
+}
+
+void GameStage::DrawPage() {
   platform::Surface& dc = app_.Dc();
   StepFadeIn(1000, 20);
   DrawNoteField();
@@ -189,12 +199,11 @@ void GameStage::Draw() {
   DrawTexts();
   app_.mascot->Animate(*app_.graphics, app_.music->song_clock);
   if (show_judgement_)
-    screen_.DrawJudgement(*app_.music->human_track, app_.music->song_clock, app_.edition.hit_threshold, text_color_);
+    screen_.DrawJudgement(*app_.music->human_track, view_clock_, app_.edition.hit_threshold, text_color_);
   const int slot = CurrentPartSlot();
   app_.graphics->DrawSprite(instruments_[static_cast<size_t>(app_.music->tracks[static_cast<size_t>(slot)].instrument_class % 14)], 474, 223);
   DrawMeters();
   dc.SetClip(kFullRect);
-  app_.display->Flip(platform::RetraceWait::kYes);
 }
 
 void GameStage::DrawNoteField() {
@@ -211,9 +220,10 @@ void GameStage::DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite
   const CTamMusic& music = *app_.music;
   const SongTrack& track = *music.human_track;
   const int speed = std::max<int>(1, app_.settings.speed);
-  LayOutComingNotes(track, music.song_clock, speed, layout, layout_);
+  // The notes stand where the music is heard (the latency behind the engine).
+  LayOutComingNotes(track, view_clock_, speed, layout, layout_);
   screen_.DrawNotes(layout_, notes, hold_bodies);
-  LayOutPassedNotes(track, music.song_clock, speed, layout, layout_);
+  LayOutPassedNotes(track, view_clock_, speed, layout, layout_);
   screen_.DrawNotes(layout_, notes, hold_bodies);
 }
 
@@ -307,6 +317,14 @@ void GameStage::Leave() {
   app_.sound->Stop();
   if (app_.pad && app_.pad->IsPresent() == 1) app_.pad->SetDirectMode(true);
   TamStage::Leave();
+}
+
+void GameStage::OnKeyState(const platform::InputEvent&, int virtual_key, bool down) {
+  for (int lane = 0; lane < kLaneCount; ++lane) {
+    if (app_.settings.lane_keys[static_cast<size_t>(lane)] != static_cast<uint32_t>(virtual_key)) continue;
+    if (down) play_->OnLaneKeyDown(lane);
+    else play_->OnLaneKeyUp(lane);
+  }
 }
 
 void GameStage::OnPadKeyDown(int key) { play_->OnPadKeyDown(key, 15); }

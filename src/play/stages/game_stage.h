@@ -31,6 +31,9 @@ class GameStage : public TamStage {
   StageId OnKeyDown(uint32_t message) override;
   void Leave() override;
   void ApplyVolume() override;
+  // A lane key's event, as soon as it is read: pressed or released at that moment.
+  void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) override;
+  bool WantsKeysAtOnce() const override { return true; }
   void OnPadKeyDown(int key) override;
   void OnPadKeyUp(int key) override;
   PadReceiver* PadPlay() override { return play_.get(); }
@@ -50,6 +53,9 @@ class GameStage : public TamStage {
   bool LevelBars() const { return show_level_bars_; }
 
  protected:
+  // Everything Draw shows, on the back page, without the flip (the frame draws it under the
+  // play lock and flips after letting go, so keys read while the flip waits can be played).
+  virtual void DrawPage();
   // The pictures of the screen, made once a song: the palette, the sprite set, the background
   // with the song title and the coloured note sprites. Runs first in Enter.
   virtual void LoadScreen();
@@ -86,6 +92,7 @@ class GameStage : public TamStage {
   std::array<int32_t, 16> peak_{};
   std::array<int32_t, 16> peak_time_{};
   int16_t highest_level_ = 0;
+  int32_t view_clock_ = 0;  // the heard song clock of this frame: where the notes are drawn
 
   GameScreen screen_;
   std::array<Sprite*, 14> instruments_{};

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "res/temp_directory.h"
 #include "shell/app.h"
+#include "shell/script_parser.h"
+#include "shell/script_runner.h"
 #include "shell/startup.h"
 #include "song/song_entry.h"
 #include "song/tam_format.h"
@@ -199,6 +203,59 @@ TEST_F(GameStageTest, LeavingDuringADemonstrationLeavesNoLaneKeyDown) {
   ASSERT_TRUE(headless_.IterateUntil(any_down, 600));
   app.ChangeStage(STAGE_SELECT, Fade::kNo);
   EXPECT_FALSE(any_down()) << "a key held by the demonstration player would press on the next screen";
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// A lane key that arrives while a frame waits for its retrace (a script's key-down 5 ms into
+// the wait, on the test clock) is played as it is read: its note is in the stream from the
+// next audio period on, not from the next frame's.
+TEST_F(GameStageTest, ALaneKeysNoteReachesTheMixerWithinOneAudioPeriodOfItsEvent) {
+  App& app = headless_.app();
+  Start(0);
+  uint64_t heard_from = std::numeric_limits<uint64_t>::max();
+  std::vector<float> heard;
+  platform::AudioDevice& device = *app.sound->Device();
+  device.SetOutputTap([&](const float* samples, size_t frames, uint64_t first_frame) {
+    if (heard.empty()) heard_from = first_frame;
+    heard.insert(heard.end(), samples, samples + 2 * frames);
+  });
+  uint64_t pressed_at = 0;
+  platform::EventPump::Handlers handlers;
+  handlers.on_key_state = [&](const platform::InputEvent& event, int virtual_key, bool down) {
+    if (down && pressed_at == 0) pressed_at = event.received_micros;
+    app.OnKeyState(event, virtual_key, down);
+  };
+  app.pump.SetHandlers(handlers);
+  for (int i = 0; i < 3; ++i) headless_.Iterate();
+  std::vector<ScriptAction> actions;
+  ASSERT_TRUE(ParseScript("wait-ms 5\nkey-down A\n", actions, nullptr));
+  ScriptRunner runner(std::move(actions));
+  app.script = &runner;
+  ASSERT_TRUE(headless_.IterateUntil([&] { return pressed_at != 0; }, 5));
+  for (int i = 0; i < 3; ++i) headless_.Iterate();
+  app.script = nullptr;
+  device.SetOutputTap(nullptr);
+
+  const uint64_t event_frame = (pressed_at - app.offline_audio_start) * static_cast<uint64_t>(device.Rate()) / 1'000'000u;
+  ASSERT_GE(event_frame, heard_from);
+  size_t first_sound = heard.size();
+  for (size_t i = 0; i < heard.size(); ++i) {
+    if (std::fabs(heard[i]) > 0.0f) {
+      first_sound = i;
+      break;
+    }
+  }
+  ASSERT_LT(first_sound, heard.size()) << "the press's note sounds";
+  const uint64_t sound_frame = heard_from + first_sound / 2;
+  EXPECT_GE(sound_frame, event_frame) << "nothing sounded before the key";
+  EXPECT_LE(sound_frame - event_frame, static_cast<uint64_t>(device.PeriodFrames()))
+      << "the note waited " << (sound_frame - event_frame) << " frames";
+  EXPECT_EQ(app.music->human_track->key_down[0], 1);
 }
 
 }  // namespace
