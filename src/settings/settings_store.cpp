@@ -2,6 +2,7 @@
 
 #include "platform/trace.h"
 #include "platform/utf8_text.h"
+#include "play/latency.h"
 
 namespace tam {
 namespace {
@@ -84,6 +85,7 @@ bool SettingsStore::Load(Settings& settings, const SettingsLoadHooks& hooks) {
   if (key_.ReadString("TAMID", text)) settings.tam_id = FitToField(text, Settings::kTamIdMax);
   settings.tam_pass = ReadPassword();
   if (auto save_pass = ReadInRange(key_, "SAVEPASS", 0, 1)) settings.save_pass = *save_pass;
+  if (auto latency = ReadInRange(key_, "LATENCY", kMinLatencyMs, kMaxLatencyMs)) settings.latency_ms = *latency;
   if (key_.ReadString("MAKERURL", text)) settings.maker_url = FitToField(text, text.size());
   ReadSynthesizerValues(key_, settings);
   if (key_.ReadString("MIDIINPUT", text)) settings.midi_input = text;
@@ -139,6 +141,7 @@ bool SettingsStore::Save(const Settings& settings, const SettingsSaveInputs& inp
   key_.WriteDword("REVERB", static_cast<uint32_t>(settings.reverb));
   key_.WriteDword("CHORUS", static_cast<uint32_t>(settings.chorus));
   key_.WriteString("MIDIINPUT", settings.midi_input);
+  key_.WriteDword("LATENCY", SignExtended(settings.latency_ms));
   if (!key_.IsOpen()) return false;
   return key_.CloseKey();
 }

@@ -34,6 +34,9 @@ void PrintHelp(const char* program) {
       "                   the settings); 'none' for no MIDI keyboard, '' for the first\n"
       "                   hardware port connected (the default)\n"
       "  --list-midi-inputs  list the ports a MIDI keyboard can be played from, and exit\n"
+      "  --calibrate      measure the latency your system adds: a lane key starts a click,\n"
+      "                   tap a lane key with each of its 16 beats; the median offset is\n"
+      "                   kept as the latency setting (judgement and notes shift by it)\n"
       "\n"
       "For tests and demonstrations:\n"
       "  --headless       no window and no sound device (SDL's dummy drivers)\n"
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--list-midi-inputs") {
       tam::PrintMidiInputs();
       return 0;
+    } else if (arg == "--calibrate") {
+      options.calibrate = true;
     } else if (arg == "--autoplay") {
       options.autoplay = true;
     } else if (arg == "--play" && i + 1 < argc) {

@@ -296,7 +296,9 @@ void StartUp(App& app, const ProgramOptions& options) {
           app.quit = true;
       },
       TranslateControllerMessage,
+      [&app](const platform::InputEvent& event, int virtual_key, bool down) { app.OnKeyState(event, virtual_key, down); },
   });
+  app.display->SetIdleWait([&app](uint64_t deadline) { app.IdleUntil(deadline); });
 
   app.autoplay = options.autoplay;
   app.program_dir = res::FindProgramDirectory(options.executable_path);
@@ -337,8 +339,9 @@ void StartUp(App& app, const ProgramOptions& options) {
   music_options.chorus = synthesizer.chorus != 0;
   // On the test clock the audio stream is rendered offline, as far as the clock has gone.
   std::string no_audio;  // what went wrong on this system when there is no audio output
-  auto device =
-      options.test_clock ? platform::AudioDevice::OpenOffline() : platform::AudioDevice::OpenSdl({}, &no_audio);
+  auto device = options.audio_device ? options.audio_device()
+                : options.test_clock ? platform::AudioDevice::OpenOffline()
+                                     : platform::AudioDevice::OpenSdl({}, &no_audio);
   app.offline_audio_start = app.clock.NowMicros();
   if (!CreateSoundEngine(app.sound, std::move(device), music_options, no_audio))
     FatalError("000 Sound Initialization Fail" + (no_audio.empty() ? std::string() : " (" + no_audio + ")"));
@@ -460,8 +463,11 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     return 2;
   }
 
+  if (options.calibrate) a.ChangeStage(STAGE_CALIBRATE, Fade::kNo);
+
   std::unique_ptr<ScriptRunner> runner;
   if (!options.script_path.empty()) runner = std::make_unique<ScriptRunner>(std::move(script));
+  a.script = runner.get();
 
   while (!a.quit) {
     if (runner) runner->BeforeEvents(a);
@@ -479,6 +485,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     }
   }
   const int failed_shots = runner ? runner->FailedShots() : 0;
+  a.script = nullptr;
   ShutDown(a);
   app.reset();
   platform::StopWakingEventWaits();

@@ -1,11 +1,17 @@
 #pragma once
 #include <optional>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "device/pad_script.h"
 
 #include "shell/edition.h"
+
+namespace tam::platform {
+class AudioDevice;
+}
 
 namespace tam {
 
@@ -20,7 +26,11 @@ struct ProgramOptions {
   std::string simulate_pad_path;  // --simulate-pad: a script for the simulated music keyboard
   std::vector<PadScriptEvent> simulated_pad_events;  // that script, read by RunProgram
   std::optional<std::string> midi_input;  // --midi-input: the MIDI keyboard's port, kept in the settings
+  bool calibrate = false;     // the latency calibration instead of the menus
   std::string executable_path;
+  // Benchmarks: the sound device to use instead (an offline device whose stream the caller
+  // pulls in real time); none: SDL's output, or an offline one on the test clock.
+  std::function<std::unique_ptr<platform::AudioDevice>()> audio_device;
 };
 
 // Prints the ALSA sequencer ports a MIDI keyboard can be played from (--list-midi-inputs).

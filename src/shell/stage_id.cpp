@@ -15,6 +15,7 @@ const char* StageCreationFailureText(StageId id) {
     case STAGE_GAME_BMX: return "009 Game BMX Creation Fail";
     case STAGE_TUTORIAL: return "010 Tutorial Creation Fail";
     case STAGE_GAME_SKIN: return "011 Game Skin Creation Fail";
+    case STAGE_CALIBRATE: return "012 Calibration Creation Fail";
     default: return "";
   }
 }

@@ -19,7 +19,8 @@ inline constexpr StageId STAGE_OPEN = 10;
 inline constexpr StageId STAGE_GAME_BMX = 11;
 inline constexpr StageId STAGE_TUTORIAL = 12;
 inline constexpr StageId STAGE_GAME_SKIN = 13;
-inline constexpr StageId kStageIdCount = 14;
+inline constexpr StageId STAGE_CALIBRATE = 14;
+inline constexpr StageId kStageIdCount = 15;
 
 // The numbered text shown when a stage cannot be created ("" for ids without a stage).
 const char* StageCreationFailureText(StageId id);

@@ -14,6 +14,7 @@
 #include "shell/stages/main_menu_stage.h"
 #include "shell/stages/open_stage.h"
 #include "shell/tam_stage.h"
+#include "stages/calibration_stage.h"
 #include "stages/credit_stage.h"
 #include "stages/pre_game_stage.h"
 #include "stages/tutorial_stage.h"
@@ -34,6 +35,7 @@ void CreateStages(App& app) {
       {STAGE_OPEN, [&] { return std::make_unique<OpenStage>(app); }},
       {STAGE_TUTORIAL, [&] { return std::make_unique<TutorialStage>(app); }},
       {STAGE_OPTION, [&] { return std::make_unique<OptionStage>(app); }},
+      {STAGE_CALIBRATE, [&] { return std::make_unique<CalibrationStage>(app); }},
   };
   for (const auto& [id, make] : order) {
     app.stages[id] = make();
@@ -44,7 +46,7 @@ void CreateStages(App& app) {
 void DestroyStages(App& app) {
   const StageId order[] = {STAGE_MAIN_MENU, STAGE_OPTION,   STAGE_SELECT, STAGE_GAME,
                            STAGE_GAME_BMX,  STAGE_GAME_SKIN, STAGE_PRE_GAME, STAGE_POST,
-                           STAGE_CREDIT,    STAGE_OPEN,     STAGE_TUTORIAL};
+                           STAGE_CREDIT,    STAGE_OPEN,     STAGE_TUTORIAL, STAGE_CALIBRATE};
   app.current_stage = nullptr;
   for (StageId id : order) app.stages[id].reset();
 }

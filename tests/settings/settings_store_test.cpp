@@ -79,6 +79,7 @@ Settings NonDefaultSettings() {
   s.save_pass = 1;
   s.maker_url = "maker.example/home";
   s.midi_input = "USB Keys: USB Keys MIDI 1";
+  s.latency_ms = -35;
   return s;
 }
 
@@ -113,7 +114,7 @@ TEST_F(SettingsStoreTest, FirstStartWithoutAFileKeepsDefaultsAndWritesTheTableAt
   for (const auto& value : Stored()) names.push_back(value.name);
   EXPECT_EQ(names, (std::vector<std::string>{"USERID", "DO", "RE", "MI", "FA", "SO", "RA", "SI", "SPEED",
                                              "VOLUME", "MASCOT", "TAMID", "TAMPASS", "SAVEPASS", "PORTGUID",
-                                             "MAKERURL", "SOUNDFONT", "REVERB", "CHORUS", "MIDIINPUT"}))
+                                             "MAKERURL", "SOUNDFONT", "REVERB", "CHORUS", "MIDIINPUT", "LATENCY"}))
       << "every value in the save order, without BITBLT and without LASTMUSIC when no song was chosen";
   EXPECT_EQ(ModeOf(store.FilePath()), 0600u);
   EXPECT_EQ(ModeOf(store.KeyFilePath()), 0600u);
@@ -150,6 +151,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsThroughTheFile) {
   EXPECT_EQ(loaded.tam_pass, kPassword);
   EXPECT_EQ(loaded.save_pass, 1);
   EXPECT_EQ(loaded.maker_url, saved.maker_url);
+  EXPECT_EQ(loaded.latency_ms, -35);
   EXPECT_EQ(calls, (std::vector<std::string>{"volume 37", "port -2"}));
 }
 
@@ -196,6 +198,8 @@ TEST_F(SettingsStoreTest, NumbersOutOfRangeKeepTheirDefaultsAndTheEdgesAreKept) 
       {"SAVEPASS", 0, true},    {"SAVEPASS", 2, false},
       {"DO", 0, false},         {"DO", 1, true},          {"SI", 254, true},        {"SI", 255, false},
       {"PORTGUID", 0xFFFF8000, true}, {"PORTGUID", 32767, true}, {"PORTGUID", 32768, false},
+      {"LATENCY", 0xFFFFFE0C, true},  {"LATENCY", 500, true},    {"LATENCY", 501, false},
+      {"LATENCY", 0xFFFFFE0B, false}, {"LATENCY", 0x80000000, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.stored));
@@ -213,6 +217,7 @@ TEST_F(SettingsStoreTest, NumbersOutOfRangeKeepTheirDefaultsAndTheEdgesAreKept) 
     if (name == "MASCOT") held = loaded.mascot, fallback = defaults.mascot;
     if (name == "BITBLT") held = loaded.bitblt, fallback = defaults.bitblt;
     if (name == "SAVEPASS") held = loaded.save_pass, fallback = defaults.save_pass;
+    if (name == "LATENCY") held = loaded.latency_ms, fallback = defaults.latency_ms;
     if (name == "DO") held = loaded.lane_keys[0], fallback = defaults.lane_keys[0];
     if (name == "SI") held = loaded.lane_keys[6], fallback = defaults.lane_keys[6];
     if (name == "PORTGUID") {
