@@ -9,13 +9,15 @@
 namespace tam::testing_support {
 
 // A four-second song: two parts of quarter notes at 120 beats per minute and the mix part;
-// `midi` replaces its arrangement (a program change and six beats of nothing) when given.
-inline std::vector<uint8_t> ShortSong(int16_t ranking_flag = 0, const std::vector<uint8_t>& midi = {}) {
+// `midi` replaces its arrangement (a program change and six beats of nothing) when given, and
+// `length_ms` its stated length (the game ends three seconds after it).
+inline std::vector<uint8_t> ShortSong(int16_t ranking_flag = 0, const std::vector<uint8_t>& midi = {},
+                                      int length_ms = 1000) {
   TamInfo info;
   info.has_header = true;
   info.sequencer = "test";
   info.title = "Short";
-  info.length_ms = 1000;  // the game ends three seconds after it
+  info.length_ms = static_cast<uint32_t>(length_ms);
   info.level = 1;
   info.ranking_flag = ranking_flag;
   std::vector<TamTrackBlock> tracks(kTrackSlots);
