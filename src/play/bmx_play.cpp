@@ -45,7 +45,7 @@ void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context) {
 
   const KeySoundLibrary& library = context.library;
   const int count = library.EventCount();
-  const int32_t clock = play.music.song_clock;
+  const int32_t clock = ActionClock(play);
   int next = -1;
   for (int i = std::max(context.cursor, 0); i < count; ++i) {
     if (BmxLane(library.EventChannel(i)) == lane) {
@@ -87,7 +87,7 @@ void BmxLaneUp(SongTrack& track, int lane, BmxPlayContext& context) {
 
 void JudgeBmx(SongTrack& track, int event, int lane, BmxPlayContext& context) {
   const bool already_hit = context.library.EventJudged(event) != 0;
-  const JudgementKind kind = JudgeAction(track, JudgeMode::kPress, lane, context.play.music.song_clock, already_hit,
+  const JudgementKind kind = JudgeAction(track, JudgeMode::kPress, lane, ActionClock(context.play), already_hit,
                                          kBmxRules, context.play);
   // A Fault leaves the event to be hit still.
   if (!already_hit && (kind == JudgementKind::kHit || kind == JudgementKind::kGood)) context.library.MarkEvent(event);

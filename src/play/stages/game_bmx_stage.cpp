@@ -8,6 +8,7 @@
 #include "play/ear_ds_play_engine.h"
 #include "play/judgement.h"
 #include "play/lane_keys.h"
+#include "play/latency.h"
 #include "platform/clock.h"
 #include "select/mascot.h"
 #include "shell/app.h"
@@ -83,6 +84,8 @@ void GameBmxStage::Enter() {
 
   start_music_time_ = app_.sound->MusicTime();
   clock_ = 0;
+  heard_clock_ = 0;
+  latency_micros_ = app_.sound->OutputLatencyMicros() + int64_t{app_.settings.latency_ms} * 1000;
   const int count = library.EventCount();
   song_end_ = (count > 0 ? library.EventTime(count - 1) : 0) + kEndAfterLastEvent;
   mode_ = kFull;
@@ -113,7 +116,42 @@ void GameBmxStage::BuildNoteSprites() {
 
 void GameBmxStage::ReadClock() {
   clock_ = static_cast<int32_t>(app_.sound->MusicTime() - start_music_time_);
+  heard_clock_ = clock_ - LatencyTicks(latency_micros_, app_.music->tempo);
   app_.music->song_clock = clock_;
+}
+
+int32_t GameBmxStage::HeardClockNow() const {
+  const auto clock = static_cast<int32_t>(app_.sound->MusicTime() - start_music_time_);
+  return clock - LatencyTicks(latency_micros_, app_.music->tempo);
+}
+
+PlayContext GameBmxStage::Play(int32_t action_clock) {
+  PlayContext play{*app_.music, *engine_};
+  play.hit_threshold = app_.edition.hit_threshold;
+  play.wall_clock = app_.timer.Read();
+  play.game_current = game_current_;
+  play.mascot = app_.mascot.get();
+  play.random = &random_;
+  play.action_clock = action_clock;
+  return play;
+}
+
+void GameBmxStage::OnKeyState(const platform::InputEvent&, int virtual_key, bool down) {
+  for (int lane = 0; lane < kLaneCount; ++lane)
+    if (app_.settings.lane_keys[static_cast<size_t>(lane)] == static_cast<uint32_t>(virtual_key)) OnLaneKey(lane, down);
+}
+
+void GameBmxStage::OnLaneKey(int lane, bool down) {
+  std::lock_guard lock(mutex_);
+  if (!game_current_) return;
+  SongTrack& track = *app_.music->human_track;
+  const auto l = static_cast<size_t>(lane);
+  // As the frame's polling: a press while the lane is free, a release while the keyboard alone holds it.
+  if (down ? track.key_down[l] != 0 : (track.key_down[l] == 0 || lane_velocity_[l] != 0)) return;
+  PlayContext play = Play(HeardClockNow());
+  BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
+  if (down) BmxLaneDown(track, lane, context);
+  else BmxLaneUp(track, lane, context);
 }
 
 void GameBmxStage::UpdateTempoDisplay() {
@@ -138,30 +176,28 @@ void GameBmxStage::ApplyVolume() {
 
 StageId GameBmxStage::Frame() {
   UpdateElapsed();
-  std::lock_guard lock(mutex_);
-  ReadClock();
-  UpdateProgressDisplay();
-  if (song_end_ < clock_) return STAGE_POST;
-  if (app_.autoplay) AutoPress();
+  {
+    std::lock_guard lock(mutex_);
+    ReadClock();
+    UpdateProgressDisplay();
+    if (song_end_ < clock_) return STAGE_POST;
+    if (app_.autoplay) AutoPress();
 
-  struct Lanes final : LaneHandlers {
-    GameBmxStage& stage;
-    BmxPlayContext& context;
-    Lanes(GameBmxStage& s, BmxPlayContext& c) : stage(s), context(c) {}
-    void LaneDown(int lane) override { BmxLaneDown(*stage.app_.music->human_track, lane, context); }
-    void LaneUp(int lane) override { BmxLaneUp(*stage.app_.music->human_track, lane, context); }
-  };
-  PlayContext play{*app_.music, *engine_};
-  play.hit_threshold = app_.edition.hit_threshold;
-  play.wall_clock = app_.timer.Read();
-  play.game_current = game_current_;
-  play.mascot = app_.mascot.get();
-  play.random = &random_;
-  BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
-  Lanes lanes(*this, context);
-  PollLaneKeys(*app_.music->human_track, app_.keys, app_.settings.lane_keys, lane_velocity_, lanes);
-  app_.sound->DrainMusicReports([](const MusicReport&) {});
-  Draw();
+    struct Lanes final : LaneHandlers {
+      GameBmxStage& stage;
+      BmxPlayContext& context;
+      Lanes(GameBmxStage& s, BmxPlayContext& c) : stage(s), context(c) {}
+      void LaneDown(int lane) override { BmxLaneDown(*stage.app_.music->human_track, lane, context); }
+      void LaneUp(int lane) override { BmxLaneUp(*stage.app_.music->human_track, lane, context); }
+    };
+    PlayContext play = Play(heard_clock_);
+    BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
+    Lanes lanes(*this, context);
+    PollLaneKeys(*app_.music->human_track, app_.keys, app_.settings.lane_keys, lane_velocity_, lanes);
+    app_.sound->DrainMusicReports([](const MusicReport&) {});
+    DrawPage();
+  }
+  app_.display->Flip(platform::RetraceWait::kYes);
   return STAGE_STAY;
 }
 
@@ -173,7 +209,7 @@ void GameBmxStage::AutoPress() {
     if (lane < 0) return std::nullopt;
     return AutoNote{lane, library.EventTime(index), library.EventTime(index) + 1};
   };
-  auto_presser_.Step(clock_, static_cast<size_t>(library.EventCount()), note, app_.keys, app_.settings.lane_keys);
+  auto_presser_.Step(heard_clock_, static_cast<size_t>(library.EventCount()), note, app_.keys, app_.settings.lane_keys);
 }
 
 void GameBmxStage::PlayPlayerSound(int number) {
@@ -205,6 +241,11 @@ void GameBmxStage::ReachEvent(int index) {
 }
 
 void GameBmxStage::Draw() {
+  DrawPage();
+  app_.display->Flip(platform::RetraceWait::kYes);
+}
+
+void GameBmxStage::DrawPage() {
   StepFadeIn(1000, 20);
   const SongTrack& human = *app_.music->human_track;
   screen_.DrawPanel(mode_, human.hidden_distance != 0, app_.settings.speed);
@@ -215,12 +256,12 @@ void GameBmxStage::Draw() {
 
   const KeySoundLibrary& library = *app_.key_sound_library;
   cursor_ = AdvanceBmxEvents(library, cursor_, clock_, [this](int index) { ReachEvent(index); });
-  LayOutBmxNotes(library, cursor_, clock_, std::max<int>(1, app_.settings.speed), human.hidden_distance != 0, layout_);
+  // The notes stand where the chart is heard (the latency behind the clock).
+  LayOutBmxNotes(library, cursor_, heard_clock_, std::max<int>(1, app_.settings.speed), human.hidden_distance != 0, layout_);
   screen_.DrawNotes(layout_, notes_, notes_);
 
-  screen_.DrawJudgement(human, clock_, kComboShownAbove, text_color_);
+  screen_.DrawJudgement(human, heard_clock_, kComboShownAbove, text_color_);
   app_.Dc().SetClip(kFullRect);
-  app_.display->Flip(platform::RetraceWait::kYes);
 }
 
 void GameBmxStage::DrawTexts() {
@@ -327,11 +368,7 @@ void GameBmxStage::PadDown(int key, int velocity) {
   lane_velocity_[static_cast<size_t>(key)] = static_cast<uint8_t>(velocity);
   // Outside its own game the stage leaves the shared human part (and the timer) alone.
   if (!game_current_) return;
-  PlayContext play{*app_.music, *engine_};
-  play.wall_clock = app_.timer.Read();
-  play.game_current = game_current_;
-  play.mascot = app_.mascot.get();
-  play.random = &random_;
+  PlayContext play = Play(HeardClockNow());
   BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
   BmxLaneDown(*app_.music->human_track, key, context);
 }
@@ -341,8 +378,7 @@ void GameBmxStage::OnPadKeyUp(int key) {
   std::lock_guard lock(mutex_);
   lane_velocity_[static_cast<size_t>(key)] = 0;
   if (!game_current_) return;
-  PlayContext play{*app_.music, *engine_};
-  play.wall_clock = app_.timer.Read();
+  PlayContext play = Play(HeardClockNow());
   BmxPlayContext context{play, *app_.key_sound_library, cursor_, {}};
   BmxLaneUp(*app_.music->human_track, key, context);
 }

@@ -9,6 +9,7 @@
 
 #include "gfx/graphic_manager.h"
 #include "play/auto_press.h"
+#include "play/play_context.h"
 #include "play/scroll.h"
 #include "play/stages/game_screen.h"
 #include "shell/tam_stage.h"
@@ -38,6 +39,10 @@ class GameBmxStage : public TamStage {
   StageId OnKeyDown(uint32_t message) override;
   void Leave() override;
   void ApplyVolume() override;
+  // A lane key's event, as soon as it is read: pressed or released at that moment.
+  void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) override;
+  bool WantsKeysAtOnce() const override { return true; }
+  // Controller thread: judged at the clock of the call.
   void OnPadKeyDown(int key) override;
   void OnPadKeyUp(int key) override;
   PadReceiver* PadPlay() override;
@@ -45,6 +50,9 @@ class GameBmxStage : public TamStage {
 
   // State, for tests.
   int32_t Clock() const { return clock_; }
+  // The clock of what the player hears in this frame (the latency behind Clock): presses are
+  // judged and notes drawn on it.
+  int32_t HeardClock() const { return heard_clock_; }
   int32_t SongEnd() const { return song_end_; }
   int32_t Cursor() const { return cursor_; }
   int Tempo() const;
@@ -64,6 +72,14 @@ class GameBmxStage : public TamStage {
   void PadClearVelocities();
   void BuildNoteSprites();
   void ReadClock();
+  // The heard clock at this moment, read from the engine (mutex held).
+  int32_t HeardClockNow() const;
+  // What a press or release reaches (mutex held); `action_clock`: the song clock it happened at.
+  PlayContext Play(int32_t action_clock);
+  // A lane pressed or released now by the keyboard (the rules of the frame's polling).
+  void OnLaneKey(int lane, bool down);
+  // Everything Draw shows, without the flip (the frame draws it under the mutex, then flips).
+  void DrawPage();
   void UpdateTempoDisplay();
   void UpdateProgressDisplay();
   void ReachEvent(int index);
@@ -82,6 +98,8 @@ class GameBmxStage : public TamStage {
 
   int64_t start_music_time_ = 0;
   int32_t clock_ = 0;
+  int32_t heard_clock_ = 0;
+  int64_t latency_micros_ = 0;  // the device's output latency and the player's setting
   int32_t song_end_ = 768;
   int32_t last_tempo_change_ = 0;
   int32_t cursor_ = 0;

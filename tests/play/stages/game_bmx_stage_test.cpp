@@ -226,3 +226,39 @@ TEST_F(GameBmxStageTest, EscapeAndFocusLossLeadToTheResultAndEndToTheSelectScree
 
 }  // namespace
 }  // namespace tam
+
+namespace tam {
+namespace {
+
+// A lane key read between two frames (at the moment the chart's note is heard, about one to two
+// frames after the last frame's clock) is judged at that moment: a 15-point Hit, where the
+// next frame's clock would be up to 26 ticks late.
+TEST_F(GameBmxStageTest, ALaneKeyReadBetweenFramesIsJudgedAtItsOwnClock) {
+  Start("#00111:01\n", 1);  // a key-1 note (lane 1) at 3072
+  App& app = headless_.app();
+  uint64_t frame_micros = 0;
+  ASSERT_TRUE(Until(
+      [&] {
+        if (game_->HeardClock() >= 3072 - 60) return true;
+        frame_micros = headless_.clock().NowMicros();
+        return false;
+      },
+      600));
+  // The last iteration's frame read its clock at frame_micros; music time runs at 1536 ticks a second.
+  const int32_t ahead = 3072 - game_->HeardClock();
+  ASSERT_GT(ahead, 26) << "the note comes after the next frame would start";
+  const uint64_t due = frame_micros + static_cast<uint64_t>(ahead) * 1'000'000u / 1536u;
+  app.IdleUntil(due);
+  headless_.PushKey("S", true);
+  app.pump.PumpKeys();
+  const SongTrack& human = *app.music->human_track;
+  ASSERT_EQ(human.hit_count, 1);
+  EXPECT_EQ(human.points.Get(), 15);
+  EXPECT_NEAR(human.last_judgement_time, 3072, 1);
+  headless_.PushKey("S", false);
+  app.pump.PumpKeys();
+  EXPECT_EQ(human.key_down[1], 0) << "the release is seen between frames too";
+}
+
+}  // namespace
+}  // namespace tam
