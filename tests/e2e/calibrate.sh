@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tambala --calibrate driven by a script on the test clock: a lane key starts the clicks (the
-# first one second later, then one every half second), eight taps 40 ms late (one of them far
-# off) store 40 as the latency setting, and the next run reads it back.
+# first one second later, then one every half second), eight taps about 40 ms late (one of them
+# far off) store 40 as the latency setting, and the next run keeps it.
 #   calibrate.sh PROGRAM DATA_DIR
 set -u
 program=$1
@@ -28,6 +28,7 @@ settings=$XDG_CONFIG_HOME/tambala/settings
     at=$tap
     k=$((k + 1))
   done
+  echo "wait-ms 8000"  # the calibration ends half a second after its 16th click and quits
 } > "$home/taps.script"
 out=$("$program" --headless --test-clock --calibrate --script "$home/taps.script" 2>/dev/null)
 status=$?
