@@ -110,9 +110,9 @@ TEST_F(GameSkinStageTest, ASkinOfTheTwoPlainPicturesDrawsAllSixteenColoursWithTh
   App& app = headless_.app();
   EXPECT_EQ(skin_->SkinFolderInUse(), folder) << "the player's own skin folder comes first";
   headless_.Iterate();
-  // The song starts on the next whole beat after the stage's start: a frame within 600 ticks of
+  // The song starts on the next whole beat after the stage's start: a frame within 450 ticks of
   // it shows every hold note's end on the field.
-  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->song_clock > -600; }, 60));
+  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->song_clock > -450; }, 60));
   ASSERT_EQ(app.current_stage, skin_);
   const platform::Surface& shown = app.display->FrontPage();
   const int32_t clock = app.music->song_clock;
