@@ -11,8 +11,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ -n "${E2E_HOME:-}" ] || fail "run under private_home.sh"
 script="$E2E_HOME/chart.script"
 half=$((seconds * 30))
-printf 'wait 180\nkey Enter\nwait %d\nshot %s\nwait %d\nkey Enter\nwait 600\nquit\n' \
-  "$half" "$shot" $(((seconds + 8) * 60 - half)) >"$script"
+# Enter is tried ten times a second apart: the loading screen takes it only once the key sounds
+# are loaded, which takes real time on a busy machine; the play screen ignores it.
+{ for _ in 1 2 3 4 5 6 7 8 9 10; do printf 'wait 60\nkey Enter\n'; done
+  printf 'wait %d\nshot %s\nwait %d\nkey Enter\nwait 600\nquit\n' "$half" "$shot" $(((seconds + 8) * 60 - half)); } >"$script"
 rm -f "$shot"
 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$chart" --autoplay --script "$script"
 code=$?

@@ -15,6 +15,7 @@
 #include "song/key_sound_slots.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
+#include "stages/pre_game_stage.h"
 #include "support/headless_app.h"
 
 namespace tam {
@@ -37,6 +38,12 @@ class WholeRoadTest : public ::testing::Test {
   void key(uint32_t message) {
     const StageId next = app.current_stage->OnKeyDown(message);
     if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
+  }
+  // Frames pass until the loading screen has loaded the song and waits for a key (however
+  // long the key sounds of a chart take on a busy machine).
+  bool LoadingDone() {
+    auto* loading = static_cast<PreGameStage*>(stage(STAGE_PRE_GAME));
+    return headless.IterateUntil([&] { return loading->State() == PreGameStage::kWaiting; }, 60 * 60);
   }
   // The table `table` on disk holds `name` with `score` at place 0.
   void ExpectLeaderOnDisk(const std::string& table, const std::string& name, int32_t score) {
@@ -76,7 +83,7 @@ TEST_F(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
   EXPECT_EQ(app.music->song_entry, song);
 
   // Loading finishes, a key starts the game, which plays itself to the result screen.
-  headless.IterateUntil([&] { return false; }, 120);
+  ASSERT_TRUE(LoadingDone()) << "the loading screen waits for a key";
   key(kEnter);
   ASSERT_EQ(app.current_stage, stage(STAGE_GAME));
   ASSERT_TRUE(until(STAGE_POST, (song->length + 10) * 60));
@@ -121,7 +128,7 @@ TEST_F(WholeRoadTest, SelectAChartLoadPlayItByItselfAndTheResult) {
   EXPECT_EQ(app.music->bms_entry, chart);
   EXPECT_EQ(app.music->title, chart->title) << "the loading screen shows the chart's title";
 
-  headless.IterateUntil([&] { return false; }, 120);
+  ASSERT_TRUE(LoadingDone()) << "the loading screen waits for a key";
   key(kEnter);
   ASSERT_EQ(app.current_stage, stage(STAGE_GAME_BMX));
   EXPECT_GT(app.music->key_sounds.LoadedCount(), 0);
