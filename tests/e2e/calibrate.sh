@@ -2,16 +2,14 @@
 # tambala --calibrate driven by a script on the test clock: a lane key starts the clicks (the
 # first one second later, then one every half second), eight taps about 40 ms late (one of them
 # far off) store 40 as the latency setting, and the next run keeps it.
+# Under private_home.sh:
 #   calibrate.sh PROGRAM DATA_DIR
 set -u
 program=$1
 data=$2
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/share XDG_RUNTIME_DIR=$home/runtime
-export XDG_CACHE_HOME=$home/cache TAMBALA_DATA=$data
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+[ -n "${E2E_HOME:-}" ] || { echo "run under private_home.sh"; exit 1; }
+home=$E2E_HOME
+export TAMBALA_DATA=$data
 settings=$XDG_CONFIG_HOME/tambala/settings
 
 {

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # The chosen mascot is the player's setting: it survives choosing a song, and a change on the
 # select screen survives into the next run.
+# Under private_home.sh:
 #   mascot_kept.sh PROGRAM DATA_DIR
 set -u
 program=$1
 data=$2
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/share XDG_RUNTIME_DIR=$home/runtime
-export XDG_CACHE_HOME=$home/cache TAMBALA_DATA=$data
-mkdir -p "$XDG_CONFIG_HOME/tambala" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+[ -n "${E2E_HOME:-}" ] || { echo "run under private_home.sh"; exit 1; }
+home=$E2E_HOME
+export TAMBALA_DATA=$data
+mkdir -p "$XDG_CONFIG_HOME/tambala"
 printf 'MASCOT dword 5\n' > "$XDG_CONFIG_HOME/tambala/settings"
 settings=$XDG_CONFIG_HOME/tambala/settings
 

@@ -1,6 +1,6 @@
 # The chosen mascot is kept across runs (private folders of its own, made by the script).
 add_test(NAME e2e_mascot_kept_across_runs
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/mascot_kept.sh $<TARGET_FILE:tambala> ${TAMBALA_DATA_DIR})
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/mascot_kept.sh $<TARGET_FILE:tambala> ${TAMBALA_DATA_DIR})
 set_tests_properties(e2e_mascot_kept_across_runs PROPERTIES TIMEOUT 180)
 
 # A settings save that fails is told to the player, not lost in silence: a configuration
