@@ -1,5 +1,6 @@
 # The songs: each arrangement in this folder (songs.txt lists them) becomes a Standard MIDI File
-# in ${CMAKE_BINARY_DIR}/content/songs (midigen) and, where the song compiler is built, a song
+# in ${CMAKE_BINARY_DIR}/content/songs (midigen; its first track named with the title, the maker
+# as its copyright notice) and, where the song compiler is built, a song
 # file in the program directory's Album/<folder> (tamc). The MIDI files are collected in the
 # global property TAMBALA_SONG_MIDIS; both kinds go into TAMBALA_DATA_FILES.
 set(tambala_songs_source ${CMAKE_CURRENT_LIST_DIR})
@@ -38,8 +39,9 @@ foreach(tambala_song_line IN LISTS tambala_song_lines)
   set(song_midi ${tambala_songs_midi}/${song_name}.mid)
   add_custom_command(
     OUTPUT ${song_midi}
-    COMMAND midigen --out ${song_midi} ${tambala_songs_source}/${song_tune}
-    DEPENDS midigen ${tambala_songs_source}/${song_tune}
+    COMMAND midigen --out ${song_midi} --title ${song_title} --copyright ${song_maker}
+            ${tambala_songs_source}/${song_tune}
+    DEPENDS midigen ${tambala_songs_source}/${song_tune} ${tambala_songs_source}/songs.txt
     COMMENT "Writing song ${song_name}.mid"
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY TAMBALA_SONG_MIDIS ${song_midi})

@@ -30,12 +30,14 @@ struct MidiEvent {
 
 // A whole file: the events of every track merged by time (events at the same tick keep their
 // order: first by track, then by their place in the track), and the tick of the last event or
-// end of track.
+// end of track, and the texts that name the song.
 struct MidiSequence {
   std::vector<MidiEvent> events;
   uint32_t end_tick = 0;
   uint16_t format = 0;
   uint16_t track_count = 0;
+  std::string name;       // the first track's first name meta event (the song's title, by custom), as stored
+  std::string copyright;  // the first copyright meta event of any track, as stored
 };
 
 }  // namespace tam

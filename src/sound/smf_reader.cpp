@@ -130,7 +130,12 @@ struct TrackOutcome {
   std::string damage;
   size_t damage_at = 0;  // offset of the damaged event in the track's data
   size_t dropped_tempos = 0;
+  std::optional<std::string> name;       // the track's first name (meta 0x03)
+  std::optional<std::string> copyright;  // its first copyright notice (meta 0x02)
 };
+
+// Texts kept from meta events are cut to this many bytes.
+constexpr size_t kMaxMetaText = 255;
 
 bool IsDataByte(uint8_t byte) { return byte < 0x80; }
 
@@ -221,6 +226,10 @@ TrackOutcome ReadTrack(std::span<const uint8_t> body, const TrackContext& contex
       if (!length) return damaged(event_at, why);
       const auto bytes = reader.Bytes(*length);
       if (!bytes) return damaged(event_at, "a meta event longer than the track");
+      if ((*type == 0x03 && !outcome.name) || (*type == 0x02 && !outcome.copyright)) {
+        std::string text(reinterpret_cast<const char*>(bytes->data()), std::min(bytes->size(), kMaxMetaText));
+        (*type == 0x03 ? outcome.name : outcome.copyright) = std::move(text);
+      }
       if (*type == 0x51 && bytes->size() >= 3) {
         const uint32_t micros =
             (uint32_t{(*bytes)[0]} << 16) | (uint32_t{(*bytes)[1]} << 8) | uint32_t{(*bytes)[2]};
@@ -350,6 +359,8 @@ std::optional<MidiSequence> ReadStandardMidiFile(std::span<const uint8_t> bytes,
     // Format 2 holds independent patterns that play one after another.
     context.time_offset = *format == 2 ? end_time : 0;
     const TrackOutcome outcome = ReadTrack(body, context, sequence.events);
+    if (context.track == 0 && outcome.name) sequence.name = *outcome.name;
+    if (sequence.copyright.empty() && outcome.copyright) sequence.copyright = *outcome.copyright;
     if (outcome.end == TrackEnd::kTooManyEvents) {
       return Reject("more than " + std::to_string(context.max_events) + " events", error);
     }

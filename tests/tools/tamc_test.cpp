@@ -20,10 +20,11 @@
 #include "song/tam_music.h"
 #include "sound/smf_builder.h"
 #include "sound/smf_reader.h"
-#include "tamc/lane_layout.h"
-#include "tamc/song_compiler.h"
-#include "tamc/song_length.h"
+#include "song/compile/lane_layout.h"
+#include "song/compile/song_compiler.h"
+#include "song/compile/song_length.h"
 #include "tamc/tamc_command.h"
+#include "common/text_lines.h"
 #include "tools/tool_test_files.h"
 
 namespace tam::tools {
@@ -100,8 +101,9 @@ MidiSequence Sequence(const Bytes& file) {
 }
 
 CompiledSong Compile(const Bytes& file, const CompileOptions& options = {}) {
-  auto song = CompileSong(Sequence(file), options);
-  EXPECT_TRUE(song) << song.Error();
+  std::string error;
+  auto song = CompileSong(Sequence(file), options, &error);
+  EXPECT_TRUE(song) << error;
   return song ? *song : CompiledSong{};
 }
 
@@ -147,25 +149,46 @@ TEST(TamcParts, OnePartPerTrackAndChannelInTrackThenChannelOrder) {
   EXPECT_FALSE(song.tracks[kMixSlot].events.empty());
 }
 
-TEST(TamcParts, SeventeenPartsAreRefusedAndSixteenAccepted) {
-  auto parts_file = [](int count) {
+TEST(TamcParts, OfMoreThanSixteenPartsTheSixteenWithTheMostNotesAreKept) {
+  // `count` parts over two tracks (channels 1..9 on each); every part has two notes but the
+  // ones listed in `single`, which have one.
+  auto parts_file = [](int count, std::set<int> single) {
     std::vector<TrackMessages> tracks(2);
-    for (int i = 0; i < count; ++i) tracks[static_cast<size_t>(i / 9)].push_back(On(static_cast<uint32_t>(i * 10), i % 9, 60));
+    for (int i = 0; i < count; ++i) {
+      auto& track = tracks[static_cast<size_t>(i / 9)];
+      track.push_back(On(static_cast<uint32_t>(i * 10), i % 9, 60));
+      if (!single.contains(i)) track.push_back(On(static_cast<uint32_t>(i * 10 + 500), i % 9, 62));
+    }
+    std::sort(tracks[1].begin(), tracks[1].end(), [](const Message& a, const Message& b) { return a.tick < b.tick; });
+    std::sort(tracks[0].begin(), tracks[0].end(), [](const Message& a, const Message& b) { return a.tick < b.tick; });
     return MidiFile(tracks, 2000);
   };
-  auto refused = CompileSong(Sequence(parts_file(17)), {});
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.Error().find("17 parts"), std::string::npos) << refused.Error();
-  EXPECT_NE(refused.Error().find("at most 16"), std::string::npos) << refused.Error();
-  const CompiledSong full = Compile(parts_file(16));
+  const CompiledSong kept = Compile(parts_file(18, {3, 12}));
+  ASSERT_EQ(kept.parts.size(), 17u) << "16 parts and the mix part";
+  std::vector<std::pair<int, int>> pairs;
+  for (size_t i = 0; i + 1 < kept.parts.size(); ++i) {
+    pairs.emplace_back(kept.parts[i].track, kept.parts[i].channel);
+    EXPECT_EQ(kept.parts[i].notes, 2u) << i;
+  }
+  for (const auto& left_out : {std::make_pair(0, 3), std::make_pair(1, 3)}) {
+    EXPECT_EQ(std::count(pairs.begin(), pairs.end(), left_out), 0) << "track " << left_out.first;
+  }
+  EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end())) << "still in track, then channel order";
+  ASSERT_FALSE(kept.warnings.empty());
+  EXPECT_NE(kept.warnings[0].find("18 parts"), std::string::npos) << kept.warnings[0];
+  EXPECT_NE(kept.warnings[0].find("2 parts of 2 notes left out"), std::string::npos) << kept.warnings[0];
+
+  const CompiledSong full = Compile(parts_file(16, {}));
   EXPECT_EQ(full.parts.size(), 17u);
+  EXPECT_TRUE(full.warnings.empty());
   for (int slot = 0; slot < kTrackSlots; ++slot) EXPECT_FALSE(full.tracks[static_cast<size_t>(slot)].events.empty()) << slot;
 }
 
 TEST(TamcParts, AFileWithoutNotesIsRefused) {
-  auto song = CompileSong(Sequence(MidiFile({{Program(0, 0, 5), Tempo(0, 400000)}}, 768)), {});
+  std::string error;
+  auto song = CompileSong(Sequence(MidiFile({{Program(0, 0, 5), Tempo(0, 400000)}}, 768)), {}, &error);
   ASSERT_FALSE(song);
-  EXPECT_NE(song.Error().find("no notes"), std::string::npos) << song.Error();
+  EXPECT_NE(error.find("no notes"), std::string::npos) << error;
 }
 
 TEST(TamcParts, ProgramIsTheLastChangeOnTheChannelUpToTheFirstNote) {
@@ -419,15 +442,16 @@ TEST(TamcMix, DrumsInTheMixKeepTheirTableLanesWhereFreeAndSkipKeysOutsideIt) {
 TEST(TamcMix, AChannelWithoutNotesOrWithoutPlayableNotesIsRefused) {
   CompileOptions silent;
   silent.mix_channels = {4};
-  auto refused = CompileSong(Sequence(Band()), silent);
+  std::string error;
+  auto refused = CompileSong(Sequence(Band()), silent, &error);
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.Error().find("channel 5 has no notes"), std::string::npos) << refused.Error();
+  EXPECT_NE(error.find("channel 5 has no notes"), std::string::npos) << error;
 
   CompileOptions drums;
   drums.mix_channels = {9};
-  auto only_39 = CompileSong(Sequence(MidiFile({Notes(0, {{0, 10, 60}}), Notes(9, {{0, 10, 39}})})), drums);
+  auto only_39 = CompileSong(Sequence(MidiFile({Notes(0, {{0, 10, 60}}), Notes(9, {{0, 10, 39}})})), drums, &error);
   ASSERT_FALSE(only_39);
-  EXPECT_NE(only_39.Error().find("mix part has no notes"), std::string::npos) << only_39.Error();
+  EXPECT_NE(error.find("mix part has no notes"), std::string::npos) << error;
 }
 
 // --- song length ---
@@ -497,9 +521,9 @@ TEST_F(TamcCommand, BadArgumentsExitTwoWithAMessage) {
       {Args({dir_.Path("missing.mid"), tam}), "cannot read"},
       {Args({junk, tam}), "not a Standard MIDI File"},
       {Args({"--colour", "red", midi, tam}), "unknown option --colour"},
-      {Args({midi}), "give the input MIDI file and the output song file"},
+      {Args({}), "give the input MIDI file"},
       {Args({midi, tam, "extra"}), "too many files"},
-      {{"--artist", "a", "--genre", "1", "--maker", "m", "--level", "1", midi, tam}, "--title is required"},
+      {Args({midi, midi}), "would overwrite the input"},
       {Args({"--title", "again", midi, tam}), "--title given twice"},
       {Args({midi, tam, "--mix"}), "--mix needs a value"},
       {{"--title", "t", "--artist", "a", "--genre", "10", "--maker", "m", "--level", "1", midi, tam}, "--genre: '10'"},
@@ -681,6 +705,131 @@ TEST_F(TamcCommand, TheSongObjectLoadsTheSongInMixModeAndAsAPart) {
   EXPECT_EQ(music.mix_mode, 0);
   EXPECT_EQ(music.human_track, &music.tracks[1]);
   EXPECT_EQ(music.human_track->events.size(), 4u);
+}
+
+// --- tamc with only an input: the output name, the texts, the genre and the level ---
+
+Message Meta(uint32_t tick, uint8_t type, const std::string& text) {
+  Bytes bytes = {0xFF, type, static_cast<uint8_t>(text.size())};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return {tick, bytes};
+}
+
+TEST_F(TamcCommand, OnlyAnInputMakesTheSongBesideItWithTextsFromTheFile) {
+  struct Case {
+    const char* what;
+    std::string name;       // the first track's name, as stored ("" for none)
+    std::string copyright;  // as stored
+    std::string title;      // UTF-8
+    std::string credit;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", "F\xC3\xBCr Elise", "", "F\xC3\xBCr Elise", ""},
+      {"Latin-1", "F\xFCr Elise", "(C) 1999 J\xF6rg", "F\xC3\xBCr Elise", "1999 J\xC3\xB6rg"},
+      {"Shift_JIS", "\x82\xB3\x82\xAD\x82\xE7", "(C) Kumi", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "Kumi"},
+      {"no name: the file name", "", "Copyright Nobody", "my song", "Copyright Nobody"},
+      {"blanks and controls", "  Two\tWords \r\n", "", "Two Words", ""},
+      {"cut between characters", std::string(40, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "", std::string(40, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", ""},
+  };
+  for (const Case& c : cases) {
+    TrackMessages head = {Tempo(0, 500000)};
+    if (!c.name.empty()) head.insert(head.begin(), Meta(0, 0x03, c.name));
+    if (!c.copyright.empty()) head.insert(head.begin(), Meta(0, 0x02, c.copyright));
+    const Bytes file = MidiFile({head, Notes(0, {{0, 384, 60}, {384, 384, 62}})});
+    std::filesystem::remove_all(dir_.Path("in"));
+    std::filesystem::create_directory(dir_.Path("in"));
+    const std::string midi = dir_.Write("in/my song.MID", file);
+    ASSERT_EQ(Run({midi}), kTamcDone) << c.what << ": " << err_;
+    const std::string tam = dir_.Path("in/my song.tam");
+    ASSERT_TRUE(std::filesystem::exists(tam)) << c.what << ": " << out_;
+    const ReadBack back = ReadSongFile(tam);
+    EXPECT_EQ(back.info.title, c.title) << c.what;
+    EXPECT_EQ(back.info.artist, c.credit) << c.what;
+    EXPECT_EQ(back.info.maker, c.credit) << c.what;
+    EXPECT_EQ(back.info.genre_index, 9) << c.what << ": Other";
+    EXPECT_EQ(back.info.genre_text, "") << c.what;
+    EXPECT_EQ(back.info.level, 2) << c.what << ": two notes in (at least) 4 s at 120 beats a minute: 0.33 + 12 - 10";
+    EXPECT_EQ(back.midi, file) << c.what;
+  }
+}
+
+TEST_F(TamcCommand, EveryOptionStillOverridesWhatTheFileSays) {
+  const Bytes file = MidiFile({{Meta(0, 0x03, "Inside"), Meta(0, 0x02, "(c) Someone")}, Notes(0, {{0, 384, 60}})});
+  const std::string midi = dir_.Write("over.mid", file);
+  ASSERT_EQ(Run({"--title", "Outside", "--artist", "A", "--maker", "M", "--genre", "2", "--level", "12", midi,
+                 dir_.Path("elsewhere.tam")}),
+            kTamcDone)
+      << err_;
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("over.tam")));
+  const ReadBack back = ReadSongFile(dir_.Path("elsewhere.tam"));
+  EXPECT_EQ(std::tie(back.info.title, back.info.artist, back.info.maker), std::make_tuple("Outside", "A", "M"));
+  EXPECT_EQ(back.info.genre_index, 2);
+  EXPECT_EQ(back.info.level, 12);
+  EXPECT_EQ(out_.find("computed"), std::string::npos) << out_;
+}
+
+TEST_F(TamcCommand, TheComputedLevelFollowsTheNotesASecondAndTheTempo) {
+  // Eighth notes over 16 beats (33 notes) at three tempos, and sixteenth notes (65) at the
+  // fastest: round(0.65 x notes a second + beats a minute / 10 - 10), kept to 1..9.
+  struct Case {
+    uint32_t micros_per_quarter;
+    uint32_t step;  // ticks between notes
+    int level;
+  };
+  const std::vector<Case> cases = {
+      {1'000'000, 384, 1},  // 60 bpm, 33 notes in 16 s: 1.34 + 6 - 10, below 1
+      {500'000, 384, 5},    // 120 bpm, 33 in 8 s: 2.68 + 12 - 10 = 4.68
+      {400'000, 384, 8},    // 150 bpm, 33 in 6.4 s: 3.35 + 15 - 10 = 8.35
+      {400'000, 192, 9},    // 150 bpm, 65 in 6.4 s: 6.60 + 15 - 10, above 9
+  };
+  std::vector<int> levels;
+  std::vector<int> expected;
+  for (const Case& c : cases) {
+    expected.push_back(c.level);
+    std::vector<PlannedNote> notes;
+    for (uint32_t tick = 0; tick <= 16 * 768; tick += c.step) notes.push_back({tick, c.step / 2, 60 + static_cast<int>(tick / c.step % 7)});
+    const std::string midi = dir_.Write("pace.mid", MidiFile({{Tempo(0, c.micros_per_quarter)}, Notes(0, notes)}));
+    ASSERT_EQ(Run({midi}), kTamcDone) << err_;
+    levels.push_back(ReadSongFile(dir_.Path("pace.tam")).info.level);
+  }
+  EXPECT_EQ(levels, expected);
+}
+
+TEST_F(TamcCommand, OnlyAnInputOnEachShippedSongTakesItsTitleAndComesCloseToItsLevel) {
+  auto list = ReadTextFile(testing::SourcePath("content/songs/songs.txt"));
+  ASSERT_TRUE(list);
+  std::istringstream lines(*list);
+  std::string line;
+  int songs = 0;
+  int close = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '|');) {
+      const size_t first = field.find_first_not_of(' ');
+      fields.push_back(first == std::string::npos ? "" : field.substr(first, field.find_last_not_of(' ') - first + 1));
+    }
+    ASSERT_EQ(fields.size(), 11u) << line;
+    const std::string source = std::string(TAMBALA_BINARY_DIR) + "/content/songs/" + fields[1] + ".mid";
+    auto bytes = platform::ReadWholeFile(source);
+    ASSERT_TRUE(bytes) << source;
+    const std::string midi = dir_.Write(fields[1] + ".mid", *bytes);
+    ASSERT_EQ(Run({midi}), kTamcDone) << fields[1] << ": " << err_;
+    const ReadBack back = ReadSongFile(dir_.Path(fields[1] + ".tam"));
+    EXPECT_EQ(back.info.title, fields[3]) << "the first track's name";
+    EXPECT_EQ(back.info.artist, fields[7]) << "the copyright notice";
+    EXPECT_EQ(back.info.genre_index, 9);
+    const int hand_set = std::stoi(fields[6]);
+    EXPECT_GE(back.info.level, 1);
+    EXPECT_LE(back.info.level, 9);
+    if (std::abs(back.info.level - hand_set) <= 1) ++close;
+    std::printf("%s: hand-set level %d, computed %d\n", fields[1].c_str(), hand_set, back.info.level);
+    ++songs;
+  }
+  EXPECT_EQ(songs, 8);
+  EXPECT_GE(close, 7) << "the computed level is within 1 of the hand-set one for most songs";
 }
 
 }  // namespace

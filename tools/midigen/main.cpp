@@ -1,7 +1,7 @@
 // midigen: turns a composition source into a Standard MIDI File (format 1, 768 ticks a
 // quarter note) for the song compiler.
 //
-//   midigen --out FILE.mid COMPOSITION
+//   midigen --out FILE.mid [--title TEXT] [--copyright TEXT] COMPOSITION
 //
 // Exit codes: 0 done, 1 writing failed, 2 bad arguments or a bad composition.
 #include <cstdio>
@@ -19,10 +19,11 @@ constexpr int kBadInput = 2;
 
 void PrintUsage(FILE* to) {
   std::fputs(
-      "usage: midigen --out FILE.mid COMPOSITION\n"
+      "usage: midigen --out FILE.mid [--title TEXT] [--copyright TEXT] COMPOSITION\n"
       "Writes the composition as a Standard MIDI File: format 1, 768 ticks a quarter note, a\n"
-      "first track with the meter and the tempo map, then one track per composition track\n"
-      "with its name, program, volume, pan, reverb and chorus, and its notes.\n",
+      "first track with the song's title as its name and its copyright notice (when given),\n"
+      "the meter and the tempo map, then one track per composition track with its name,\n"
+      "program, volume, pan, reverb and chorus, and its notes.\n",
       to);
 }
 
@@ -31,6 +32,7 @@ void PrintUsage(FILE* to) {
 int main(int argc, char** argv) {
   std::string out_path;
   std::string source_path;
+  tam::tools::SmfSongTexts texts;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -38,6 +40,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--out" && i + 1 < argc) {
       out_path = argv[++i];
+    } else if (arg == "--title" && i + 1 < argc) {
+      texts.title = argv[++i];
+    } else if (arg == "--copyright" && i + 1 < argc) {
+      texts.copyright = argv[++i];
     } else if (!arg.starts_with("-") && source_path.empty()) {
       source_path = arg;
     } else {
@@ -55,7 +61,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "midigen: %s\n", song.Error().c_str());
     return kBadInput;
   }
-  auto bytes = tam::tools::CompositionToSmf(*song);
+  auto bytes = tam::tools::CompositionToSmf(*song, texts);
   if (!bytes) {
     std::fprintf(stderr, "midigen: %s: %s\n", source_path.c_str(), bytes.Error().c_str());
     return kBadInput;

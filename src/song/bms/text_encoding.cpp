@@ -136,6 +136,7 @@ const char* EncodingName(TextEncoding encoding) {
     case TextEncoding::kUtf8: return "UTF-8";
     case TextEncoding::kShiftJis: return "SHIFT_JIS";
     case TextEncoding::kEucKr: return "EUC-KR";
+    case TextEncoding::kLatin1: return "LATIN-1";
   }
   return "?";
 }
@@ -157,6 +158,18 @@ TextEncoding DetectEncoding(std::string_view sample) {
   return korean > japanese ? TextEncoding::kEucKr : TextEncoding::kShiftJis;
 }
 
+TextEncoding DetectEncodingWithLatin1(std::string_view sample) {
+  const TextEncoding encoding = DetectEncoding(sample);
+  if (encoding == TextEncoding::kAscii || encoding == TextEncoding::kUtf8) return encoding;
+  size_t bad = 0;
+  if (encoding == TextEncoding::kShiftJis) {
+    const std::string as_jis = Convert(sample, "CP932", &bad);
+    return bad == 0 && JapaneseScore(as_jis) > 0 ? encoding : TextEncoding::kLatin1;
+  }
+  Convert(sample, "CP949", &bad);
+  return bad == 0 && CommonHangulPairs(sample) > 0 ? encoding : TextEncoding::kLatin1;
+}
+
 std::string ToUtf8(std::string_view text, TextEncoding encoding) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   switch (encoding) {
@@ -166,6 +179,7 @@ std::string ToUtf8(std::string_view text, TextEncoding encoding) {
       return Convert(text, "UTF-8", nullptr);
     case TextEncoding::kShiftJis: return Convert(text, "CP932", nullptr);
     case TextEncoding::kEucKr: return Convert(text, "CP949", nullptr);
+    case TextEncoding::kLatin1: return Convert(text, "CP1252", nullptr);
   }
   return std::string(text);
 }

@@ -26,7 +26,7 @@ int Rank(const SmfEvent& e) {
 
 }  // namespace
 
-Result<std::vector<uint8_t>> CompositionToSmf(const Composition& song) {
+Result<std::vector<uint8_t>> CompositionToSmf(const Composition& song, const SmfSongTexts& texts) {
   using R = Result<std::vector<uint8_t>>;
   auto list = ExpandComposition(song);
   if (!list) return R::Fail(list.Error());
@@ -37,6 +37,10 @@ Result<std::vector<uint8_t>> CompositionToSmf(const Composition& song) {
 
   std::vector<SmfTrack> tracks(song.tracks.size() + 1);
   SmfTrack& conductor = tracks[0];
+  if (!texts.title.empty()) conductor.events.push_back(SmfTrackName(0, texts.title));
+  if (!texts.copyright.empty()) {
+    conductor.events.push_back(SmfMeta(0, 0x02, std::vector<uint8_t>(texts.copyright.begin(), texts.copyright.end())));
+  }
   conductor.events.push_back(SmfTimeSignature(0, song.beats_per_bar, song.beat_unit));
   auto micros = [](double bpm) { return static_cast<uint32_t>(std::lround(60'000'000.0 / bpm)); };
   conductor.events.push_back(SmfTempo(0, micros(song.tempo)));

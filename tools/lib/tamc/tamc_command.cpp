@@ -1,15 +1,14 @@
 #include "tamc/tamc_command.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "platform/byte_io.h"
-#include "sound/smf_reader.h"
-#include "tamc/midi_parts.h"
-#include "tamc/song_length.h"
+#include "song/compile/midi_parts.h"
 
 namespace tam::tools {
 namespace {
@@ -17,8 +16,6 @@ namespace {
 using ParseResult = Result<TamcArguments>;
 
 constexpr size_t kMaxTextBytes = kSongTextSize - 1;  // the game keeps 63 bytes of each text
-constexpr size_t kMaxInputBytes = size_t{256} << 20;
-constexpr const char* kSequencerName = "tamc";
 
 // Options that take a value, and the flag options.
 const std::set<std::string>& ValueOptions() {
@@ -59,21 +56,35 @@ std::string NumberError(const std::string& option, const std::string& value, con
 
 }  // namespace
 
+std::string DefaultSongFileName(const std::string& input) {
+  const size_t slash = input.rfind('/');
+  const size_t dot = input.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot > (slash == std::string::npos ? 0 : slash + 1);
+  return (has_extension ? input.substr(0, dot) : input) + ".tam";
+}
+
 std::string TamcUsage() {
-  return R"(usage: tamc --title TEXT --artist TEXT --genre N --maker TEXT --level N
+  return R"(usage: tamc [--title TEXT] [--artist TEXT] [--genre N] [--maker TEXT] [--level N]
             [--genre-text TEXT] [--ranking --codes A,B,C] [--mix CH[,CH...]]
-            [--hold-ticks N] [--length-ms N] INPUT.mid OUTPUT.tam
+            [--hold-ticks N] [--length-ms N] INPUT.mid [OUTPUT.tam]
 
 Compiles a Standard MIDI File into a song file (.tam) for the game: the MIDI file itself,
-which the game plays, and every part with its notes laid out on the seven lanes.
+which the game plays, and every part with its notes laid out on the seven lanes. Only the
+input is needed: OUTPUT defaults to the input's name with ".tam", and every text, the genre and
+the level are made from the file as said below. (The game does the same by itself with the MIDI
+files it finds in its song folders.)
 
 Options (a value may also follow the option after '='):
-  --title TEXT        song title, 1 to 63 bytes
-  --artist TEXT       artist, at most 63 bytes
+  --title TEXT        song title, 1 to 63 bytes (default: the name of the file's first track,
+                      read as UTF-8, Shift_JIS or Latin-1, whichever its texts are; without
+                      one, the file name without its extension)
+  --artist TEXT       artist, at most 63 bytes (default: the file's copyright notice without
+                      a leading (C) or ©, or nothing)
   --genre N           genre 0..9: 0 Pop, 1 New Age, 2 TECHNO, 3 Rock, 4 Soundtrack,
-                      5 Game N'Anime, 6 Jazz, 7 CenturyEnd, 8 Classical, 9 Other
-  --maker TEXT        who made the song, shown as "Made by", at most 63 bytes
-  --level N           difficulty 1..99
+                      5 Game N'Anime, 6 Jazz, 7 CenturyEnd, 8 Classical, 9 Other (default 9)
+  --maker TEXT        who made the song, shown as "Made by", at most 63 bytes (default as
+                      --artist)
+  --level N           difficulty 1..99 (default: computed from the mix part, 1..9, below)
   --genre-text TEXT   a genre text shown instead of the genre's name, at most 63 bytes
   --ranking           mark the song as a ranking song; needs --codes
   --codes A,B,C       the three ranking codes, each -128..127; needs --ranking
@@ -114,6 +125,13 @@ How the song is made:
               across all of them, every one marked as the player's; the same notes are
               marked in their own parts, so that in mix mode the game leaves them to the
               player.
+  Many parts  of more than 16 parts, the 16 with the most notes are kept; a warning says how
+              many parts and notes were left out.
+  Level       without --level: round(0.65 x N + B / 10 - 10) between 1 and 9, where N is
+              the mix part's notes a second from its first note to its last (at least 4 s;
+              chords count note by note) and B its beats a minute over that time, timed with
+              the tempo changes. Fitted to the songs that ship with the game (1.7 to 7.2 notes
+              a second at 87 to 161 beats a minute, levels 1 to 9).
 
 Exit status: 0 done, 1 the output could not be written, 2 bad arguments or a MIDI file that
 cannot become a song.
@@ -133,6 +151,7 @@ ParseResult ParseTamcArguments(std::span<const std::string> args) {
   bool ranking = false;
   std::vector<std::string> files;
   bool options_done = false;
+  MidiSongChoices& choices = parsed.choices;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_done || arg.size() < 2 || arg[0] != '-') {
@@ -162,21 +181,17 @@ ParseResult ParseTamcArguments(std::span<const std::string> args) {
     }
   }
 
-  for (const char* required : {"--title", "--artist", "--genre", "--maker", "--level"}) {
-    if (!values.contains(required)) return ParseResult::Fail(std::string(required) + " is required");
-  }
-  if (files.size() != 2) {
-    return ParseResult::Fail(files.size() < 2 ? "give the input MIDI file and the output song file"
-                                              : "too many files: '" + files[2] + "'");
+  if (files.empty() || files.size() > 2) {
+    return ParseResult::Fail(files.empty() ? "give the input MIDI file (and the output song file, if not "
+                                             "the input's name with .tam)"
+                                           : "too many files: '" + files[2] + "'");
   }
   parsed.input = files[0];
-  parsed.output = files[1];
+  parsed.output = files.size() == 2 ? files[1] : DefaultSongFileName(files[0]);
+  if (parsed.output == parsed.input) return ParseResult::Fail("the output would overwrite the input " + files[0]);
 
-  TamInfo& info = parsed.info;
-  info.has_header = true;
-  info.sequencer = kSequencerName;
-  const std::pair<const char*, std::string*> texts[] = {
-      {"--title", &info.title}, {"--artist", &info.artist}, {"--maker", &info.maker}, {"--genre-text", &info.genre_text}};
+  const std::pair<const char*, std::optional<std::string>*> texts[] = {
+      {"--title", &choices.title}, {"--artist", &choices.artist}, {"--maker", &choices.maker}};
   for (const auto& [option, field] : texts) {
     auto found = values.find(option);
     if (found == values.end()) continue;
@@ -186,14 +201,25 @@ ParseResult ParseTamcArguments(std::span<const std::string> args) {
     }
     *field = found->second;
   }
-  if (info.title.empty()) return ParseResult::Fail("--title must not be empty");
+  if (auto found = values.find("--genre-text"); found != values.end()) {
+    if (found->second.size() > kMaxTextBytes) {
+      return ParseResult::Fail("--genre-text: " + std::to_string(found->second.size()) +
+                               " bytes; the game keeps at most " + std::to_string(kMaxTextBytes));
+    }
+    choices.genre_text = found->second;
+  }
+  if (choices.title && choices.title->empty()) return ParseResult::Fail("--title must not be empty");
 
-  auto genre = ParseWhole(values["--genre"], 0, static_cast<int64_t>(kGenreNames.size()) - 1);
-  if (!genre) return ParseResult::Fail(NumberError("--genre", values["--genre"], "a genre from 0 to 9"));
-  info.genre_index = static_cast<int16_t>(*genre);
-  auto level = ParseWhole(values["--level"], 1, 99);
-  if (!level) return ParseResult::Fail(NumberError("--level", values["--level"], "a level from 1 to 99"));
-  info.level = static_cast<int16_t>(*level);
+  if (values.contains("--genre")) {
+    auto genre = ParseWhole(values["--genre"], 0, static_cast<int64_t>(kGenreNames.size()) - 1);
+    if (!genre) return ParseResult::Fail(NumberError("--genre", values["--genre"], "a genre from 0 to 9"));
+    choices.genre = static_cast<int16_t>(*genre);
+  }
+  if (values.contains("--level")) {
+    auto level = ParseWhole(values["--level"], 1, 99);
+    if (!level) return ParseResult::Fail(NumberError("--level", values["--level"], "a level from 1 to 99"));
+    choices.level = static_cast<int16_t>(*level);
+  }
 
   if (ranking != values.contains("--codes")) {
     return ParseResult::Fail(ranking ? "--ranking needs --codes A,B,C" : "--codes needs --ranking");
@@ -203,25 +229,25 @@ ParseResult ParseTamcArguments(std::span<const std::string> args) {
     if (!codes || codes->size() != 3) {
       return ParseResult::Fail(NumberError("--codes", values["--codes"], "three codes A,B,C from -128 to 127"));
     }
-    info.ranking_flag = 1;
-    for (size_t i = 0; i < 3; ++i) info.ranking_codes[i] = static_cast<int16_t>((*codes)[i]);
+    choices.ranking_flag = 1;
+    for (size_t i = 0; i < 3; ++i) choices.ranking_codes[i] = static_cast<int16_t>((*codes)[i]);
   }
 
   if (values.contains("--mix")) {
     auto channels = ParseList(values["--mix"], 1, 16);
     if (!channels) return ParseResult::Fail(NumberError("--mix", values["--mix"], "a list of MIDI channels 1..16"));
     std::set<int64_t> unique(channels->begin(), channels->end());
-    for (int64_t channel : unique) parsed.compile.mix_channels.push_back(static_cast<uint8_t>(channel - 1));
+    for (int64_t channel : unique) choices.compile.mix_channels.push_back(static_cast<uint8_t>(channel - 1));
   }
   if (values.contains("--hold-ticks")) {
     auto ticks = ParseWhole(values["--hold-ticks"], 1, UINT32_MAX);
     if (!ticks) return ParseResult::Fail(NumberError("--hold-ticks", values["--hold-ticks"], "a tick count of 1 or more"));
-    parsed.compile.hold_ticks = static_cast<uint32_t>(*ticks);
+    choices.compile.hold_ticks = static_cast<uint32_t>(*ticks);
   }
   if (values.contains("--length-ms")) {
     auto ms = ParseWhole(values["--length-ms"], 0, UINT32_MAX);
     if (!ms) return ParseResult::Fail(NumberError("--length-ms", values["--length-ms"], "a length in milliseconds"));
-    parsed.length_ms = static_cast<uint32_t>(*ms);
+    choices.length_ms = static_cast<uint32_t>(*ms);
   }
   return ParseResult::Ok(std::move(parsed));
 }
@@ -237,34 +263,36 @@ int RunTamc(std::span<const std::string> args, std::ostream& out, std::ostream& 
     return kTamcDone;
   }
   const std::string& input = parsed->input;
-  auto midi = platform::ReadWholeFile(input, kMaxInputBytes);
+  auto midi = platform::ReadWholeFile(input, kMaxMidiSongBytes);
   if (!midi) {
-    err << "tamc: cannot read " << input << " (missing, unreadable or over 256 MiB)\n";
+    err << "tamc: cannot read " << input << " (missing, unreadable or over 64 MiB)\n";
     return kTamcBadInput;
   }
   std::string reason;
-  auto sequence = ReadStandardMidiFile(*midi, &reason);
-  if (!sequence) {
-    err << "tamc: " << input << ": not a Standard MIDI File: " << reason << "\n";
+  auto made = MakeMidiSong(*midi, input, parsed->choices, &reason);
+  if (!made) {
+    err << "tamc: " << input << ": " << reason << "\n";
     return kTamcBadInput;
   }
-  auto song = CompileSong(*sequence, parsed->compile);
-  if (!song) {
-    err << "tamc: " << input << ": " << song.Error() << "\n";
-    return kTamcBadInput;
-  }
+  const CompiledSong* song = &made->compiled;
   for (const std::string& warning : song->warnings) err << "tamc: warning: " << input << ": " << warning << "\n";
 
-  TamInfo info = parsed->info;
-  info.length_ms = parsed->length_ms ? *parsed->length_ms : SongLengthMs(*sequence);
-  const std::vector<uint8_t> file = BuildTamFile(info, song->tracks, *midi);
-  if (!platform::WriteFileAtomically(parsed->output, file)) {
+  const TamInfo& info = made->info;
+  if (!platform::WriteFileAtomically(parsed->output, made->file)) {
     err << "tamc: cannot write " << parsed->output << "\n";
     return kTamcWriteFailed;
   }
 
   out << "tamc: " << parsed->output << ": \"" << info.title << "\", " << song->parts.size() - 1
-      << (song->parts.size() == 2 ? " part" : " parts") << " and the mix part, " << info.length_ms << " ms\n";
+      << (song->parts.size() == 2 ? " part" : " parts") << " and the mix part, " << info.length_ms << " ms, level "
+      << info.level;
+  if (!parsed->choices.level) {
+    char pace[96];
+    std::snprintf(pace, sizeof pace, " (computed: the mix part plays %.2f notes a second at %.0f beats a minute)",
+                  made->mix_pace.notes_per_second, made->mix_pace.beats_per_minute);
+    out << pace;
+  }
+  out << "\n";
   for (const PartSummary& part : song->parts) {
     out << "  slot " << part.slot << ": ";
     if (part.slot == kMixSlot) {

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "common/result.h"
-#include "song/tam_format.h"
-#include "tamc/song_compiler.h"
+#include "song/compile/midi_song.h"
 
 namespace tam::tools {
 
@@ -19,12 +18,14 @@ inline constexpr int kTamcBadInput = 2;
 // The command line of tamc, checked.
 struct TamcArguments {
   bool help = false;
-  TamInfo info;  // header, texts, genre, level and ranking; the length is set when compiling
-  CompileOptions compile;
-  std::optional<uint32_t> length_ms;  // --length-ms; otherwise taken from the MIDI file
+  MidiSongChoices choices;  // what the options set; the rest is made from the MIDI file
   std::string input;
-  std::string output;
+  std::string output;  // the input's name with ".tam" for its extension when not given
 };
+
+// The song file name tamc writes for `input` without an output: its extension (after the last
+// '.' of the file name, when there is one) replaced by ".tam", in the same folder.
+std::string DefaultSongFileName(const std::string& input);
 
 // The --help text.
 std::string TamcUsage();

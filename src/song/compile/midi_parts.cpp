@@ -1,4 +1,4 @@
-#include "tamc/midi_parts.h"
+#include "song/compile/midi_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace tam::tools {
+namespace tam {
 namespace {
 
 constexpr uint8_t kNoteOff = 0x80;
@@ -32,13 +32,12 @@ uint8_t ProgramAt(const std::vector<ProgramChange>& changes, uint32_t tick) {
 
 }  // namespace
 
-Result<std::vector<MidiPart>> CollectParts(const MidiSequence& sequence) {
+std::vector<MidiPart> CollectParts(const MidiSequence& sequence, DroppedParts* dropped) {
   std::vector<MidiPart> parts;
   // Open notes per part and key, oldest first: the queue pairs overlapping notes in order.
   std::vector<std::array<std::deque<size_t>, 128>> open;
   std::map<std::pair<uint16_t, uint8_t>, size_t> part_of;  // (track, channel) -> part index
   std::array<std::vector<ProgramChange>, 16> programs;
-  size_t pairs_with_notes = 0;  // counts the parts past the limit too, for the message
 
   for (const MidiEvent& event : sequence.events) {
     if (event.kind != MidiEventKind::kChannel) continue;
@@ -55,11 +54,6 @@ Result<std::vector<MidiPart>> CollectParts(const MidiSequence& sequence) {
     auto found = part_of.find(id);
     if (found == part_of.end()) {
       if (!starts) continue;  // an off before any note of its part
-      ++pairs_with_notes;
-      if (parts.size() == kMaxSongParts) {
-        part_of.emplace(id, SIZE_MAX);  // counted once, not kept
-        continue;
-      }
       found = part_of.emplace(id, parts.size()).first;
       MidiPart part;
       part.track = event.track;
@@ -67,7 +61,6 @@ Result<std::vector<MidiPart>> CollectParts(const MidiSequence& sequence) {
       parts.push_back(std::move(part));
       open.emplace_back();
     }
-    if (found->second == SIZE_MAX) continue;
     MidiPart& part = parts[found->second];
     std::deque<size_t>& waiting = open[found->second][key];
     if (starts) {
@@ -80,12 +73,6 @@ Result<std::vector<MidiPart>> CollectParts(const MidiSequence& sequence) {
     }
   }
 
-  if (pairs_with_notes > kMaxSongParts) {
-    return Result<std::vector<MidiPart>>::Fail(
-        "the MIDI file has " + std::to_string(pairs_with_notes) +
-        " parts (track and channel pairs with notes); a song holds at most " +
-        std::to_string(kMaxSongParts) + ": merge some tracks or channels");
-  }
   for (size_t p = 0; p < parts.size(); ++p) {
     MidiPart& part = parts[p];
     for (auto& waiting : open[p]) {
@@ -97,11 +84,22 @@ Result<std::vector<MidiPart>> CollectParts(const MidiSequence& sequence) {
     part.program_code = ProgramAt(programs[part.channel], part.notes.front().start);
     if (part.IsDrums()) part.program_code |= kDrumProgramBit;
   }
+  if (dropped) *dropped = {};
+  if (parts.size() > kMaxSongParts) {
+    // Keep the parts with the most notes; among equals the one that began first.
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const MidiPart& a, const MidiPart& b) { return a.notes.size() > b.notes.size(); });
+    if (dropped) {
+      dropped->parts = parts.size() - kMaxSongParts;
+      for (size_t p = kMaxSongParts; p < parts.size(); ++p) dropped->notes += parts[p].notes.size();
+    }
+    parts.resize(kMaxSongParts);
+  }
   // Parts follow the file's track order (the melody track usually comes first), then channels.
   std::stable_sort(parts.begin(), parts.end(), [](const MidiPart& a, const MidiPart& b) {
     return a.track != b.track ? a.track < b.track : a.channel < b.channel;
   });
-  return Result<std::vector<MidiPart>>::Ok(std::move(parts));
+  return parts;
 }
 
-}  // namespace tam::tools
+}  // namespace tam

@@ -3,10 +3,10 @@
 #include <span>
 
 #include "song/song_event.h"
+#include "song/song_track.h"
 
-namespace tam::tools {
+namespace tam {
 
-inline constexpr int kLaneCount = 7;
 // How long a short note keeps its lane busy: a 32nd note, so that one lane never asks for two
 // presses closer together than that.
 inline constexpr uint32_t kShortNoteWindow = 96;
@@ -29,4 +29,4 @@ uint32_t LaneBusyTicks(const SongEvent& event, uint32_t short_window);
 // Answers the number of such events.
 int LayOutLanes(std::span<SongEvent> events, uint32_t short_window = kShortNoteWindow);
 
-}  // namespace tam::tools
+}  // namespace tam

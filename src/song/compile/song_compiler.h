@@ -1,14 +1,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "common/result.h"
 #include "song/tam_format.h"
 #include "sound/midi_sequence.h"
 
-namespace tam::tools {
+namespace tam {
 
 // Notes at least this long become hold notes unless told otherwise: a dotted quarter.
 inline constexpr uint32_t kDefaultHoldTicks = 1152;
@@ -36,7 +36,7 @@ struct PartSummary {
 struct CompiledSong {
   std::vector<TamTrackBlock> tracks;  // kTrackSlots blocks: the parts, empty ones, the mix part
   std::vector<PartSummary> parts;     // the choosable parts, then the mix part (slot 16)
-  std::vector<std::string> warnings;  // notes that could not get a lane of their own
+  std::vector<std::string> warnings;  // parts left out, notes that could not get a lane of their own
 };
 
 // Turns a MIDI sequence into the track blocks of a song.
@@ -55,8 +55,10 @@ struct CompiledSong {
 //     code; all are player notes, and the same notes are marked as player notes in their own
 //     parts. Drum notes outside the drum lane table stay out of the mix: the game plays them
 //     itself. Its program code is that of the first chosen part.
-// Fails on a sequence without notes, more than 16 parts, a --mix channel without notes, an
-// empty mix part, or a part of more than 65535 notes.
-Result<CompiledSong> CompileSong(const MidiSequence& sequence, const CompileOptions& options);
+// Of more than 16 parts, the 16 with the most notes are kept and a warning says so.
+// Fails (nullopt, `error` says why) on a sequence without notes, a --mix channel without notes,
+// an empty mix part, or a part of more than 65535 notes.
+std::optional<CompiledSong> CompileSong(const MidiSequence& sequence, const CompileOptions& options,
+                                        std::string* error = nullptr);
 
-}  // namespace tam::tools
+}  // namespace tam

@@ -1,16 +1,16 @@
-#include "tamc/song_compiler.h"
+#include "song/compile/song_compiler.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "song/tam_music.h"
-#include "tamc/lane_layout.h"
-#include "tamc/midi_parts.h"
+#include "song/compile/lane_layout.h"
+#include "song/compile/midi_parts.h"
 
-namespace tam::tools {
+namespace tam {
 namespace {
-
-using CompileResult = Result<CompiledSong>;
 
 // The lane a note asks for before any collision is solved; `playable` is false for drum notes
 // that the player never plays.
@@ -38,12 +38,13 @@ size_t DefaultMixPart(const std::vector<MidiPart>& parts) {
   return best;
 }
 
-// Which parts make the mix part.
-Result<std::vector<bool>> ChooseMixParts(const std::vector<MidiPart>& parts, const CompileOptions& options) {
+// Which parts make the mix part; nullopt (with the reason) when a chosen channel has no notes.
+std::optional<std::vector<bool>> ChooseMixParts(const std::vector<MidiPart>& parts, const CompileOptions& options,
+                                                std::string* error) {
   std::vector<bool> chosen(parts.size(), false);
   if (options.mix_channels.empty()) {
     chosen[DefaultMixPart(parts)] = true;
-    return Result<std::vector<bool>>::Ok(std::move(chosen));
+    return chosen;
   }
   for (uint8_t channel : options.mix_channels) {
     bool any = false;
@@ -51,11 +52,11 @@ Result<std::vector<bool>> ChooseMixParts(const std::vector<MidiPart>& parts, con
       if (parts[i].channel == channel) chosen[i] = any = true;
     }
     if (!any) {
-      return Result<std::vector<bool>>::Fail("--mix: MIDI channel " + std::to_string(channel + 1) +
-                                             " has no notes");
+      *error = "--mix: MIDI channel " + std::to_string(channel + 1) + " has no notes";
+      return std::nullopt;
     }
   }
-  return Result<std::vector<bool>>::Ok(std::move(chosen));
+  return chosen;
 }
 
 std::string LaneWarning(const std::string& what, int stuck) {
@@ -82,20 +83,34 @@ PartSummary Summarise(int slot, const MidiPart* part, const TamTrackBlock& block
 
 }  // namespace
 
-CompileResult CompileSong(const MidiSequence& sequence, const CompileOptions& options) {
-  auto parts = CollectParts(sequence);
-  if (!parts) return CompileResult::Fail(parts.Error());
-  if (parts->empty()) return CompileResult::Fail("the MIDI file has no notes");
-  auto in_mix = ChooseMixParts(*parts, options);
-  if (!in_mix) return CompileResult::Fail(in_mix.Error());
+std::optional<CompiledSong> CompileSong(const MidiSequence& sequence, const CompileOptions& options,
+                                        std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  auto fail = [error](std::string reason) {
+    *error = std::move(reason);
+    return std::nullopt;
+  };
+  DroppedParts dropped;
+  const std::vector<MidiPart> all_parts = CollectParts(sequence, &dropped);
+  const std::vector<MidiPart>* parts = &all_parts;
+  if (parts->empty()) return fail("the MIDI file has no notes");
+  auto in_mix = ChooseMixParts(*parts, options, error);
+  if (!in_mix) return std::nullopt;
 
   CompiledSong song;
+  if (dropped.parts > 0) {
+    song.warnings.push_back(std::to_string(kMaxSongParts + dropped.parts) + " parts (track and channel pairs with notes); the " +
+                            std::to_string(kMaxSongParts) + " with the most notes are kept, " +
+                            std::to_string(dropped.parts) + (dropped.parts == 1 ? " part" : " parts") + " of " +
+                            std::to_string(dropped.notes) + (dropped.notes == 1 ? " note" : " notes") + " left out");
+  }
   song.tracks.resize(kTrackSlots);
   std::vector<SongEvent> mix;
   for (size_t slot = 0; slot < parts->size(); ++slot) {
     const MidiPart& part = (*parts)[slot];
     if (part.notes.size() > kMaxPartNotes) {
-      return CompileResult::Fail("part " + std::to_string(slot) + " (track " + std::to_string(part.track) +
+      return fail("part " + std::to_string(slot) + " (track " + std::to_string(part.track) +
                                  ", channel " + std::to_string(part.channel + 1) + ") has " +
                                  std::to_string(part.notes.size()) + " notes; a part holds at most " +
                                  std::to_string(kMaxPartNotes));
@@ -136,11 +151,11 @@ CompileResult CompileSong(const MidiSequence& sequence, const CompileOptions& op
   // Parts were visited in slot order, so a stable sort leaves equal notes in slot order.
   std::stable_sort(mix.begin(), mix.end(), StartsEarlier);
   if (mix.empty()) {
-    return CompileResult::Fail("the mix part has no notes to play (drum notes outside the drum lane table "
+    return fail("the mix part has no notes to play (drum notes outside the drum lane table "
                                "are played by the game, not the player)");
   }
   if (mix.size() > kMaxPartNotes) {
-    return CompileResult::Fail("the mix part has " + std::to_string(mix.size()) +
+    return fail("the mix part has " + std::to_string(mix.size()) +
                                " notes; a part holds at most " + std::to_string(kMaxPartNotes) +
                                ": choose fewer channels with --mix");
   }
@@ -154,7 +169,7 @@ CompileResult CompileSong(const MidiSequence& sequence, const CompileOptions& op
     song.parts.push_back(Summarise(static_cast<int>(slot), &(*parts)[slot], song.tracks[slot]));
   }
   song.parts.push_back(Summarise(kMixSlot, nullptr, song.tracks[kMixSlot]));
-  return CompileResult::Ok(std::move(song));
+  return song;
 }
 
-}  // namespace tam::tools
+}  // namespace tam

@@ -1,9 +1,9 @@
-#include "tamc/song_length.h"
+#include "song/compile/song_length.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace tam::tools {
+namespace tam {
 
 uint32_t SongLengthMs(const MidiSequence& sequence) {
   // Sum ticks x microseconds per quarter exactly and divide once, so no rounding piles up.
@@ -24,4 +24,4 @@ uint32_t SongLengthMs(const MidiSequence& sequence) {
   return static_cast<uint32_t>(std::min<uint64_t>(ms, std::numeric_limits<uint32_t>::max()));
 }
 
-}  // namespace tam::tools
+}  // namespace tam

@@ -1,9 +1,9 @@
-#include "tamc/lane_layout.h"
+#include "song/compile/lane_layout.h"
 
 #include <algorithm>
 #include <array>
 
-namespace tam::tools {
+namespace tam {
 
 int16_t PitchLane(uint8_t note) {
   // C C# D D# E F F# G G# A A# B
@@ -54,4 +54,4 @@ int LayOutLanes(std::span<SongEvent> events, uint32_t short_window) {
   return stuck;
 }
 
-}  // namespace tam::tools
+}  // namespace tam

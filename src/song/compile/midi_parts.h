@@ -1,11 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "common/result.h"
 #include "sound/midi_sequence.h"
 
-namespace tam::tools {
+namespace tam {
 
 // A song holds at most 16 parts besides its mix part.
 inline constexpr int kMaxSongParts = 16;
@@ -31,13 +31,22 @@ struct MidiPart {
   bool IsDrums() const { return channel == kDrumChannel; }
 };
 
+// What CollectParts left out of a file with more than kMaxSongParts parts.
+struct DroppedParts {
+  size_t parts = 0;
+  size_t notes = 0;
+};
+
 // Splits a sequence into parts: one per (track, channel) pair that has notes, in track order
-// and then channel order, at most kMaxSongParts (more fails with a message that counts them).
+// and then channel order. Of more than kMaxSongParts pairs, the kMaxSongParts with the most
+// notes are kept (among equals, the one whose first note comes first); `dropped`, when given,
+// counts the others and their notes. A format-0 file (every channel on one track) gives one
+// part per channel.
 //   Pairing: a note-on of velocity 0 is a note-off; overlapping notes of one key in one part
 //   pair first-in first-out; a note never switched off lasts to the end of the song
 //   (`sequence.end_tick`); an off without an open note is ignored.
 //   Program code: the last program change on the part's channel (from any track) at or before
 //   the tick of the part's first note, 0 when there is none; bit 31 set on channel 10.
-Result<std::vector<MidiPart>> CollectParts(const MidiSequence& sequence);
+std::vector<MidiPart> CollectParts(const MidiSequence& sequence, DroppedParts* dropped = nullptr);
 
-}  // namespace tam::tools
+}  // namespace tam
