@@ -47,7 +47,8 @@ endforeach()
 # The select screen, the loading screen and the result screen.
 list(APPEND tambala_art_pictures bgselect.bmp select_cursor.bmp MODECD00.bmp MODECD01.bmp
   BMX_ICONBG.bmp RANKING_ICON.bmp select_instmode.bmp select_synthmode.bmp bgpre.bmp
-  bgpost.bmp Post_cursor.bmp post_score_bar.bmp post_send_button.bmp post_record_button.bmp)
+  bgpost.bmp Post_cursor.bmp post_score_bar.bmp post_send_button.bmp post_record_button.bmp
+  post_send_back.bmp post_send_back1.bmp post_send_check.bmp post_send_ok.bmp post_send_cancel.bmp)
 foreach(n RANGE 0 3)
   list(APPEND tambala_art_pictures sel_btn_${n}.bmp post_btn${n}.bmp)
 endforeach()

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "device/port_keyboard.h"
+#include "options/option_stage.h"
 #include "play/judgement.h"
 #include "platform/trace.h"
 #include "results/ordinal.h"
@@ -44,6 +45,15 @@ bool PostStage::Create() {
 
 void PostStage::Enter() {
   TamStage::Enter();
+  if (!send_dialog_) {
+    // The dialog sounds are the options screen's, shared by every dialog; it is made after
+    // this screen, so the dialog is made here.
+    auto* options = dynamic_cast<OptionStage*>(app_.stages[STAGE_OPTION].get());
+    send_dialog_ = std::make_unique<VDLgSend>(app_, options ? options->SharedDialogSounds() : silent_sounds_);
+    send_dialog_->Create();
+  }
+  active_dialog_ = nullptr;
+  closing_ = false;
   CTamMusic& music = *app_.music;
   ranking_allowed_ = music.song_kind == SongKind::kTam && music.song_entry && music.song_entry->ranking_flag != 0;
   music.LoadScores();
@@ -74,6 +84,7 @@ void PostStage::Enter() {
   save_failed_ = false;
   last_tick_ = app_.timer.Read();
   score_ = music.human_track->score.Get();
+  send_dialog_->SetScore(music.human_track->score);
   remaining_ = score_;
   {
     const SongTrack& t = *music.human_track;
@@ -93,6 +104,9 @@ void PostStage::Enter() {
 }
 
 void PostStage::Leave() {
+  if (send_dialog_) send_dialog_->ReleaseSprites();
+  active_dialog_ = nullptr;
+  closing_ = false;
   for (CWaveSound* s : {&fast_, &slow_, &end_, &first_, &ranker_, &unranker_}) s->Unload();
   TamStage::Leave();
 }
@@ -293,8 +307,25 @@ void PostStage::Draw() {
     CountUpStep();
     last_tick_ = now;
   }
+  FollowDialog();
   g.DrawSprite(cursor_sprite_, app_.mouse_x, app_.mouse_y);
   app_.display->Flip(platform::RetraceWait::kYes);
+}
+
+void PostStage::FollowDialog() {
+  if (!active_dialog_) return;
+  active_dialog_->Draw();
+  const uint32_t now = app_.timer.Read();
+  if (!closing_ && active_dialog_ == send_dialog_.get() && send_dialog_->Done()) {
+    send_dialog_->ClearDone();
+    closing_ = true;
+    closing_since_ = now;
+  }
+  if (closing_ && now - closing_since_ >= kSendCloseDelay) {
+    closing_ = false;
+    active_dialog_ = nullptr;
+    end_.Play();
+  }
 }
 
 void PostStage::SpeedUp() {
@@ -307,8 +338,10 @@ StageId PostStage::Activate(int button) {
   switch (button) {
     case 0:
     case 1:
-      // The record and send dialog comes with the ranking; the buttons open nothing yet.
-      if (ranking_allowed_) mouse_decide_.Play();
+      if (!ranking_allowed_) return STAGE_STAY;
+      mouse_decide_.Play();
+      active_dialog_ = send_dialog_.get();
+      send_dialog_->Prepare(button == 0 ? VDLgSend::kRecordMode : VDLgSend::kSendMode);
       return STAGE_STAY;
     case 2:
       mouse_decide_.Play();
@@ -325,6 +358,10 @@ StageId PostStage::Activate(int button) {
 StageId PostStage::OnKeyDown(uint32_t message) {
   if (remaining_ != 0) {
     if (tick_interval_ != kFastTick) SpeedUp();
+    return STAGE_STAY;
+  }
+  if (active_dialog_) {
+    if (!closing_ && active_dialog_->OnKeyDown(message)) active_dialog_ = nullptr;
     return STAGE_STAY;
   }
   switch (message) {
@@ -359,15 +396,23 @@ StageId PostStage::OnKeyDown(uint32_t message) {
   return STAGE_STAY;
 }
 
-StageId PostStage::OnMouseDown(const platform::InputEvent&) {
+StageId PostStage::OnMouseDown(const platform::InputEvent& event) {
   if (remaining_ != 0) {
     if (tick_interval_ != kFastTick) SpeedUp();
     return STAGE_STAY;
   }
-  return Activate(cursor_);
+  if (!active_dialog_) return Activate(cursor_);
+  // A click outside the open dialog is ignored.
+  if (!closing_ && active_dialog_->Contains(event.x, event.y) && active_dialog_->OnMouseDown(event))
+    active_dialog_ = nullptr;
+  return STAGE_STAY;
 }
 
 void PostStage::OnMouseMove(const platform::InputEvent& event) {
+  if (active_dialog_) {
+    if (active_dialog_->Contains(event.x, event.y)) active_dialog_->OnMouseMove(event);
+    return;
+  }
   int hit = -1;
   for (int i = 0; i < 4; ++i)
     if (kButtons[static_cast<size_t>(i)].rect.Contains(event.x, event.y)) {

@@ -1,9 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "gfx/graphic_manager.h"
+#include "options/vdlg.h"
 #include "platform/surface.h"
+#include "results/vdlg_send.h"
 #include "shell/tam_stage.h"
 
 namespace tam {
@@ -17,6 +20,8 @@ class PostStage : public TamStage {
   static constexpr uint32_t kSlowTick = 33333;
   static constexpr uint32_t kFastTick = 8333;
   static constexpr int kNotPlaced = 50;
+  // How long "Send Process Complete" stays up before the dialog closes, in microseconds.
+  static constexpr uint32_t kSendCloseDelay = 600000;
   // The line under the messages when the score table could not be written.
   static constexpr const char* kNotSavedMessage = "Your Score Could Not Be Saved (Disk Full or Not Writable)";
   struct Button {
@@ -47,6 +52,9 @@ class PostStage : public TamStage {
   bool SaveFailed() const { return save_failed_; }
   uint32_t TickInterval() const { return tick_interval_; }
   bool RankingAllowed() const { return ranking_allowed_; }
+  // The record and send dialog (made on the first Enter), and the dialog open now (or none).
+  VDLgSend* SendDialog() { return send_dialog_.get(); }
+  VDLg* ActiveDialog() const { return active_dialog_; }
   // One count-up step (what Draw does when its interval has passed).
   void CountUpStep();
   // The list's scroll offset for a place.
@@ -71,6 +79,14 @@ class PostStage : public TamStage {
   void DrawRow(int y, int place, const std::string& name, int32_t score, int percent, uint8_t colour);
   bool Available(int button) const { return button >= 2 || (button >= 0 && ranking_allowed_); }
 
+  // Follows the open dialog after it drew: a completed send closes it 600 ms later.
+  void FollowDialog();
+
+  std::unique_ptr<VDLgSend> send_dialog_;
+  DialogSounds silent_sounds_;  // only when the options screen (the sounds' owner) is absent
+  VDLg* active_dialog_ = nullptr;
+  bool closing_ = false;
+  uint32_t closing_since_ = 0;
   int16_t rank_pos_ = kNotPlaced;
   bool finished_ = false;
   bool save_failed_ = false;

@@ -31,6 +31,9 @@ struct Settings {
   std::string tam_id;             // "TAMID": ranking user ID
   std::string tam_pass;           // "TAMPASS": ranking password, plain only in memory
   int save_pass = 1;              // "SAVEPASS": keep the password between runs, 0 or 1
+  // "RANKHOST": the ranking server's base URL (http:// or https://, e.g.
+  // "https://rank.example.org"); scores are sent to <RANKHOST>/rank/ranking.asp. Empty: none.
+  std::string rank_host;
   // The synthesizer: "SOUNDFONT" a General MIDI soundfont tried before the system's, "REVERB"
   // and "CHORUS" its effects (0 or 1; off by default because the synthesizer's effects allocate
   // memory on the audio thread).

@@ -86,6 +86,7 @@ bool SettingsStore::Load(Settings& settings, const SettingsLoadHooks& hooks) {
   settings.tam_pass = ReadPassword();
   if (auto save_pass = ReadInRange(key_, "SAVEPASS", 0, 1)) settings.save_pass = *save_pass;
   if (auto latency = ReadInRange(key_, "LATENCY", kMinLatencyMs, kMaxLatencyMs)) settings.latency_ms = *latency;
+  if (key_.ReadString("RANKHOST", text)) settings.rank_host = text;
   if (key_.ReadString("MAKERURL", text)) settings.maker_url = FitToField(text, text.size());
   ReadSynthesizerValues(key_, settings);
   if (key_.ReadString("MIDIINPUT", text)) settings.midi_input = text;
@@ -137,6 +138,7 @@ bool SettingsStore::Save(const Settings& settings, const SettingsSaveInputs& inp
   key_.WriteDword("SAVEPASS", SignExtended(settings.save_pass));
   if (inputs.port) key_.WriteDword("PORTGUID", SignExtended(*inputs.port));
   key_.WriteString("MAKERURL", settings.maker_url);
+  key_.WriteString("RANKHOST", settings.rank_host);
   key_.WriteString("SOUNDFONT", settings.soundfont);
   key_.WriteDword("REVERB", static_cast<uint32_t>(settings.reverb));
   key_.WriteDword("CHORUS", static_cast<uint32_t>(settings.chorus));

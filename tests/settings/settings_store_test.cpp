@@ -80,6 +80,7 @@ Settings NonDefaultSettings() {
   s.maker_url = "maker.example/home";
   s.midi_input = "USB Keys: USB Keys MIDI 1";
   s.latency_ms = -35;
+  s.rank_host = "https://rank.example.org:8443";
   return s;
 }
 
@@ -114,7 +115,7 @@ TEST_F(SettingsStoreTest, FirstStartWithoutAFileKeepsDefaultsAndWritesTheTableAt
   for (const auto& value : Stored()) names.push_back(value.name);
   EXPECT_EQ(names, (std::vector<std::string>{"USERID", "DO", "RE", "MI", "FA", "SO", "RA", "SI", "SPEED",
                                              "VOLUME", "MASCOT", "TAMID", "TAMPASS", "SAVEPASS", "PORTGUID",
-                                             "MAKERURL", "SOUNDFONT", "REVERB", "CHORUS", "MIDIINPUT", "LATENCY"}))
+                                             "MAKERURL", "RANKHOST", "SOUNDFONT", "REVERB", "CHORUS", "MIDIINPUT", "LATENCY"}))
       << "every value in the save order, without BITBLT and without LASTMUSIC when no song was chosen";
   EXPECT_EQ(ModeOf(store.FilePath()), 0600u);
   EXPECT_EQ(ModeOf(store.KeyFilePath()), 0600u);
@@ -152,6 +153,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsThroughTheFile) {
   EXPECT_EQ(loaded.save_pass, 1);
   EXPECT_EQ(loaded.maker_url, saved.maker_url);
   EXPECT_EQ(loaded.latency_ms, -35);
+  EXPECT_EQ(loaded.rank_host, saved.rank_host);
   EXPECT_EQ(calls, (std::vector<std::string>{"volume 37", "port -2"}));
 }
 

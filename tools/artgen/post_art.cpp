@@ -1,5 +1,5 @@
 // The result screen (background, pointer, score bar frame, record and send buttons, button
-// highlights) and the loading screen's background.
+// highlights, the record and send dialog) and the loading screen's background.
 #include <string>
 
 #include "art/text.h"
@@ -151,6 +151,79 @@ void PaintPreScene(cairo_t* cr, const art::FontFaces& fonts) {
   scene::Fill(cr, Hex(0x0a0604), 0.85);
 }
 
+// The record and send dialog over the result screen: a lacquered board with a brass rim at
+// (150, 169)-(489, 311), its two fields, the save-password box and the OK and Cancel buttons.
+constexpr int kDlgLeft = 150, kDlgTop = 169, kDlgRight = 489, kDlgBottom = 311;
+constexpr Button kDlgOk{335, 287, 367, 305, "OK"};
+constexpr Button kDlgCancel{397, 287, 476, 305, "CANCEL"};
+constexpr int kCheckLeft = 286, kCheckTop = 264, kCheckSize = 6;
+
+void PaintSendDialog(cairo_t* cr, const art::FontFaces& fonts, const std::string& title) {
+  const Rect r{double(kDlgLeft), double(kDlgTop), double(kDlgRight - kDlgLeft), double(kDlgBottom - kDlgTop)};
+  cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+  scene::Fill(cr, Hex(0x0a0604));
+  art::PanelStyle style;
+  style.top = Hex(0x34200f);
+  style.bottom = Hex(0x160c06);
+  style.border = scene::kBrass;
+  style.radius = 6;
+  style.shadow_offset = 0;
+  art::DrawPanel(cr, r.Inset(0.5), style);
+  art::RoundedRectPath(cr, r.Inset(3.5), 4);
+  scene::Stroke(cr, scene::kBrassDark, 1);
+  art::DrawLabel(cr, {fonts.Bold(), 13}, title, r.CentreX(), r.y + 26, Align::kCentre,
+                 {.fill = Hex(0xffd890), .shadow_dy = 1, .shadow_alpha = 0.5, .tracking = 3});
+  const art::Font label{fonts.Bold(), 9};
+  const art::LabelStyle label_style{.fill = Hex(0xd8b888), .tracking = 1};
+  art::DrawLabel(cr, label, "RANKING ID", 278, 229, Align::kRight, label_style);
+  art::DrawLabel(cr, label, "PASSWORD", 278, 249, Align::kRight, label_style);
+  screen::PaintRecess(cr, {285, 216, 189, 17}, Hex(0x0c0806));
+  screen::PaintRecess(cr, {285, 238, 189, 14}, Hex(0x0c0806));
+  screen::PaintRecess(cr, {kCheckLeft - 2.0, kCheckTop - 2.0, kCheckSize + 4.0, kCheckSize + 4.0}, Hex(0x0c0806));
+  art::DrawLabel(cr, {fonts.Regular(), 9}, "Save Password", 298, 271, Align::kLeft, {.fill = Hex(0xd8b888)});
+  for (const Button* b : {&kDlgOk, &kDlgCancel})
+    screen::PaintButton(cr, fonts, ButtonRect(*b), b->label, Lit::kOff, 11);
+}
+
+// The tick of the save-password box: a lit amber lamp filling the box.
+void PaintCheck(cairo_t* cr) {
+  art::RoundedRectPath(cr, {kCheckLeft + 0.5, kCheckTop + 0.5, kCheckSize - 1.0, kCheckSize - 1.0}, 1.5);
+  auto lamp = art::LinearGradient(0, kCheckTop, 0, kCheckTop + kCheckSize,
+                                  {{0, Hex(0xfff0b0)}, {0.5, Hex(0xffc040)}, {1, Hex(0xc07010)}});
+  lamp.Use(cr);
+  cairo_fill(cr);
+}
+
+bool AddSendDialog(ArtSet& set, const art::RgbaImage& shown) {
+  const art::IndexSet allowed = set.ArtIndexes();
+  const art::FontFaces& fonts = set.Fonts();
+  const int w = kDlgRight - kDlgLeft, h = kDlgBottom - kDlgTop;
+  const art::RgbaImage send =
+      screen::With(shown, [&](cairo_t* cr) { PaintSendDialog(cr, fonts, "SEND TO RANKING SERVER"); });
+  const art::RgbaImage record =
+      screen::With(shown, [&](cairo_t* cr) { PaintSendDialog(cr, fonts, "RECORD TO RANKING FILE"); });
+  const auto at = screen::At(allowed, kDlgLeft, kDlgTop);
+  if (!screen::AddCut(set, "post_send_back.bmp", send, kDlgLeft, kDlgTop, w, h, at)) return false;
+  if (!screen::AddCut(set, "post_send_back1.bmp", record, kDlgLeft, kDlgTop, w, h, at)) return false;
+  const art::RgbaImage ticked = screen::With(send, PaintCheck);
+  if (!screen::AddCut(set, "post_send_check.bmp", ticked, kCheckLeft, kCheckTop, kCheckSize, kCheckSize,
+                      screen::At(allowed, kCheckLeft, kCheckTop)))
+    return false;
+  const struct {
+    const Button* button;
+    const char* name;
+  } lit[] = {{&kDlgOk, "post_send_ok.bmp"}, {&kDlgCancel, "post_send_cancel.bmp"}};
+  for (const auto& l : lit) {
+    const Button& b = *l.button;
+    const art::RgbaImage img = screen::With(
+        send, [&](cairo_t* cr) { screen::PaintButton(cr, fonts, ButtonRect(b), b.label, Lit::kOn, 11); });
+    if (!screen::AddCut(set, l.name, img, b.left, b.top, b.right - b.left, b.bottom - b.top,
+                        screen::At(allowed, b.left, b.top)))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MakePostArt(ArtSet& set) {
@@ -197,6 +270,7 @@ bool MakePostArt(ArtSet& set) {
                         b.right - b.left, b.bottom - b.top, screen::At(allowed, b.left, b.top)))
       return false;
   }
+  if (!AddSendDialog(set, shown)) return false;
   art::Canvas pointer(16, 24);
   PaintPointer(pointer.Cr());  // the main menu's arrow
   art::QuantizeOptions keyed;

@@ -1,0 +1,236 @@
+#include "results/vdlg_send.h"
+
+#include <algorithm>
+
+#include "platform/trace.h"
+#include "results/chart_sums.h"
+#include "shell/app.h"
+#include "song/song_entry.h"
+#include "song/tam_music.h"
+
+namespace tam {
+namespace {
+
+bool IsLetterOrDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+bool VDLgSend::Create() {
+  colour_index_ = kColour;
+  status_index_ = 0;
+  return true;
+}
+
+void VDLgSend::Prepare(int mode) {
+  focus_ = 0;
+  edit_field_ = kNoField;
+  save_password_ = app_.settings.save_pass;
+  failure_.clear();
+  status_index_ = 0;
+  done_ = false;
+  sending_ = false;
+  mode_ = mode == kSendMode ? kSendMode : kRecordMode;
+  if (!loaded_) {
+    GraphicManager& g = *app_.graphics;
+    back_record_ = g.AddOpaque(app_.LoadPackBitmap("post_send_back1.bmp"));
+    back_send_ = g.AddOpaque(app_.LoadPackBitmap("post_send_back.bmp"));
+    check_ = g.AddOpaque(app_.LoadPackBitmap("post_send_check.bmp"));
+    ok_ = g.AddOpaque(app_.LoadPackBitmap("post_send_ok.bmp"));
+    cancel_ = g.AddOpaque(app_.LoadPackBitmap("post_send_cancel.bmp"));
+    loaded_ = true;
+  }
+}
+
+std::string VDLgSend::RecordPath() const { return app_.user_data_dir + RankingStore::kFileName; }
+
+std::string VDLgSend::StatusLine() const {
+  if (!failure_.empty()) return failure_;
+  if (mode_ == kRecordMode) return kRecordStatus;
+  return kStatusTexts[static_cast<size_t>(std::clamp<int>(status_index_, 0, 4))];
+}
+
+RankQueryFields VDLgSend::QueryFields() const {
+  const CTamMusic& music = *app_.music;
+  RankQueryFields f;
+  f.id = app_.settings.tam_id;
+  f.score = score_copy_.Get();
+  f.song_size = SongSize(music.TotalNoteCount(), music.length);
+  if (music.human_track) {
+    f.chart_sums = ChartSums(*music.human_track);
+    const int32_t max = music.human_track->max_score;
+    if (max > 0) f.percent = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{f.score} * 100 / max, 0, 65535));
+  }
+  if (music.song_entry) {
+    f.song_codes = {static_cast<uint16_t>(music.song_entry->ranking_code1),
+                    static_cast<uint16_t>(music.song_entry->ranking_code2),
+                    static_cast<uint16_t>(music.song_entry->ranking_code3)};
+  }
+  return f;
+}
+
+void VDLgSend::Poll() {
+  if (!sending_) return;
+  switch (sender_.Current()) {
+    case RankSender::Phase::kPosting: status_index_ = 3; break;
+    case RankSender::Phase::kSucceeded:
+      status_index_ = 4;
+      sending_ = false;
+      done_ = true;
+      break;
+    case RankSender::Phase::kFailed:
+      status_index_ = 0;
+      sending_ = false;
+      failure_ = sender_.FailureText();
+      break;
+    default: break;
+  }
+}
+
+void VDLgSend::Draw() {
+  Poll();
+  GraphicManager& g = *app_.graphics;
+  platform::Surface& dc = app_.Dc();
+  g.DrawSprite(mode_ == kRecordMode ? back_record_ : back_send_, rect_.left, rect_.top);
+  if (save_password_) g.DrawSprite(check_, 286, 264);
+  if (focus_ == 0) g.DrawSprite(ok_, kOk.left, kOk.top);
+  if (focus_ == 1) g.DrawSprite(cancel_, kCancel.left, kCancel.top);
+  app_.UseKitFont(KitFontId::kEngOnly8);
+  dc.SetTextJustify(platform::HorizontalJustify::kLeft, platform::VerticalJustify::kTop);
+  const std::string& id = app_.settings.tam_id;
+  const std::string stars(app_.settings.tam_pass.size(), '*');
+  dc.SetColor(edit_field_ == kIdEdit ? kColour : kIdleFieldColour);
+  dc.DrawText(288, 222, edit_field_ == kIdEdit ? id + "_" : id);
+  // The password is never shown, not even while it is typed.
+  dc.SetColor(edit_field_ == kPasswordEdit ? kColour : kIdleFieldColour);
+  dc.DrawText(288, 242, edit_field_ == kPasswordEdit ? stars + "_" : stars);
+  dc.SetColor(kStatusColour);
+  dc.SetTextJustify(platform::HorizontalJustify::kRight, platform::VerticalJustify::kTop);
+  dc.DrawText(317, 290, StatusLine());
+}
+
+bool VDLgSend::CloseKeepingCheckBox() {
+  app_.settings.save_pass = save_password_;
+  return true;
+}
+
+bool VDLgSend::OnKeyDown(uint32_t message) {
+  std::string* field = edit_field_ == kIdEdit ? &app_.settings.tam_id
+                       : edit_field_ == kPasswordEdit ? &app_.settings.tam_pass
+                                                      : nullptr;
+  switch (message) {
+    case kTab:
+      if (edit_field_ == kIdEdit) {
+        app_.settings.tam_pass.clear();
+        edit_field_ = kPasswordEdit;
+      } else if (edit_field_ == kPasswordEdit) {
+        edit_field_ = kIdEdit;
+      }
+      return false;
+    case kBackspace:
+      if (field && !field->empty()) field->pop_back();
+      return false;
+    case dialog_key::kEscape:
+      sounds_.click.Play();
+      if (edit_field_ != kNoField) {
+        edit_field_ = kNoField;
+        return false;
+      }
+      return CloseKeepingCheckBox();
+    case dialog_key::kEnter:
+      sounds_.click.Play();
+      if (edit_field_ != kNoField) {
+        edit_field_ = kNoField;
+        return false;
+      }
+      if (focus_ == 0) return OkAction();
+      if (focus_ == 1) return CloseKeepingCheckBox();  // Enter on Cancel does what a click does
+      return false;
+    case dialog_key::kLeft:
+    case dialog_key::kRight:
+      if (edit_field_ == kNoField) {
+        if (focus_ == 0) focus_ = 1;
+        else if (focus_ == 1) focus_ = 0;
+        else focus_ = message == dialog_key::kLeft ? 1 : 0;
+      }
+      return false;
+    default: break;
+  }
+  const int c = static_cast<int>(message & 0xFF);
+  if (field && IsLetterOrDigit(c) && field->size() < kFieldMax) field->push_back(static_cast<char>(c));
+  return false;
+}
+
+bool VDLgSend::OnMouseDown(const platform::InputEvent& event) {
+  edit_field_ = kNoField;
+  const int x = event.x, y = event.y;
+  if (kOk.Contains(x, y)) {
+    sounds_.click.Play();
+    return focus_ == 0 ? OkAction() : false;
+  }
+  if (kCancel.Contains(x, y)) {
+    sounds_.click.Play();
+    return CloseKeepingCheckBox();
+  }
+  if (kCheckBox.Contains(x, y)) {
+    save_password_ = save_password_ ? 0 : 1;
+  } else if (kIdField.Contains(x, y)) {
+    edit_field_ = kIdEdit;
+  } else if (kPasswordField.Contains(x, y)) {
+    app_.settings.tam_pass.clear();
+    edit_field_ = kPasswordEdit;
+  }
+  return false;
+}
+
+void VDLgSend::OnMouseMove(const platform::InputEvent& event) {
+  const platform::Rect buttons[] = {kOk, kCancel};
+  Hover(focus_, HitTest(buttons, 2, event.x, event.y));
+}
+
+bool VDLgSend::OkAction() {
+  app_.settings.save_pass = save_password_;
+  if (mode_ == kRecordMode) return Record();
+  Send();
+  return false;
+}
+
+bool VDLgSend::Record() {
+  failure_.clear();
+  const RankQueryFields fields = QueryFields();
+  if (!IsValidRankId(fields.id)) {
+    failure_ = "Invalid ID";
+    return false;
+  }
+  const std::optional<std::string> query = RankingStore::BuildQuery(fields, app_.settings.tam_pass);
+  if (!query) {
+    failure_ = "Cannot Sign the Record";
+    return false;
+  }
+  const std::string path = RecordPath();
+  store_.Open(path);
+  store_.AddRecord(fields.song_size, fields.score, fields.song_codes[0], fields.song_codes[1], fields.song_codes[2],
+                   *query);
+  const bool saved = store_.Save(path);
+  store_.Close();
+  if (!saved) {
+    platform::Trace("Ranking record: the score could not be written\n");
+    failure_ = "Cannot Write Ranking.dat";
+    return false;
+  }
+  return true;
+}
+
+void VDLgSend::Send() {
+  if (sender_.Busy()) return;
+  failure_.clear();
+  status_index_ = 0;
+  const RankQueryFields fields = QueryFields();
+  if (!IsValidRankId(fields.id)) {
+    failure_ = "Invalid ID";
+    return;
+  }
+  sending_ = sender_.Start(app_.settings.rank_host, fields, app_.settings.tam_pass);
+  Poll();
+}
+
+}  // namespace tam

@@ -1,0 +1,92 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "options/vdlg.h"
+#include "play/protected_int.h"
+#include "results/rank_query.h"
+#include "results/rank_sender.h"
+#include "results/ranking_store.h"
+
+namespace tam {
+
+// The record and send dialog of the result screen. The player types the ranking ID and the
+// password (letters and digits, at most 32 each; the password always shown as stars) and
+// ticks whether the password is kept between runs; OK then records the score in the local
+// ranking record (record mode) or sends it to the ranking server of the RANKHOST setting (send
+// mode, off the frame loop, the dialog showing how far it got). A completed send raises the
+// done flag; the result screen then closes the dialog.
+class VDLgSend : public VDLg {
+ public:
+  static constexpr platform::Rect kRect{150, 169, 489, 311};
+  static constexpr platform::Rect kIdField{285, 216, 474, 233};
+  static constexpr platform::Rect kPasswordField{285, 238, 474, 252};
+  static constexpr platform::Rect kCheckBox{282, 260, 404, 272};
+  static constexpr platform::Rect kOk{335, 287, 367, 305};
+  static constexpr platform::Rect kCancel{397, 287, 476, 305};
+  static constexpr uint8_t kColour = 16;
+  static constexpr uint8_t kIdleFieldColour = 204;
+  static constexpr uint8_t kStatusColour = 201;
+  static constexpr size_t kFieldMax = 32;
+  static constexpr uint32_t kTab = 0x0F09;
+  static constexpr uint32_t kBackspace = 0x0E08;
+  enum Mode { kRecordMode = 0, kSendMode = 1 };
+  enum EditField { kNoField = 0, kIdEdit = 1, kPasswordEdit = 2 };
+  static constexpr std::array<const char*, 5> kStatusTexts = {
+      "Initializing Internet..", "Finding Server..", "Connecting Server..", "Posting Score..",
+      "Send Process Complete"};
+  static constexpr const char* kRecordStatus = "Write to File - Ranking.dat";
+
+  VDLgSend(App& app, DialogSounds& sounds) : VDLg(app, sounds, kRect) { colour_index_ = kColour; }
+  bool Create() override;
+  void Prepare() override { Prepare(mode_); }
+  // Opens the dialog in `mode` (kRecordMode or kSendMode).
+  void Prepare(int mode);
+  void Draw() override;
+  bool OnKeyDown(uint32_t message) override;
+  bool OnMouseDown(const platform::InputEvent& event) override;
+  void OnMouseMove(const platform::InputEvent& event) override;
+
+  // The played score, copied by the result screen when it opens.
+  void SetScore(const ProtectedInt& score) { score_copy_ = score; }
+  // Clears the done flag (the result screen has seen it).
+  void ClearDone() { done_ = false; }
+  // Follows a send in flight (called by Draw every frame).
+  void Poll();
+
+  int Mode() const { return mode_; }
+  int Editing() const { return edit_field_; }
+  int StatusIndex() const { return status_index_; }
+  bool SavePassword() const { return save_password_ != 0; }
+  bool Sending() const { return sender_.Busy(); }
+  // The status line as drawn.
+  std::string StatusLine() const;
+  // The path of the ranking record: "Ranking.dat" in the edition's data folder.
+  std::string RecordPath() const;
+  // What the query of this play says (without time and nonce).
+  RankQueryFields QueryFields() const;
+
+ private:
+  bool OkAction();
+  bool Record();
+  void Send();
+  bool CloseKeepingCheckBox();
+
+  int save_password_ = 1;
+  int mode_ = kRecordMode;
+  int16_t edit_field_ = kNoField;
+  int16_t status_index_ = 0;
+  std::string failure_;  // shown instead of the status text after a failure
+  ProtectedInt score_copy_;
+  RankingStore store_;
+  RankSender sender_;
+  bool sending_ = false;  // a send of this opening is followed
+  Sprite* back_record_ = nullptr;
+  Sprite* back_send_ = nullptr;
+  Sprite* check_ = nullptr;
+  Sprite* ok_ = nullptr;
+  Sprite* cancel_ = nullptr;
+};
+
+}  // namespace tam
