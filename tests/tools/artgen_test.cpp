@@ -167,6 +167,13 @@ class ArtgenTest : public ::testing::Test {
         {"post_score_bar.bmp", {252, 117, 200, 18, std::nullopt}},
         {"post_record_button.bmp", {537, 318, 630 - 537, 351 - 318, std::nullopt}},
         {"post_send_button.bmp", {536, 357, 630 - 536, 389 - 357, std::nullopt}},
+        // The record and send dialog: its two backgrounds fill its rectangle, the tick sits in
+        // the save-password box, the lit buttons cover OK and Cancel.
+        {"post_send_back.bmp", {150, 169, 489 - 150, 311 - 169, std::nullopt}},
+        {"post_send_back1.bmp", {150, 169, 489 - 150, 311 - 169, std::nullopt}},
+        {"post_send_check.bmp", {286, 264, 6, 6, std::nullopt}},
+        {"post_send_ok.bmp", {335, 287, 367 - 335, 305 - 287, std::nullopt}},
+        {"post_send_cancel.bmp", {397, 287, 476 - 397, 305 - 287, std::nullopt}},
     };
     // The level meter sits in the song board right of the texts, left of the part board.
     for (int n = 1; n <= 10; ++n) pictures[LevelName(n)] = {361, 79, 432 - 361, 118 - 79, std::nullopt};
