@@ -120,6 +120,7 @@ TEST_F(VDLgSendTest, EnterFirstEndsTheTypingAndASecondEnterRecords) {
   EXPECT_EQ(dialog_->Editing(), VDLgSend::kNoField);
   EXPECT_EQ(post_->ActiveDialog(), dialog_) << "the first Enter only ends the typing";
   EXPECT_FALSE(res::PathExists(RecordPath()));
+  Key(dialog_key::kRight);  // the click into the field left the focus on no button: now on OK
   Key(dialog_key::kEnter);
   EXPECT_EQ(post_->ActiveDialog(), nullptr) << "the second Enter records and closes";
   RankingStore store;

@@ -997,5 +997,18 @@ TEST_F(ArtgenTest, ResultAndLoadingTextsHaveDarkGround) {
   }
 }
 
+TEST_F(ArtgenTest, SendDialogFieldsAreLightGroundsForTheirDarkInks) {
+  // The ID and the password are drawn in palette 16 while typed and in 204 otherwise; the
+  // field grounds must be light enough for both inks to read, in both dialog pictures.
+  for (const char* name : {"post_send_back.bmp", "post_send_back1.bmp"}) {
+    const Bitmap back = Must(name);
+    const double typed = Lum(back.palette[16]), idle = Lum(back.palette[204]);
+    for (const auto& field : {std::array<int, 4>{285, 216, 474, 233}, std::array<int, 4>{285, 238, 474, 252}}) {
+      const auto [mean, most] = Brightness(back, field[0] - 150, field[1] - 169, field[2] - 150, field[3] - 169);
+      EXPECT_GT(mean, 2.5 * std::max(typed, idle)) << name << " field at y " << field[1];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tam::tools::art

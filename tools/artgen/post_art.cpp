@@ -177,8 +177,10 @@ void PaintSendDialog(cairo_t* cr, const art::FontFaces& fonts, const std::string
   const art::LabelStyle label_style{.fill = Hex(0xd8b888), .tracking = 1};
   art::DrawLabel(cr, label, "RANKING ID", 278, 229, Align::kRight, label_style);
   art::DrawLabel(cr, label, "PASSWORD", 278, 249, Align::kRight, label_style);
-  screen::PaintRecess(cr, {285, 216, 189, 17}, Hex(0x0c0806));
-  screen::PaintRecess(cr, {285, 238, 189, 14}, Hex(0x0c0806));
+  // The fields are parchment: the game draws their text in dark inks (brown while typed, navy
+  // otherwise).
+  screen::PaintRecess(cr, {285, 216, 189, 17}, Hex(0xeadcbc));
+  screen::PaintRecess(cr, {285, 238, 189, 14}, Hex(0xeadcbc));
   screen::PaintRecess(cr, {kCheckLeft - 2.0, kCheckTop - 2.0, kCheckSize + 4.0, kCheckSize + 4.0}, Hex(0x0c0806));
   art::DrawLabel(cr, {fonts.Regular(), 9}, "Save Password", 298, 271, Align::kLeft, {.fill = Hex(0xd8b888)});
   for (const Button* b : {&kDlgOk, &kDlgCancel})

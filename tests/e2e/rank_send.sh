@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# A score sent from the real game to a real ranking server on loopback, headless by script under
+# private_home.sh (E2E_HOME holds this run's folders):
+#   rank_send.sh RANKD TAMBALA DATA_DIR SONG SECONDS SHOT_DIR
+# The server starts on a free port with an SQLite database of this run; the player "Alice"
+# registers; the settings name the server as RANKHOST; the game plays the ranking song SONG
+# (SECONDS long) by itself in mix mode, and on the result screen SEND (F3) opens the dialog,
+# where the script types the ID and the password and presses OK. The server must then list
+# Alice's score for the song, its log must hold neither the password nor the query, and the
+# game must have written no local ranking record. SHOT_DIR receives frames of the dialog.
+set -u
+rankd=$1 tambala=$2 data=$3 song=$4 seconds=$5 shots=$6
+fail() { echo "FAIL: $*"; [ -f "$E2E_HOME/rankd.log" ] && sed 's/^/rankd: /' "$E2E_HOME/rankd.log" | tail -20; exit 1; }
+[ -n "${E2E_HOME:-}" ] || fail "run under private_home.sh"
+mkdir -p "$shots" || fail "cannot make $shots"
+
+"$rankd" --listen 127.0.0.1:0 --db "$E2E_HOME/rank.db" >"$E2E_HOME/rankd.out" 2>"$E2E_HOME/rankd.log" &
+server=$!
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; [ -n "${KEEP_LOGS:-}" ] && cp "$E2E_HOME"/*.log "$KEEP_LOGS"/' EXIT
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$E2E_HOME/rankd.out")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || fail "the server did not start"
+
+# One HTTP/1.0 request on loopback through bash's /dev/tcp: http METHOD PATH [FORM]; prints the
+# answer (status line, headers, body).
+http() {
+  local method=$1 path=$2 body=${3:-}
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || return 1
+  if [ -n "$body" ]; then
+    printf '%s %s HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s' \
+      "$method" "$path" "${#body}" "$body" >&3
+  else
+    printf '%s %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$method" "$path" >&3
+  fi
+  cat <&3
+  exec 3<&-
+}
+http POST /rank/register "id=Alice&password=secret99" | head -1 | grep -q ' 201 ' || fail "registration refused"
+
+config="$XDG_CONFIG_HOME/tambala"
+mkdir -p -m 700 "$config"
+printf 'RANKHOST string "http://127.0.0.1:%s"\n' "$port" >"$config/settings"
+chmod 600 "$config/settings"
+
+# The play and the count-up, SEND (F3), the ID field, Tab to the password, Enter to
+# leave the field, a click on OK; then time for the answer.
+script="$E2E_HOME/send.script"
+printf 'wait 180\nkey Enter\nwait %d\nkey F3\nwait 10\nclick 300 224\ntext Alice\nkey Tab\ntext secret99\nwait 5\nshot %s\nkey Enter\nwait 5\nclick 350 296\nwait 2\nshot %s\nwait 600\nshot %s\nwait 60\nquit\n' \
+  $(((seconds + 8) * 60)) "$shots/typed.png" "$shots/sending.png" "$shots/after.png" >"$script"
+TAMBALA_TRACE=1 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$data/$song" --part mix --autoplay \
+  --script "$script" 2>"$E2E_HOME/game.log"
+code=$?
+[ $code -eq 1 ] || fail "exit code $code, expected 1 (a normal end): $(tail -5 "$E2E_HOME/game.log")"
+grep -q "Ranking: the server answered 200" "$E2E_HOME/game.log" ||
+  fail "no accepted send in the game's trace: $(grep Ranking "$E2E_HOME/game.log")"
+
+songs=$(http GET /api/songs | sed '1,/^\r$/d')
+code_path=$(printf '%s' "$songs" | grep -o '"code":"[^"]*"' | head -1 | cut -d'"' -f4)
+[ -n "$code_path" ] || fail "no song listed: $songs"
+song_json=$(http GET "/api/song/$code_path" | sed '1,/^\r$/d')
+printf '%s' "$song_json" | grep -Eq '"player":"Alice","score":[1-9][0-9]*' || fail "Alice's score is not listed: $song_json"
+
+for secret in secret99 "rank=t1"; do
+  ! grep -q "$secret" "$E2E_HOME/rankd.log" "$E2E_HOME/game.log" || fail "a log holds '$secret'"
+done
+[ ! -e "$XDG_DATA_HOME/tambala/Ranking.dat" ] || fail "a send wrote the local ranking record"
+for shot in typed sending after; do [ -s "$shots/$shot.png" ] || fail "no frame $shot"; done
+echo "ok: $song_json"

@@ -1,0 +1,7 @@
+# A score sent from the real game to a real tambala-rankd on loopback (see rank_send.sh): the
+# ranking song Starfield Run played by itself in mix mode, then SEND from the result screen.
+add_test(NAME e2e_rank_send_to_a_real_server
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rank_send.sh
+    $<TARGET_FILE:tambala-rankd> $<TARGET_FILE:tambala> ${TAMBALA_DATA_DIR}
+    Album/Originals/starfield_run.tam 97 ${CMAKE_BINARY_DIR}/e2e/rank-send)
+set_tests_properties(e2e_rank_send_to_a_real_server PROPERTIES TIMEOUT 300)
