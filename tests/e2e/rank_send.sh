@@ -16,7 +16,7 @@ mkdir -p "$shots" || fail "cannot make $shots"
 
 "$rankd" --listen 127.0.0.1:0 --db "$E2E_HOME/rank.db" >"$E2E_HOME/rankd.out" 2>"$E2E_HOME/rankd.log" &
 server=$!
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; [ -n "${KEEP_LOGS:-}" ] && cp "$E2E_HOME"/*.log "$KEEP_LOGS"/' EXIT
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT
 port=""
 for _ in $(seq 100); do
   port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$E2E_HOME/rankd.out")

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "rankd/support/rankd_harness.h"
 #include "results/rank_query.h"
@@ -100,6 +102,49 @@ TEST_F(RankSendTest, AServerThatIsDownIsAFailureAndTheGameKeepsRunning) {
   Key(dialog_key::kEscape);
   EXPECT_EQ(post_->ActiveDialog(), nullptr);
   EXPECT_EQ(post_->OnKeyDown(0x4000), STAGE_SELECT) << "the result screen still works";
+}
+
+// Every refusal of the server reaches the player as its own text, and none of them closes the
+// dialog: a server that answers each status in turn (what tambala-rankd answers to a changed
+// score or a wrong password, an unknown ID or an expired time, a replayed query, too many tries,
+// a database that is down, and an answer no server of ours gives).
+using RefusalShownTest = testing_support::SendDialogFixture;
+
+TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
+  httplib::Server fake;
+  std::atomic<int> status{0};
+  std::atomic<int> queries{0};  // requests that carried a query of the game
+  fake.Get("/rank/ranking.asp", [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_param_value("rank").rfind("t1.Alice.", 0) == 0) ++queries;
+    res.status = status;
+    res.set_content("refused", "text/plain");
+  });
+  const int port = fake.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { fake.listen_after_bind(); });
+  app().settings.rank_host = "http://127.0.0.1:" + std::to_string(port);
+  app().settings.tam_id = "Alice";
+  app().settings.tam_pass = "secret99";
+  const struct {
+    int status;
+    const char* shown;
+  } cases[] = {{401, "Refused: Wrong Password"}, {403, "Refused: Unknown ID/Time"},
+               {409, "Refused: Sent Already"},   {429, "Refused: Too Many Tries"},
+               {503, "Refused by Server (503)"}, {302, "Refused by Server (302)"}};
+  for (const auto& c : cases) {
+    status = c.status;
+    Open(VDLgSend::kSendMode);
+    Key(dialog_key::kEnter);
+    ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); })) << c.status;
+    Frame();
+    EXPECT_EQ(dialog_->StatusLine(), c.shown);
+    EXPECT_FALSE(dialog_->Done()) << c.status;
+    EXPECT_EQ(post_->ActiveDialog(), dialog_) << c.status;
+    Key(dialog_key::kEscape);
+  }
+  EXPECT_EQ(queries.load(), 6);
+  fake.stop();
+  serving.join();
 }
 
 }  // namespace
