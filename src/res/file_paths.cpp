@@ -95,7 +95,9 @@ std::string FindProgramDirectory(const std::string& executable_path) {
   const std::string exe_dir = Parent(executable_path);
   if (IsDirectory(exe_dir + "Common")) return exe_dir;
   if (IsDirectory(exe_dir + "data")) return exe_dir + "data/";
-  if (IsDirectory(exe_dir + "../share/tambala")) return exe_dir + "../share/tambala/";
+  // An installed copy: the editions in /usr/games (or bin/), the data in share/games/tambala.
+  for (const char* installed : {"../share/games/tambala", "../share/tambala"})
+    if (IsDirectory(exe_dir + installed + "/Common")) return exe_dir + installed + "/";
   return exe_dir + "data/";
 }
 

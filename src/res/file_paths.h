@@ -17,8 +17,8 @@ bool MakeDirectories(const std::string& path);
 bool IsWritableDirectory(const std::string& dir);
 
 // The data root that holds Common/Global.bin, ending with '/': $TAMBALA_DATA when set, else the
-// executable's folder when it holds Common/, else data/ beside the executable, else
-// ../share/tambala/ beside it.
+// executable's folder when it holds Common/, else data/ beside the executable, else an
+// installed copy beside it: ../share/games/tambala/ or ../share/tambala/ (when it holds Common/).
 std::string FindProgramDirectory(const std::string& executable_path);
 
 // The edition's own folder for what the program writes for the player (score tables,

@@ -34,6 +34,35 @@ TEST(FilePathsTest, ProgramDirectoryPrefersTheEnvironmentThenTheExecutablesFolde
   unsetenv("TAMBALA_DATA");
 }
 
+TEST(FilePathsTest, AnInstalledCopyFindsItsDataFromTheInstalledExecutables) {
+  struct Case {
+    const char* executable;  // below the prefix
+    const char* data;        // the folder that holds Common/, below the prefix
+  };
+  const Case cases[] = {
+      {"games/tambala", "share/games/tambala/"},
+      {"games/tambala-easy", "share/games/tambala/"},
+      {"bin/tambala", "share/tambala/"},
+  };
+  unsetenv("TAMBALA_DATA");
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    const std::string prefix = dir.Path() + "usr/";
+    ASSERT_TRUE(MakeDirectories(prefix + c.data + "Common"));
+    const std::string exe = prefix + c.executable;
+    ASSERT_TRUE(MakeDirectories(exe.substr(0, exe.find_last_of('/'))));
+    const std::string found = FindProgramDirectory(exe);
+    EXPECT_TRUE(IsDirectory(found + "Common")) << c.executable << " found " << found;
+    char* real = realpath(found.c_str(), nullptr);
+    ASSERT_NE(real, nullptr) << found;
+    char* want = realpath((prefix + c.data).c_str(), nullptr);
+    EXPECT_EQ(std::string(real), std::string(want)) << c.executable;
+    std::free(real);
+    std::free(want);
+    EXPECT_EQ(found.back(), '/');
+  }
+}
+
 TEST(FilePathsTest, EachEditionWritesInItsOwnDataFolder) {
   TempDirectory dir;
   const char* old_data = std::getenv("XDG_DATA_HOME");

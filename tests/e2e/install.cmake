@@ -1,0 +1,12 @@
+# What the installation adds for the desktop: the desktop entries, the AppStream description
+# and the manual pages, checked by Debian's own validators.
+set(INSTALL_DIST ${CMAKE_SOURCE_DIR}/dist)
+add_test(NAME install_desktop_entries_are_valid
+  COMMAND desktop-file-validate ${INSTALL_DIST}/desktop/tambala.desktop ${INSTALL_DIST}/desktop/tambala-easy.desktop)
+add_test(NAME install_metainfo_is_valid
+  COMMAND appstreamcli validate --no-net ${INSTALL_DIST}/desktop/invalid.tambala.Tambala.metainfo.xml)
+# man prints every warning of groff (a bad request, a line it cannot fit) on standard error.
+add_test(NAME install_manual_pages_render_without_warnings
+  COMMAND sh -c "for page in \"$@\"; do out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \"$page\" 2>&1 >/dev/null); if [ -n \"$out\" ]; then echo \"$page: $out\"; exit 1; fi; done"
+    sh ${INSTALL_DIST}/man/tambala.6 ${INSTALL_DIST}/man/tamc.1 ${INSTALL_DIST}/man/bmsinfo.1
+    ${INSTALL_DIST}/man/tambala-rankd.8)
