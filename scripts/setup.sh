@@ -16,6 +16,7 @@ packages=(
   libx11-dev xvfb xdotool
   clang libclang-rt-14-dev
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium
+  desktop-file-utils appstream lintian openbox
 )
 
 missing=()

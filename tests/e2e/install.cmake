@@ -10,3 +10,10 @@ add_test(NAME install_manual_pages_render_without_warnings
   COMMAND sh -c "for page in \"$@\"; do out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \"$page\" 2>&1 >/dev/null); if [ -n \"$out\" ]; then echo \"$page: $out\"; exit 1; fi; done"
     sh ${INSTALL_DIST}/man/tambala.6 ${INSTALL_DIST}/man/tamc.1 ${INSTALL_DIST}/man/bmsinfo.1
     ${INSTALL_DIST}/man/tambala-rankd.8)
+
+# The Debian package: made from this build, unpacked into a scratch root and run from there
+# (see debian_package.sh). Skipped when dpkg-deb or cpack is missing.
+add_test(NAME e2e_debian_package_runs_from_a_scratch_root
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/debian_package.sh
+    ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/main_menu.script)
+set_tests_properties(e2e_debian_package_runs_from_a_scratch_root PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)

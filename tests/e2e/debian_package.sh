@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The Debian package as a player gets it: made by scripts/package.sh from the built tree,
+# unpacked into a scratch root, both editions started from there by script to the main menu
+# and back out with private per-user folders (run under private_home.sh), and nothing written
+# into the installed tree. Lintian must find no error.
+#   debian_package.sh SOURCE_DIR BUILD_DIR SCRIPT
+# Exit 77 (skipped) when dpkg-deb or cpack is missing.
+set -u
+source_dir=$1 build_dir=$2 script=$3
+for tool in dpkg-deb cpack; do
+  if ! command -v "$tool" >/dev/null; then echo "SKIPPED: $tool is not installed"; exit 77; fi
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/deb-test.XXXXXX") || exit 99
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+lintian_setting=1
+command -v lintian >/dev/null && lintian_setting=0 || echo "note: lintian is not installed; not run"
+if ! TAMBALA_NO_BUILD=1 TAMBALA_DEB_COMPRESSION=gzip TAMBALA_NO_LINTIAN=$lintian_setting \
+    "$source_dir/scripts/package.sh" "$build_dir" "$work/out"; then
+  echo "FAIL: scripts/package.sh"; exit 1
+fi
+deb=$(ls "$work"/out/tambala_*.deb 2>/dev/null | head -n1)
+[ -n "$deb" ] || { echo "FAIL: no tambala package"; exit 1; }
+
+# What the package asks for: the soundfont, the fonts and the shared libraries.
+depends=$(dpkg-deb -f "$deb" Depends)
+for wanted in fluid-soundfont-gm fonts-dejavu-core fonts-nanum libsdl2-2.0-0 libsdl2-ttf-2.0-0 \
+    libfluidsynth3 libasound2 libsodium23 libsndfile1 libx11-6; do
+  [[ "$depends" == *"$wanted"* ]] || fail "Depends lacks $wanted: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section is not games"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
+for f in usr/games/tambala usr/games/tambala-easy usr/bin/tamc usr/bin/bmsinfo \
+    usr/share/games/tambala/Common/Global.bin usr/share/games/tambala/skin/note.bmp \
+    usr/share/applications/tambala.desktop usr/share/applications/tambala-easy.desktop \
+    usr/share/metainfo/invalid.tambala.Tambala.metainfo.xml \
+    usr/share/man/man6/tambala.6.gz usr/share/man/man6/tambala-easy.6.gz \
+    usr/share/man/man1/tamc.1.gz usr/share/man/man1/bmsinfo.1.gz \
+    usr/share/doc/tambala/copyright usr/share/doc/tambala/changelog.gz; do
+  [ -e "$root/$f" ] || fail "the package lacks $f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  for name in tambala tambala-easy; do
+    icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$name.png
+    [ -s "$icon" ] || { fail "no icon $icon"; continue; }
+    # The PNG header's width and height (bytes 16..23, big-endian) are the folder's size.
+    dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3*256+$4 "x" $7*256+$8}')
+    [ "$dims" = "${size}x${size}" ] || fail "$icon is $dims"
+  done
+done
+command -v desktop-file-validate >/dev/null &&
+  { desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"; }
+command -v appstreamcli >/dev/null &&
+  { appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml >/dev/null || fail "appstreamcli validate"; }
+
+# The installed tree before and after: every path with its kind, size, mode and time, and
+# the checksum of every file.
+snapshot() { (cd "$root" && find . -printf '%p %y %s %m %T@\n' | LC_ALL=C sort &&
+  find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum); }
+snapshot > "$work/before"
+chmod -R a-w "$root"
+mkdir "$work/cwd"
+for edition in tambala tambala-easy; do
+  shot=$E2E_HOME/$edition.png
+  sed "s|main_menu_e2e.png|$shot|" "$script" > "$work/$edition.script"
+  (cd "$work/cwd" && env -u TAMBALA_DATA "$root/usr/games/$edition" --headless --test-clock \
+    --script "$work/$edition.script")
+  code=$?
+  [ $code -eq 1 ] || fail "$edition ended with $code, not 1"
+  [ -s "$shot" ] || fail "$edition did not reach the main menu (no $shot)"
+  [ -s "$XDG_CONFIG_HOME/$edition/settings" ] || fail "$edition wrote no settings into its own folder"
+done
+chmod -R u+w "$root"
+snapshot > "$work/after"
+if ! diff "$work/before" "$work/after"; then fail "the installed tree changed"; fi
+[ -z "$(ls -A "$work/cwd")" ] || fail "the working folder got files: $(ls -A "$work/cwd")"
+[ $status -eq 0 ] && echo "the package installs, both editions run from it and the installed tree stays as it was"
+exit $status
