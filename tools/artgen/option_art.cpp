@@ -100,17 +100,7 @@ art::Canvas LitItemLayer(const Box& item, int step) {
 // A dialog: a lacquered board with a brass rim filling its rectangle.
 void PaintDialog(cairo_t* cr, const art::FontFaces& fonts, const Dialog& d) {
   const Rect r = R(d.rect);
-  cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-  scene::Fill(cr, Hex(0x0a0604));
-  art::PanelStyle style;
-  style.top = Hex(0x34200f);
-  style.bottom = Hex(0x160c06);
-  style.border = scene::kBrass;
-  style.radius = 6;
-  style.shadow_offset = 0;
-  art::DrawPanel(cr, r.Inset(0.5), style);
-  art::RoundedRectPath(cr, r.Inset(3.5), 4);
-  scene::Stroke(cr, scene::kBrassDark, 1);
+  screen::PaintDialogBoard(cr, r);
   for (int i = 0; i < d.button_count; ++i) {
     const Box& b = d.buttons[i];
     screen::PaintButton(cr, fonts, R(b), b.label, Lit::kOff, b.Width() < 30 ? 11 : 11);

@@ -160,17 +160,7 @@ constexpr int kCheckLeft = 286, kCheckTop = 264, kCheckSize = 6;
 
 void PaintSendDialog(cairo_t* cr, const art::FontFaces& fonts, const std::string& title) {
   const Rect r{double(kDlgLeft), double(kDlgTop), double(kDlgRight - kDlgLeft), double(kDlgBottom - kDlgTop)};
-  cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-  scene::Fill(cr, Hex(0x0a0604));
-  art::PanelStyle style;
-  style.top = Hex(0x34200f);
-  style.bottom = Hex(0x160c06);
-  style.border = scene::kBrass;
-  style.radius = 6;
-  style.shadow_offset = 0;
-  art::DrawPanel(cr, r.Inset(0.5), style);
-  art::RoundedRectPath(cr, r.Inset(3.5), 4);
-  scene::Stroke(cr, scene::kBrassDark, 1);
+  screen::PaintDialogBoard(cr, r);
   art::DrawLabel(cr, {fonts.Bold(), 13}, title, r.CentreX(), r.y + 26, Align::kCentre,
                  {.fill = Hex(0xffd890), .shadow_dy = 1, .shadow_alpha = 0.5, .tracking = 3});
   const art::Font label{fonts.Bold(), 9};

@@ -51,6 +51,20 @@ void PaintBoard(cairo_t* cr, const art::FontFaces& fonts, Rect r, const std::str
                   .shadow = Hex(0xfff0c0), .tracking = 1.2});
 }
 
+void PaintDialogBoard(cairo_t* cr, Rect r) {
+  cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+  Fill(cr, Hex(0x0a0604));
+  art::PanelStyle style;
+  style.top = Hex(0x34200f);
+  style.bottom = Hex(0x160c06);
+  style.border = scene::kBrass;
+  style.radius = 6;
+  style.shadow_offset = 0;
+  art::DrawPanel(cr, r.Inset(0.5), style);
+  art::RoundedRectPath(cr, r.Inset(3.5), 4);
+  Stroke(cr, scene::kBrassDark, 1);
+}
+
 void PaintRecess(cairo_t* cr, Rect r, Rgb fill) {
   cairo_rectangle(cr, r.x - 2, r.y - 2, r.w + 4, r.h + 4);
   Fill(cr, Hex(0x050302));

@@ -23,6 +23,8 @@ void PaintWall(cairo_t* cr);
 void PaintBoard(cairo_t* cr, const art::FontFaces& fonts, art::Rect r, const std::string& title);
 // A recessed dark field (list, name slot, bar groove) filled with `fill`, with a bevelled rim.
 void PaintRecess(cairo_t* cr, art::Rect r, art::Rgb fill);
+// A dialog's board: lacquered wood with a brass rim and an inner line, filling `r`.
+void PaintDialogBoard(cairo_t* cr, art::Rect r);
 // A brass push button with its label; lit, it glows as the selected one.
 enum class Lit { kOff, kOn };
 void PaintButton(cairo_t* cr, const art::FontFaces& fonts, art::Rect r, const std::string& label,
