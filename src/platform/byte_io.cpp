@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -38,6 +39,39 @@ std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t
   return bytes;
 }
 
+bool ReadWholeFileInto(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  // Not blocking: opening a pipe or a device waits for nobody (fstat then refuses it).
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= max_bytes;
+  if (ok) {
+    // The size is a hint: a file that grows or shrinks while it is read is read as it is.
+    bytes.resize(static_cast<size_t>(info.st_size) + 1);
+    size_t done = 0;
+    for (;;) {
+      if (done == bytes.size()) {
+        if (bytes.size() > max_bytes) {
+          ok = false;
+          break;
+        }
+        bytes.resize(std::min(max_bytes + 1, bytes.size() * 2));
+      }
+      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    if (done > max_bytes) ok = false;
+  }
+  close(fd);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_bytes) {
   bool cut = false;
   auto bytes = ReadFileHead(path, max_bytes, cut);
@@ -45,7 +79,9 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_
   return bytes;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, unsigned mode) {
+namespace {
+
+bool WriteWhole(const std::string& path, std::span<const uint8_t> bytes, unsigned mode, bool sync) {
   std::string temp = path + std::string(kWriteTemporaryMark) + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
@@ -56,11 +92,21 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     if (n <= 0) ok = false;
     else done += static_cast<size_t>(n);
   }
-  if (ok && fsync(fd) != 0) ok = false;
+  if (ok && sync && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, unsigned mode) {
+  return WriteWhole(path, bytes, mode, true);
+}
+
+bool WriteFileAtomicallyUnsynced(const std::string& path, std::span<const uint8_t> bytes, unsigned mode) {
+  return WriteWhole(path, bytes, mode, false);
 }
 
 bool IsWriteTemporaryName(std::string_view name, const std::vector<std::string>& target_patterns) {

@@ -65,12 +65,20 @@ inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 // Whole-file helpers. ReadWholeFile refuses files above max_bytes.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path,
                                                   size_t max_bytes = size_t{1} << 30);
+// Reads the whole regular file at `path` into `bytes` (replacing what it held and keeping its
+// capacity, so a reader of many files allocates little); false when it cannot be read, is not a
+// regular file, or holds more than `max_bytes`.
+bool ReadWholeFileInto(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes);
 // The first `max_bytes` of a file (all of it when smaller); `cut` tells whether more followed.
 // nullopt when the file cannot be read (errno then says why, e.g. ENOENT for a missing file).
 std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t max_bytes, bool& cut);
 // Writes the file whole or not at all: a temporary file beside it, flushed, then renamed.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                          unsigned mode = 0644);
+// The same without waiting until the bytes are on the disk before the rename, for files that
+// may be lost but are never seen half written (a cache: after a crash it may be found empty,
+// and is then rebuilt).
+bool WriteFileAtomicallyUnsynced(const std::string& path, std::span<const uint8_t> bytes, unsigned mode = 0644);
 // True for the name of a temporary file WriteFileAtomically makes for a file named like one of
 // `target_patterns` (shell patterns such as "*.sco"): "<target>.tmp-XXXXXX".
 bool IsWriteTemporaryName(std::string_view name, const std::vector<std::string>& target_patterns);

@@ -193,6 +193,8 @@ std::string UserConfigRoot() { return BaseFolder("XDG_CONFIG_HOME", ".config"); 
 
 std::string UserDataRoot() { return BaseFolder("XDG_DATA_HOME", ".local/share"); }
 
+std::string UserCacheRoot() { return BaseFolder("XDG_CACHE_HOME", ".cache"); }
+
 bool MakePrivateFolders(const std::string& path) {
   if (path.empty()) return false;
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {

@@ -13,6 +13,9 @@ std::string UserConfigRoot();
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // $HOME/.local/share (as above). No trailing '/'.
 std::string UserDataRoot();
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else $HOME/.cache
+// (as above). No trailing '/'.
+std::string UserCacheRoot();
 // Creates the folder and its missing parents with mode 0700; true when it exists afterwards.
 bool MakePrivateFolders(const std::string& path);
 

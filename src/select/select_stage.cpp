@@ -9,6 +9,7 @@
 #include "shell/app.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_library.h"
+#include "song/chart_header_cache.h"
 #include "song/song_library.h"
 #include "sound/ear_ds.h"
 
@@ -98,12 +99,17 @@ bool SelectStage::Create() {
   songs.scores = app_.music ? &app_.music->Scores() : nullptr;
   if (app_.settings.last_music_found) songs.last_music = app_.settings.last_music;
   songs.show_folder = shown;
+  // Charts unchanged since an earlier scan are taken from the player's chart cache.
+  ChartHeaderCache chart_cache(ChartHeaderCache::FileFor(app_.edition.program_name));
+  chart_cache.Load();
   BmsScanContext scripts;
   scripts.library = app_.key_sound_library.get();
   scripts.scores = songs.scores;
   scripts.show_folder = shown;
+  scripts.cache = &chart_cache;
   auto song_root = ScanSongLibrary(app_.program_dir, songs);
   auto bms_root = ScanBmsLibrary(app_.program_dir, scripts);
+  chart_cache.Save();
   UseLibrary(std::move(song_root), std::move(bms_root));
   kind_ = SongKind::kTam;
   return song_root_ && bms_root_;

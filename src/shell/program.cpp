@@ -31,6 +31,7 @@
 #include "select/mascot.h"
 #include "settings/settings_store.h"
 #include "song/bms_library.h"
+#include "song/chart_header_cache.h"
 #include "song/instrument_list.h"
 #include "song/song_entry.h"
 #include "song/tam_format.h"
@@ -164,7 +165,8 @@ void RemoveLeftovers(App& app) {
   res::RemoveLeftoversOfDeadRuns(app.edition.program_name,
                                  {{settings_file.substr(0, settings_file.rfind('/')), {"settings"}},
                                   {app.user_data_dir, {"*.sco", "scoredir.cfg", "Ranking.dat"}},
-                                  {app.music->Scores().Directory(), {"*.sco"}}});
+                                  {app.music->Scores().Directory(), {"*.sco"}},
+                                  {platform::UserCacheRoot() + "/" + app.edition.program_name, {ChartHeaderCache::kFileName}}});
 }
 
 // --play: the named song and part are loaded and played at once.

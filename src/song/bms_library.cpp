@@ -1,12 +1,13 @@
 #include "song/bms_library.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <optional>
+#include <string_view>
 
 #include "res/file_paths.h"
 #include "results/score_table.h"
 #include "song/bms/key_sound_library.h"
+#include "song/chart_header_cache.h"
 #include "song/library_folder.h"
 #include "song/sorted_tree.h"
 
@@ -52,9 +53,9 @@ class BmsScanner {
     if (!EndsWithFolded(path, "bms") && !EndsWithFolded(path, "bme")) return;
     KeySoundLibrary* reader = context_.library;
     if (!reader) return;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;  // a pipe could block the library
-    auto entry = ReadBmsEntryFromFile(path, *reader);
+    const std::optional<ChartFileStamp> stamp = StampChartFile(path, FolderModified(path));
+    if (!stamp) return;  // not a regular file: a pipe could block the library
+    auto entry = ReadThroughCache(path, *stamp, *reader);
     if (!entry) return;
     // Listed one level above its own folder (in the folder itself when that is the top).
     BmsEntry& list_in = folder.parent ? *folder.parent : folder;
@@ -63,8 +64,58 @@ class BmsScanner {
     TreeOf(list_in).Insert(entry);  // a refused entry is freed here
   }
 
+  // The chart's entry from the cache when it is unchanged since it was kept, else read (and
+  // kept); nullptr when the library refuses the file.
+  std::unique_ptr<BmsEntry> ReadThroughCache(const std::string& path, const ChartFileStamp& stamp,
+                                             KeySoundLibrary& reader) {
+    ChartHeaderCache* cache = context_.cache;
+    if (cache) {
+      if (const ChartHeaderRecord* kept = cache->Find(path, stamp)) {
+        if (kept->refused) return nullptr;
+        auto entry = std::make_unique<BmsEntry>();
+        entry->path = path;
+        entry->level = kept->level;
+        entry->play_mode = kept->play_mode;
+        entry->has_wav = kept->has_wav;
+        entry->has_midi = kept->has_midi;
+        entry->artist = kept->artist;
+        entry->genre = kept->genre;
+        entry->title = kept->title;
+        return entry;
+      }
+    }
+    auto entry = ReadBmsEntryFromFile(path, reader);
+    if (cache) {
+      ChartHeaderRecord record;
+      record.refused = !entry;
+      if (entry) {
+        record.level = entry->level;
+        record.play_mode = entry->play_mode;
+        record.has_wav = entry->has_wav;
+        record.has_midi = entry->has_midi;
+        record.artist = entry->artist;
+        record.genre = entry->genre;
+        record.title = entry->title;
+      }
+      cache->Store(path, stamp, std::move(record));
+    }
+    return entry;
+  }
+
+  // The modification time of the folder of `path`, read once for the charts of one folder.
+  int64_t FolderModified(const std::string& path) {
+    const std::string_view folder(path.data(), std::min(path.find_last_of('/'), path.size()));
+    if (folder != stamped_folder_) {
+      stamped_folder_ = folder;
+      stamped_folder_ns_ = FolderModifiedNs(path);
+    }
+    return stamped_folder_ns_;
+  }
+
   const BmsScanContext& context_;
   FolderGuard guard_;
+  std::string stamped_folder_;
+  int64_t stamped_folder_ns_ = 0;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 namespace tam {
 
+class ChartHeaderCache;
 class KeySoundLibrary;
 
 // What the script scan reads besides the files.
@@ -14,6 +15,7 @@ struct BmsScanContext {
   KeySoundLibrary* library = nullptr;  // reads the scripts' headers; without it none is listed
   const ScoreTable* scores = nullptr;  // leaders from the score tables (empty without)
   ScanFolderShown show_folder;         // the scan screen
+  ChartHeaderCache* cache = nullptr;   // headers of unchanged charts from an earlier scan (none: all read)
 };
 
 // Adds the folder or script named by `item` below `parent`. A folder is listed only when it

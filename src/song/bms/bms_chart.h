@@ -66,6 +66,8 @@ struct BmsChart {
   std::array<double, kDefinitions> stop_def{};   // #STOPxx in 1/192 of a whole note (0: none)
   std::array<int64_t, kMaxMeasure + 1> measure_length{};  // channel 02 in millionths (0: 1.0)
   std::vector<BmsObject> objects;
+  std::vector<uint16_t> defined;   // the definition numbers a read set in wav, wav_raw, bpm_def or stop_def
+  std::vector<uint16_t> measures;  // the measures a read set in measure_length
   std::string encoding;      // "ASCII", "UTF-8", "SHIFT_JIS" or "EUC-KR"
   size_t command_lines = 0;  // lines that were header commands or channel data
   size_t skipped_lines = 0;  // over-long lines, bad measures, objects past the cap

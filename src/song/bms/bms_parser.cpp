@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <bitset>
 #include <numeric>
 #include <string>
 
@@ -85,7 +86,8 @@ std::optional<int> DefinitionIndex(std::string_view token, size_t keyword_length
 
 class Parser {
  public:
-  Parser(ParseMode mode, std::mt19937& generator) : mode_(mode), blocks_(generator) {}
+  Parser(ParseMode mode, std::mt19937& generator, BmsChart& chart)
+      : mode_(mode), blocks_(generator), chart_(chart) {}
 
   void Line(std::string_view line) {
     line = Trim(line);
@@ -99,15 +101,14 @@ class Parser {
     Command(token, value);
   }
 
-  BmsChart Finish() {
+  void Finish() {
     // One encoding for the whole file, decided on every text it carries.
     const TextEncoding encoding = DetectEncoding(sample_);
     chart_.encoding = EncodingName(encoding);
     for (auto& [target, raw] : texts_) *target = ToUtf8(raw, encoding);
-    for (size_t i = 0; i < chart_.wav_raw.size(); ++i) {
-      if (!chart_.wav_raw[i].empty()) chart_.wav[i] = ToUtf8(chart_.wav_raw[i], encoding);
+    for (const uint16_t d : chart_.defined) {
+      if (!chart_.wav_raw[d].empty()) chart_.wav[d] = ToUtf8(chart_.wav_raw[d], encoding);
     }
-    return std::move(chart_);
   }
 
   void CountSkipped() { ++chart_.skipped_lines; }
@@ -129,6 +130,7 @@ class Parser {
     std::string_view data = Trim(line.substr(6));
     if (*channel == Channel("02")) {
       if (const auto length = ParseMillionths(data)) {
+        if (chart_.measure_length[measure] == 0) chart_.measures.push_back(static_cast<uint16_t>(measure));
         chart_.measure_length[measure] = std::min(*length, kMaxMeasureMillionths);
       }
       return true;
@@ -233,7 +235,8 @@ class Parser {
     } else if (StartsWithUpper(token, "WAV")) {
       const auto index = DefinitionIndex(token, 3);
       if (!index || value.empty()) return false;
-      chart_.wav_raw[*index] = std::string(value.substr(0, kMaxTextBytes));
+      chart_.wav_raw[*index].assign(value.substr(0, kMaxTextBytes));
+      Defined(*index);
       sample_.append(chart_.wav_raw[*index]);
       sample_.push_back('\n');
     } else if (StartsWithUpper(token, "BPM") || StartsWithUpper(token, "EXBPM")) {
@@ -242,21 +245,30 @@ class Parser {
       const auto bpm = ParseDecimal(value);
       if (!index || !bpm || *bpm <= 0) return false;
       chart_.bpm_def[*index] = std::min(*bpm, kMaxTempo);
+      Defined(*index);
     } else if (StartsWithUpper(token, "STOP")) {
       const auto index = DefinitionIndex(token, 4);
       const auto stop = ParseDecimal(value);
       if (!index || !stop || *stop <= 0) return false;
       // A stop of more than 64 whole notes is a typo or an attack; cap it.
       chart_.stop_def[*index] = std::min(*stop, 192.0 * 64);
+      Defined(*index);
     } else {
       return false;
     }
     return true;
   }
 
+  // Remembers a definition number for ResetChart and Finish (once each).
+  void Defined(int index) {
+    if (!seen_[static_cast<size_t>(index)]) chart_.defined.push_back(static_cast<uint16_t>(index));
+    seen_[static_cast<size_t>(index)] = true;
+  }
+
   ParseMode mode_;
   RandomBlocks blocks_;
-  BmsChart chart_;
+  BmsChart& chart_;
+  std::bitset<kDefinitions> seen_;  // definition numbers already in chart_.defined
   std::vector<std::pair<std::string*, std::string>> texts_;  // raw header texts to convert
   std::string sample_;                                        // every text, for the encoding
 };
@@ -309,8 +321,8 @@ std::optional<int64_t> ParseMillionths(std::string_view text) {
   return value;
 }
 
-BmsChart ParseBms(std::span<const uint8_t> bytes, ParseMode mode, std::mt19937& generator) {
-  Parser parser(mode, generator);
+void ParseBmsInto(std::span<const uint8_t> bytes, ParseMode mode, std::mt19937& generator, BmsChart& chart) {
+  Parser parser(mode, generator, chart);
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (text.starts_with("\xEF\xBB\xBF")) {
     text.remove_prefix(3);
@@ -325,7 +337,30 @@ BmsChart ParseBms(std::span<const uint8_t> bytes, ParseMode mode, std::mt19937& 
     }
     text.remove_prefix(std::min(end + 1, text.size()));
   }
-  return parser.Finish();
+  parser.Finish();
+}
+
+BmsChart ParseBms(std::span<const uint8_t> bytes, ParseMode mode, std::mt19937& generator) {
+  BmsChart chart;
+  ParseBmsInto(bytes, mode, generator, chart);
+  return chart;
+}
+
+void ResetChart(BmsChart& chart) {
+  chart.header = BmsHeader();
+  for (const uint16_t d : chart.defined) {
+    chart.wav[d].clear();
+    chart.wav_raw[d].clear();
+    chart.bpm_def[d] = 0;
+    chart.stop_def[d] = 0;
+  }
+  chart.defined.clear();
+  for (const uint16_t m : chart.measures) chart.measure_length[m] = 0;
+  chart.measures.clear();
+  chart.objects = {};
+  chart.encoding.clear();
+  chart.command_lines = 0;
+  chart.skipped_lines = 0;
 }
 
 }  // namespace tam::bms

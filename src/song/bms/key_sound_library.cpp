@@ -13,6 +13,9 @@ namespace {
 
 const std::string kEmpty;
 
+// The largest file buffer kept between reads.
+constexpr size_t kKeptFileBytes = size_t{1} << 20;
+
 bool Sounds(int channel) { return channel == bms::kBackgroundChannel || channel >= 11; }
 
 }  // namespace
@@ -20,7 +23,7 @@ bool Sounds(int channel) { return channel == bms::kBackgroundChannel || channel 
 KeySoundLibrary::KeySoundLibrary() : generator_(std::random_device{}()) {}
 
 void KeySoundLibrary::Reset() {
-  chart_ = bms::BmsChart();
+  bms::ResetChart(chart_);
   events_.clear();
   judged_.clear();
   key_sounds_.clear();
@@ -30,18 +33,21 @@ void KeySoundLibrary::Reset() {
 
 int KeySoundLibrary::Read(const std::string& path, bms::ParseMode mode) {
   Reset();
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!platform::ReadWholeFileInto(path, bms::kMaxFileBytes, file_bytes_)) {
+    file_bytes_ = {};
+    // Why, for the trace and the answer.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > bms::kMaxFileBytes) {
+      platform::Trace("key sounds: %s is larger than a chart can be\n", path.c_str());
+      return static_cast<int>(ChartReadResult::kTooLarge);
+    }
     platform::Trace("key sounds: cannot read %s\n", path.c_str());
     return static_cast<int>(ChartReadResult::kUnreadable);
   }
-  if (static_cast<uint64_t>(info.st_size) > bms::kMaxFileBytes) {
-    platform::Trace("key sounds: %s is larger than a chart can be\n", path.c_str());
-    return static_cast<int>(ChartReadResult::kTooLarge);
-  }
-  const auto bytes = platform::ReadWholeFile(path, bms::kMaxFileBytes);
-  if (!bytes) return static_cast<int>(ChartReadResult::kUnreadable);
-  chart_ = bms::ParseBms(*bytes, mode, generator_);
+  bms::ParseBmsInto(file_bytes_, mode, generator_, chart_);
+  // A large chart's bytes are not kept; an ordinary one's buffer serves the next read.
+  if (file_bytes_.capacity() > kKeptFileBytes) file_bytes_ = {};
   if (chart_.command_lines == 0) {
     platform::Trace("key sounds: %s holds no chart commands\n", path.c_str());
     Reset();
@@ -56,7 +62,8 @@ int KeySoundLibrary::Read(const std::string& path, bms::ParseMode mode) {
 int KeySoundLibrary::ReadHeader(const std::string& path) {
   const int result = Read(path, bms::ParseMode::kHeader);
   if (result < 0) return result;
-  for (const std::string& name : chart_.wav) {
+  for (const uint16_t d : chart_.defined) {
+    const std::string& name = chart_.wav[d];
     if (!name.empty() && files_.Find(name).kind != bms::SoundKind::kMissing) {
       has_wav_ = true;
       break;

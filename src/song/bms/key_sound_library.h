@@ -97,7 +97,8 @@ class KeySoundLibrary {
 
   std::mt19937 generator_;
   bms::KeySoundFiles files_;
-  bms::BmsChart chart_;
+  bms::BmsChart chart_;  // reset with bms::ResetChart: only what the last read set
+  std::vector<uint8_t> file_bytes_;  // the chart file's bytes, kept for the next read
   std::vector<bms::BmsEvent> events_;
   std::vector<uint8_t> judged_;
   std::vector<KeySound> key_sounds_;  // by number; [0] unused

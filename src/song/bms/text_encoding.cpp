@@ -2,8 +2,11 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace tam::bms {
 namespace {
@@ -51,14 +54,57 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+// The conversion descriptors of one thread, opened on first use and kept until the thread
+// ends: opening one loads the encoding's module and closing the last one unloads it again,
+// which costs far more than a conversion of a chart's texts.
+class Converters {
+ public:
+  Converters() = default;
+  ~Converters() {
+    for (Slot& slot : slots_)
+      if (slot.open) iconv_close(slot.cd);
+  }
+  Converters(const Converters&) = delete;
+  Converters& operator=(const Converters&) = delete;
+
+  // The descriptor from `from` to UTF-8 in its initial state; nullopt when iconv lacks it.
+  std::optional<iconv_t> To8(const char* from) {
+    for (Slot& slot : slots_) {
+      if (!slot.from || std::strcmp(slot.from, from) != 0) continue;
+      if (!slot.open) return std::nullopt;
+      iconv(slot.cd, nullptr, nullptr, nullptr, nullptr);
+      return slot.cd;
+    }
+    for (Slot& slot : slots_) {
+      if (slot.from) continue;
+      slot.from = from;
+      slot.cd = iconv_open("UTF-8", from);
+      slot.open = slot.cd != reinterpret_cast<iconv_t>(-1);
+      if (!slot.open) return std::nullopt;
+      return slot.cd;
+    }
+    return std::nullopt;  // more encodings than slots: never with the three this file names
+  }
+
+ private:
+  struct Slot {
+    const char* from = nullptr;
+    iconv_t cd{};
+    bool open = false;
+  };
+  std::array<Slot, 4> slots_{};
+};
+
 // Converts with iconv; each byte it cannot decode becomes U+FFFD. Counts those bytes.
 std::string Convert(std::string_view text, const char* from, size_t* bad_bytes) {
+  thread_local Converters converters;
   std::string out;
-  iconv_t cd = iconv_open("UTF-8", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  const std::optional<iconv_t> opened = converters.To8(from);
+  if (!opened) {
     if (bad_bytes) *bad_bytes = text.size();
     return std::string(text);
   }
+  iconv_t cd = *opened;
   out.reserve(text.size() * 3 / 2 + 4);
   char* in = const_cast<char*>(text.data());
   size_t in_left = text.size();
@@ -79,7 +125,6 @@ std::string Convert(std::string_view text, const char* from, size_t* bad_bytes) 
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
   if (bad_bytes) *bad_bytes = bad;
   return out;
 }

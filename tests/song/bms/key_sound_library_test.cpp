@@ -414,6 +414,57 @@ TEST(KeySoundLibraryCalls, LoadOrderThenJudgingAndReset) {
   EXPECT_EQ(library.Tempo(), 130);
 }
 
+// Everything a library answers about the chart it read.
+struct Answers {
+  std::vector<Event> events;
+  std::vector<std::tuple<int, std::string, std::string>> sounds;  // definition, name, path
+  std::tuple<std::string, std::string, std::string, std::string, std::string, int, int, int, int, int> header;
+  std::string encoding;
+  bool operator==(const Answers&) const = default;
+};
+
+Answers AnswersOf(const KeySoundLibrary& library) {
+  Answers a;
+  a.events = Events(library);
+  for (const auto& sound : library.KeySounds()) a.sounds.emplace_back(sound.definition, sound.name, sound.found.path);
+  const bms::BmsHeader& h = library.Header();
+  a.header = {h.title, h.subtitle, h.genre, h.artist, h.midi_file, library.Tempo(), h.player, h.play_level, h.rank,
+              library.IsWAV()};
+  a.encoding = library.Encoding();
+  return a;
+}
+
+TEST(KeySoundLibraryCalls, AReadAfterOtherChartsAnswersAsAFreshLibrary) {
+  // One library reads many charts (the library scan, then the song): what one chart set (key
+  // sounds, tempo and stop definitions, measure lengths, texts) must not show in the next.
+  ChartFolder folder;
+  folder.Write("a.wav", "RIFF");
+  folder.Write("zz.wav", "RIFF");
+  const std::string busy = folder.Write(
+      "busy.bms", "#TITLE \x83\x65\x83\x58\x83\x67\n#SUBTITLE sub\n#ARTIST A\n#GENRE G\n#MIDIFILE x.mid\n#BPM 200\n"
+                  "#PLAYER 3\n#PLAYLEVEL 12\n#RANK 0\n#WAV01 a.wav\n#WAVZZ zz.wav\n#WAV0A \x83\x65.wav\n"
+                  "#BPM01 90\n#BPMZZ 300\n#STOP01 96\n#00102:0.5\n#00202:1.75\n#00111:01ZZ0A\n#00103:7F\n"
+                  "#00208:01ZZ\n#00209:01\n#00301:0A\n");
+  const std::string plain = folder.Write(
+      "plain.bms", "#TITLE Plain\n#WAV02 a.wav\n#00111:02\n#00208:ZZ\n#00209:01\n#00211:0102ZZ\n#00301:01\n");
+  for (const bool full : {false, true}) {
+    KeySoundLibrary fresh;
+    fresh.SeedRandom(3);
+    ASSERT_EQ(full ? fresh.Open(plain) : fresh.ReadHeader(plain), 0);
+    KeySoundLibrary used;
+    used.SeedRandom(3);
+    ASSERT_EQ(used.Open(busy), 0);
+    ASSERT_EQ(used.ReadHeader(busy), 0);
+    ASSERT_EQ(full ? used.Open(plain) : used.ReadHeader(plain), 0);
+    EXPECT_EQ(AnswersOf(used), AnswersOf(fresh)) << (full ? "open" : "header");
+    // And the busy chart again, after the plain one, answers as it did the first time.
+    KeySoundLibrary again;
+    ASSERT_EQ(again.Open(busy), 0);
+    ASSERT_EQ(used.Open(busy), 0);
+    EXPECT_EQ(AnswersOf(used), AnswersOf(again));
+  }
+}
+
 struct BadInputCase {
   const char* name;
   std::string bytes;
