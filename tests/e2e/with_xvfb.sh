@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs COMMAND with DISPLAY on a private virtual X server (Xvfb) that ends with it.
 #   with_xvfb.sh COMMAND...
+# XVFB_SCREEN sets the screen (default 1024x768x24).
 set -u
 fd_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$fd_file" 2>/dev/null &
 server=$!
 for _ in $(seq 1 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
 number=$(head -n1 "$fd_file")

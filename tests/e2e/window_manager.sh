@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The game under a real window manager (openbox) on the current X display, as a player runs it:
+#   window_manager.sh fullscreen|windowed|focus GAME TOOL OUT_DIR [SONG]
+# Run under with_xvfb.sh (XVFB_SCREEN sets the screen) and private_home.sh. Screen shots of the
+# whole X screen go to OUT_DIR/<case>-<width>x<height>-*.png.
+#   fullscreen  the default start fills the screen: the 640 x 480 picture at the largest whole
+#               scale, centred, black around it; the window manager's close (as a panel or
+#               Alt+F4 asks) brings the question "Are you sure you want to quit?": No keeps
+#               the game, Yes ends it (exit 1, settings saved)
+#   windowed    --windowed: a framed window with the picture scaled; resized by the window
+#               manager, the picture follows at the largest whole scale of the new size; the
+#               close button of the frame, clicked, asks the same question
+#   focus       a song plays full screen; another window takes the focus for two seconds: the
+#               song ends and the result screen is shown when the focus comes back
+set -u
+mode=$1 game=$2 tool=$3 out=$4 song=${5:-}
+geometry=$(xdpyinfo | awk '/dimensions:/{print $2}')
+screen_w=${geometry%x*} screen_h=${geometry#*x}
+tag=$mode-$geometry
+mkdir -p "$out"
+rm -f "$out/$tag"-*.png
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null' EXIT
+"$tool" wait-wm || { echo "FAIL: openbox did not start"; exit 1; }
+
+ready=$E2E_HOME/ready.png
+script=$E2E_HOME/run.script
+args=()
+case $mode in
+  fullscreen) printf 'wait 5\nkey Enter\nwait 60\nshot %s\nwait-ms 600000\nquit\n' "$ready" > "$script" ;;
+  windowed) args=(--windowed); printf 'wait 5\nkey Enter\nwait 60\nshot %s\nwait-ms 600000\nquit\n' "$ready" > "$script" ;;
+  focus)
+    args=(--play "$song" --part 1)
+    # The song plays for a while before the shot; the shot after it comes once the focus is back.
+    printf 'wait 240\nshot %s\nwait 400\nshot %s/%s-after.png\nwait-ms 600000\nquit\n' \
+      "$ready" "$out" "$tag" > "$script" ;;
+esac
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" "${args[@]}" --script "$script" &
+pid=$!
+for _ in $(seq 1 600); do [ -e "$ready" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+[ -e "$ready" ] || { echo "FAIL: the game never became ready"; kill $pid; exit 1; }
+window=$(xdotool search --pid $pid 2>/dev/null | head -n1)
+[ -n "$window" ] || { echo "FAIL: no window of the game"; kill $pid; exit 1; }
+sleep 1  # let the window manager settle the frame
+
+# The largest whole scale of 640 x 480 in W x H, and the picture's rectangle centred in it.
+expect_picture() {  # W H OFFSET_X OFFSET_Y -> "X Y WIDTH HEIGHT SCALE"
+  local w=$1 h=$2 s
+  s=$(( w / 640 < h / 480 ? w / 640 : h / 480 ))
+  echo "$(( $3 + (w - 640 * s) / 2 )) $(( $4 + (h - 480 * s) / 2 )) $(( 640 * s )) $(( 480 * s )) $s"
+}
+
+# Asks the question through the window manager, answers No and then Yes.
+ask_to_close() {  # HOW: wm (_NET_CLOSE_WINDOW) or button (a click on the frame's close button)
+  local round answer box
+  for round in no yes; do
+    if [ "$1" = button ]; then
+      read -r x y w h _ <<< "$("$tool" state "$window")"
+      # openbox draws its close button at the right end of the title bar above the window.
+      xdotool mousemove $(( x + w - 10 )) $(( y - 10 )) click 1
+    else
+      "$tool" close "$window"
+    fi
+    box=""
+    for _ in $(seq 1 100); do box=$("$tool" find "Confirm Exit") && break; sleep 0.1; done
+    if [ -z "$box" ]; then fail "closing ($1) did not ask the question"; return; fi
+    sleep 0.5
+    "$tool" shot "$out/$tag-question-$round.png"
+    xdotool windowactivate --sync "$box" 2>/dev/null
+    if [ $round = no ]; then answer=Escape; else answer=Return; fi
+    xdotool key $answer
+    for _ in $(seq 1 50); do "$tool" find "Confirm Exit" >/dev/null || break; sleep 0.1; done
+    if [ $round = no ]; then
+      sleep 1
+      kill -0 $pid 2>/dev/null || { fail "the game ended after No"; return; }
+      "$tool" find "Confirm Exit" >/dev/null && fail "the question stayed after No"
+    fi
+  done
+}
+
+case $mode in
+  fullscreen)
+    read -r x y w h full <<< "$("$tool" state "$window")"
+    [ "$x $y $w $h $full" = "0 0 $screen_w $screen_h 1" ] || fail "the window is $x $y $w $h (full screen $full), not the screen"
+    "$tool" shot "$out/$tag-menu.png"
+    "$tool" picture "$out/$tag-menu.png" $(expect_picture $screen_w $screen_h 0 0) || fail "the picture"
+    ask_to_close wm
+    ;;
+  windowed)
+    read -r x y w h full <<< "$("$tool" state "$window")"
+    [ "$full" = 0 ] || fail "a window was asked for, full screen was given"
+    "$tool" shot "$out/$tag-window.png"
+    "$tool" picture "$out/$tag-window.png" $(expect_picture $w $h $x $y) $x $y $w $h || fail "the picture in the window"
+    # Resized through the window manager: larger, then a little larger than the picture.
+    for size in "$(( screen_w - 200 )) $(( screen_h - 100 ))" "700 500"; do
+      xdotool windowsize "$window" $size
+      sleep 1.5
+      read -r x y w h full <<< "$("$tool" state "$window")"
+      echo "asked for $size, the window is $w x $h"
+      "$tool" shot "$out/$tag-resized-${w}x$h.png"
+      "$tool" picture "$out/$tag-resized-${w}x$h.png" $(expect_picture $w $h $x $y) $x $y $w $h ||
+        fail "the picture in the window of $w x $h"
+    done
+    ask_to_close button
+    ;;
+  focus)
+    "$tool" shot "$out/$tag-playing.png"
+    "$tool" focus-thief 2
+    for _ in $(seq 1 300); do [ -e "$out/$tag-after.png" ] && break; sleep 0.1; done
+    [ -e "$out/$tag-after.png" ] || fail "no frame after the focus came back"
+    sleep 1
+    "$tool" shot "$out/$tag-back.png"
+    ask_to_close wm
+    ;;
+esac
+
+for _ in $(seq 1 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then fail "the game still runs after Yes"; kill -9 $pid; fi
+wait $pid
+code=$?
+[ $code -eq 1 ] || fail "the game ended with $code, not 1"
+[ -s "$XDG_CONFIG_HOME/tambala/settings" ] || fail "no settings were saved"
+exit $status
