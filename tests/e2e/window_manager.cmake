@@ -12,7 +12,7 @@ foreach(screen IN ITEMS 1280x960 1920x1080)
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/with_xvfb.sh
         ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_manager.sh ${mode} $<TARGET_FILE:tambala>
         $<TARGET_FILE:x_window_tool> ${WM_OUT})
-    set_tests_properties(e2e_window_manager_${mode}_${screen} PROPERTIES TIMEOUT 180
+    set_tests_properties(e2e_window_manager_${mode}_${screen} PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE
       ENVIRONMENT "XVFB_SCREEN=${screen}x24;TAMBALA_DATA=${TAMBALA_DATA_DIR}")
   endforeach()
 endforeach()
@@ -20,5 +20,5 @@ add_test(NAME e2e_window_manager_focus_change_ends_the_song
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/with_xvfb.sh
     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_manager.sh focus $<TARGET_FILE:tambala>
     $<TARGET_FILE:x_window_tool> ${WM_OUT} ${TAMBALA_DATA_DIR}/Album/Classics/ode_to_joy.tam)
-set_tests_properties(e2e_window_manager_focus_change_ends_the_song PROPERTIES TIMEOUT 180
+set_tests_properties(e2e_window_manager_focus_change_ends_the_song PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE
   ENVIRONMENT "XVFB_SCREEN=1280x960x24;TAMBALA_DATA=${TAMBALA_DATA_DIR}")

@@ -36,12 +36,12 @@ case $mode in
   focus)
     args=(--play "$song" --part 1)
     # The song plays for a while before the shot; the shot after it comes once the focus is back.
-    printf 'wait 240\nshot %s\nwait 400\nshot %s/%s-after.png\nwait-ms 600000\nquit\n' \
+    printf 'wait 240\nkey Enter\nwait 240\nshot %s\nwait 400\nshot %s/%s-after.png\nwait-ms 600000\nquit\n' \
       "$ready" "$out" "$tag" > "$script" ;;
 esac
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" "${args[@]}" --script "$script" &
 pid=$!
-for _ in $(seq 1 600); do [ -e "$ready" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 1200); do [ -e "$ready" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 [ -e "$ready" ] || { echo "FAIL: the game never became ready"; kill $pid; exit 1; }
 window=$(xdotool search --pid $pid 2>/dev/null | head -n1)
 [ -n "$window" ] || { echo "FAIL: no window of the game"; kill $pid; exit 1; }
@@ -114,6 +114,9 @@ case $mode in
     [ -e "$out/$tag-after.png" ] || fail "no frame after the focus came back"
     sleep 1
     "$tool" shot "$out/$tag-back.png"
+    # The song ended: the result screen wrote the song's score table.
+    ls "$XDG_DATA_HOME"/tambala/scTables/ 2>/dev/null | grep -qi '^ode_to_joy.*\.sco$' ||
+      fail "no score table of the song: the focus change did not end it ($(ls "$XDG_DATA_HOME"/tambala/scTables/ 2>&1))"
     ask_to_close wm
     ;;
 esac
