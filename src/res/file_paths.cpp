@@ -107,4 +107,12 @@ std::string FindUserDataDirectory(const std::string& program_name) {
   return dir;
 }
 
+std::string FindUserCacheDirectory(const std::string& program_name) {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return WithSlash(cache) + program_name + "/";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return WithSlash(home) + ".cache/" + program_name + "/";
+  return "";
+}
+
 }  // namespace tam::res

@@ -17,9 +17,9 @@ std::string AbsoluteFromEnvironment(const char* name) {
 
 // The program's own cache folder, "" when neither $XDG_CACHE_HOME nor $HOME names one.
 std::string CacheFolder(const std::string& program_name) {
-  if (std::string cache = AbsoluteFromEnvironment("XDG_CACHE_HOME"); !cache.empty()) return cache + "/" + program_name;
-  if (std::string home = AbsoluteFromEnvironment("HOME"); !home.empty()) return home + "/.cache/" + program_name;
-  return "";
+  std::string cache = FindUserCacheDirectory(program_name);
+  if (!cache.empty()) cache.pop_back();  // without its '/'
+  return cache;
 }
 
 // The system's folder for temporary files.

@@ -102,11 +102,14 @@ bool SelectStage::Create() {
   // Charts unchanged since an earlier scan are taken from the player's chart cache.
   ChartHeaderCache chart_cache(ChartHeaderCache::FileFor(app_.edition.program_name));
   chart_cache.Load();
+  songs.midi_song_cache = app_.midi_song_cache;
+  songs.user_album = app_.user_data_dir + "Album";
   BmsScanContext scripts;
   scripts.library = app_.key_sound_library.get();
   scripts.scores = songs.scores;
   scripts.show_folder = shown;
   scripts.cache = &chart_cache;
+  scripts.user_bmalbum = app_.user_data_dir + "BMAlbum";
   auto song_root = ScanSongLibrary(app_.program_dir, songs);
   auto bms_root = ScanBmsLibrary(app_.program_dir, scripts);
   chart_cache.Save();

@@ -55,6 +55,7 @@ class App {
 
   std::string program_dir;    // ends with '/'
   std::string user_data_dir;  // ends with '/'
+  std::string midi_song_cache;  // where songs made from MIDI files are kept (ends with '/')
   res::TempDirectory temp;
   std::unique_ptr<res::ResourcePack> pack;
   std::unique_ptr<platform::Display> display;

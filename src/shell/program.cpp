@@ -33,6 +33,7 @@
 #include "song/bms_library.h"
 #include "song/chart_header_cache.h"
 #include "song/instrument_list.h"
+#include "song/midi_song_cache.h"
 #include "song/song_entry.h"
 #include "song/tam_format.h"
 #include "song/bms/key_sound_library.h"
@@ -166,7 +167,8 @@ void RemoveLeftovers(App& app) {
                                  {{settings_file.substr(0, settings_file.rfind('/')), {"settings"}},
                                   {app.user_data_dir, {"*.sco", "scoredir.cfg", "Ranking.dat"}},
                                   {app.music->Scores().Directory(), {"*.sco"}},
-                                  {platform::UserCacheRoot() + "/" + app.edition.program_name, {ChartHeaderCache::kFileName}}});
+                                  {platform::UserCacheRoot() + "/" + app.edition.program_name, {ChartHeaderCache::kFileName}},
+                                  {app.midi_song_cache, {"*.tam", "*.bad"}}});
 }
 
 // --play: the named song and part are loaded and played at once.
@@ -187,7 +189,21 @@ bool StartCommandLineSong(App& app, const ProgramOptions& options) {
     return true;
   }
   std::string fault;
-  app.command_line_song = ReadSongEntryFromFile(options.play_path, &app.music->Instruments(), &fault);
+  if (IsMidiSongPath(options.play_path)) {
+    // A MIDI file plays as the song the library would list for it.
+    const MidiSongLookup song = FindMidiSong(options.play_path, app.midi_song_cache);
+    for (const std::string& warning : song.warnings) {
+      platform::Trace("MIDI song %s: %s\n", options.play_path.c_str(), warning.c_str());
+    }
+    if (!song.song_file) {
+      std::fprintf(stderr, "tambala: %s cannot become a song: %s\n", options.play_path.c_str(), song.fault.c_str());
+      return false;
+    }
+    app.command_line_song = ReadSongEntryFromFile(*song.song_file, &app.music->Instruments(), &fault);
+    if (app.command_line_song) app.command_line_song->path = options.play_path;
+  } else {
+    app.command_line_song = ReadSongEntryFromFile(options.play_path, &app.music->Instruments(), &fault);
+  }
   if (!app.command_line_song) {
     std::fprintf(stderr, "tambala: %s is not a song file this program can play: %s\n", options.play_path.c_str(),
                  fault.c_str());
@@ -305,6 +321,9 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.autoplay = options.autoplay;
   app.program_dir = res::FindProgramDirectory(options.executable_path);
   app.user_data_dir = res::FindUserDataDirectory(app.edition.program_name);
+  // Without a cache folder the songs made from MIDI files last as long as the run.
+  const std::string cache = res::FindUserCacheDirectory(app.edition.program_name);
+  app.midi_song_cache = (cache.empty() ? app.temp.Path() : cache) + kMidiSongCacheFolder;
   app.pack = std::make_unique<res::ResourcePack>(app.temp.Path());
   app.pack->Open(res::ResolveCaseInsensitive(app.program_dir + "Common/Global.bin"));
 

@@ -26,6 +26,13 @@ class BmsScanner {
     }
   }
 
+  // Scans the items of the folder at `path` into `into`, an entry already listed.
+  void ScanItemsInto(BmsEntry& into, const std::string& path, int depth) {
+    if (!guard_.Enter(path, depth)) return;
+    if (context_.show_folder) context_.show_folder(LastPathPart(path));
+    for (const FolderItem& item : ListLibraryFolder(path)) Scan(into, {item.is_folder ? 1 : 0, item.path}, depth + 1);
+  }
+
  private:
   static SortedTree<BmsEntry>& TreeOf(BmsEntry& folder) {
     if (!folder.children) folder.children = std::make_unique<SortedTree<BmsEntry>>(CompareBmsEntries);
@@ -154,7 +161,12 @@ std::unique_ptr<BmsEntry> ScanBmsLibrary(const std::string& program_dir, const B
   root->is_folder = 1;
   root->title = "ROOT";
   root->path = res::ResolveCaseInsensitive(program_dir + "BMAlbum");
-  ScanBmsFolder(*root, {1, root->path}, context);
+  BmsScanner scanner(context);
+  scanner.Scan(*root, {1, root->path}, 0);
+  if (!context.user_bmalbum.empty() && res::IsDirectory(context.user_bmalbum)) {
+    BmsEntry* album = NthChild(*root, 1);
+    scanner.ScanItemsInto(album && album->is_folder ? *album : *root, context.user_bmalbum, 0);
+  }
   return root;
 }
 

@@ -16,6 +16,9 @@ struct BmsScanContext {
   const ScoreTable* scores = nullptr;  // leaders from the score tables (empty without)
   ScanFolderShown show_folder;         // the scan screen
   ChartHeaderCache* cache = nullptr;   // headers of unchanged charts from an earlier scan (none: all read)
+  // The player's own chart folder ($XDG_DATA_HOME/<program>/BMAlbum), scanned after the
+  // program directory's; empty: none.
+  std::string user_bmalbum;
 };
 
 // Adds the folder or script named by `item` below `parent`. A folder is listed only when it
@@ -35,7 +38,8 @@ bool IsScriptChartPath(const std::string& path);
 
 // A folder entry named "ROOT" holding what the scan of `<program_dir>BMAlbum` lists: the
 // BMAlbum folder itself when it has a sub-folder (and, beside it, the scripts lying directly
-// in BMAlbum).
+// in BMAlbum). What the context's user BMAlbum holds is listed after it in the same way, in the
+// program's BMAlbum folder when that is listed, else beside it.
 std::unique_ptr<BmsEntry> ScanBmsLibrary(const std::string& program_dir, const BmsScanContext& context);
 
 }  // namespace tam

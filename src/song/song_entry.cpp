@@ -68,6 +68,7 @@ std::unique_ptr<SongEntry> ReadSongEntryFromFile(const std::string& path, const 
   auto entry = std::make_unique<SongEntry>();
   if (ReadSongEntry(path, instruments, *entry, fault) != SongFileRead::kComplete) return nullptr;
   entry->path = path;
+  entry->song_file = path;
   return entry;
 }
 

@@ -16,7 +16,8 @@ class SortedTree;
 // loads it.
 struct SongEntry {
   int32_t is_folder = 0;
-  std::string path;       // full path of the folder or file
+  std::string path;       // full path of the folder or file (a MIDI file's own path for its song)
+  std::string song_file;  // the song file that is loaded: `path`, or a MIDI file's compiled song
   int16_t cursor = 0;     // a folder's highlighted line
   int16_t top = 0;        // a folder's first visible line
   std::string title;      // a song's title; a folder's name

@@ -8,6 +8,7 @@
 #include "results/score_table.h"
 #include "song/instrument_list.h"
 #include "song/library_folder.h"
+#include "song/midi_song_cache.h"
 
 namespace tam {
 namespace {
@@ -20,15 +21,35 @@ class SongScanner {
   void Scan(SongEntry& parent, const ScanTemplate& item, int depth) {
     if (item.is_folder) {
       ScanFolder(parent, item.path, depth);
+    } else if (IsMidiSongPath(item.path)) {
+      ScanMidiFile(parent, item.path);
     } else {
       ScanFile(parent, item.path);
     }
   }
 
- private:
   static SortedTree<SongEntry>& TreeOf(SongEntry& folder) {
     if (!folder.children) folder.children = std::make_unique<SortedTree<SongEntry>>(CompareSongEntries);
     return *folder.children;
+  }
+
+  // Scans the folder at `path` into `into` (a folder entry already listed), merging its
+  // sub-folders into `into`'s folders of the same name.
+  void MergeFolder(SongEntry& into, const std::string& path, int depth) {
+    if (!guard_.Enter(path, depth)) return;
+    if (context_.show_folder) context_.show_folder(LastPathPart(path));
+    ScanItems(into, path, depth, Merge::kYes);
+  }
+
+ private:
+  enum class Merge { kNo, kYes };
+
+  // A folder listed in `folder` whose title is `title` (letter case aside); null when none.
+  static SongEntry* ChildFolder(SongEntry& folder, const std::string& title) {
+    for (int n = 1; SongEntry* child = NthChild(folder, n); ++n) {
+      if (child->is_folder && CompareFolded(child->title, title) == 0) return child;
+    }
+    return nullptr;
   }
 
   void ScanFolder(SongEntry& parent, const std::string& path, int depth) {
@@ -43,7 +64,26 @@ class SongScanner {
     // scanned, and dropped with everything below it when this call ends.
     TreeOf(parent).Insert(folder);
     if (context_.show_folder) context_.show_folder(self.title);
-    for (const FolderItem& item : ListLibraryFolder(path)) Scan(self, {item.is_folder ? 1 : 0, item.path}, depth + 1);
+    ScanItems(self, path, depth, Merge::kNo);
+  }
+
+  // The items of the folder at `path` into `self`: folders and song files first, then MIDI files.
+  void ScanItems(SongEntry& self, const std::string& path, int depth, Merge merge) {
+    std::vector<std::string> midi_files;
+    for (const FolderItem& item : ListLibraryFolder(path)) {
+      if (item.is_folder && merge == Merge::kYes) {
+        if (SongEntry* same = ChildFolder(self, LastPathPart(item.path))) {
+          MergeFolder(*same, item.path, depth + 1);
+          continue;
+        }
+      }
+      if (!item.is_folder && IsMidiSongPath(item.path)) {
+        midi_files.push_back(item.path);
+        continue;
+      }
+      Scan(self, {item.is_folder ? 1 : 0, item.path}, depth + 1);
+    }
+    for (const std::string& midi : midi_files) ScanMidiFile(self, midi);
   }
 
   void ScanFile(SongEntry& parent, const std::string& path) {
@@ -60,6 +100,42 @@ class SongScanner {
       return;
     }
     entry->path = path;
+    entry->song_file = path;
+    List(parent, entry);
+  }
+
+  // A Standard MIDI File, listed as the song compiled from it (kept in the MIDI song cache).
+  void ScanMidiFile(SongEntry& parent, const std::string& path) {
+    if (context_.midi_song_cache.empty()) return;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    auto entry = std::make_unique<SongEntry>();
+    MidiSongLookup song = FindMidiSong(path, context_.midi_song_cache);
+    std::string fault;
+    if (song.song_file &&
+        ReadSongEntry(*song.song_file, context_.instruments, *entry, &fault) != SongFileRead::kComplete &&
+        !song.compiled) {
+      // The cached song is damaged: make it again.
+      entry = std::make_unique<SongEntry>();
+      song = FindMidiSong(path, context_.midi_song_cache, true);
+      if (song.song_file && ReadSongEntry(*song.song_file, context_.instruments, *entry, &fault) != SongFileRead::kComplete) {
+        song.song_file.reset();
+        song.fault = fault;
+      }
+    }
+    for (const std::string& warning : song.warnings) platform::Trace("MIDI song %s: %s\n", path.c_str(), warning.c_str());
+    if (!song.song_file) {
+      platform::Trace("Not a MIDI song %s: %s\n", path.c_str(), song.fault.c_str());
+      return;
+    }
+    entry->path = path;
+    entry->song_file = *song.song_file;
+    List(parent, entry);
+  }
+
+  // Lists a song entry in `parent` (a refused entry, of a title already listed, is freed).
+  void List(SongEntry& parent, std::unique_ptr<SongEntry>& entry) {
+    const std::string& path = entry->path;
     entry->parent = &parent;
     if (context_.scores) context_.scores->ReadTopName(TableName(*entry), entry->leader);
     if (context_.last_music && *context_.last_music == path) platform::Trace("Find Prev Music %s\n", path.c_str());
@@ -97,7 +173,11 @@ std::unique_ptr<SongEntry> ScanSongLibrary(const std::string& program_dir, const
   root->is_folder = 1;
   root->title = "ROOT";
   root->path = res::ResolveCaseInsensitive(program_dir + "Album");
-  ScanSongFolder(*root, {1, root->path}, context);
+  SongScanner scanner(context);
+  scanner.Scan(*root, {1, root->path}, 0);
+  if (SongEntry* album = NthChild(*root, 1); album && !context.user_album.empty() && res::IsDirectory(context.user_album)) {
+    scanner.MergeFolder(*album, context.user_album, 0);
+  }
   return root;
 }
 

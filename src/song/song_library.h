@@ -28,6 +28,12 @@ struct SongScanContext {
   const ScoreTable* scores = nullptr;           // leaders from the score tables (empty without)
   std::optional<std::string> last_music;        // LASTMUSIC, when the setting is present
   ScanFolderShown show_folder;                  // the scan screen
+  // Where the songs made from MIDI files are kept (FindMidiSong; ends with '/'); empty: MIDI
+  // files are not listed.
+  std::string midi_song_cache;
+  // The player's own song folder ($XDG_DATA_HOME/<program>/Album), scanned after the program
+  // directory's; empty: none.
+  std::string user_album;
 };
 
 // Library order of song-file entries: folders before songs, then the titles (a folder's
@@ -46,11 +52,19 @@ std::string TableName(const BmsEntry& entry);
 // everything below it. Files that do not end in "tam" or do not open are skipped; a file that
 // cannot be a song (CheckSongFile) is skipped with one trace line ("Not a song file %s: %s\n");
 // a song whose title equals one already in the folder (letter case aside) is not listed;
-// folders that cannot be read list nothing.
+// folders that cannot be read list nothing. With a MIDI song cache in `context`, Standard MIDI
+// Files (IsMidiSongPath) are listed too, after a folder's song files (so a song file of the
+// same title is the one listed): each as the song FindMidiSong makes of it, `path` the MIDI
+// file's and `song_file` the compiled one's; a file that cannot become a song is skipped with
+// one trace line ("Not a MIDI song %s: %s\n"), and a file compiled now traces the compiler's
+// warnings ("MIDI song %s: %s\n").
 void ScanSongFolder(SongEntry& parent, const ScanTemplate& item, const SongScanContext& context);
 
 // A folder entry named "ROOT" whose only child is the scanned folder `<program_dir>Album`
-// (`program_dir` ends with '/'; the folder name is found without regard to letter case).
+// (`program_dir` ends with '/'; the folder name is found without regard to letter case). The
+// context's user album is scanned after it into the same folder: its songs are listed beside
+// the program's, and a sub-folder named like one of the program's (letter case aside) is
+// merged into it the same way.
 std::unique_ptr<SongEntry> ScanSongLibrary(const std::string& program_dir, const SongScanContext& context);
 
 // The instrument list's name for the chosen part's instrument ("No Instrument" when none).

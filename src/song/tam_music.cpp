@@ -53,7 +53,7 @@ bool CTamMusic::LoadSong() {
   std::remove(inf_path.c_str());
   std::remove(mid_path.c_str());
   if (container_.IsOpen()) container_.Close();
-  if (container_.Open(song_entry->path)) {
+  if (container_.Open(song_entry->song_file.empty() ? song_entry->path : song_entry->song_file)) {
     container_.Extract("inf", inf_path);
     container_.Extract("mid", mid_path);
   }

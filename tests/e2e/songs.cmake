@@ -47,3 +47,10 @@ add_test(NAME e2e_damaged_songs_leave_the_program_running
   COMMAND ${SONGS_E2E_PRIVATE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/damaged_songs.sh $<TARGET_FILE:tambala>
     ${TAMBALA_DATA_DIR} ${SONGS_E2E_OUT}/damaged)
 set_tests_properties(e2e_damaged_songs_leave_the_program_running PROPERTIES TIMEOUT 120)
+
+# A MIDI file in the player's own song folder: listed, played from the select screen to the
+# result screen, its score recorded in its own table.
+add_test(NAME e2e_midi_song_from_the_select_screen_to_the_result
+  COMMAND ${SONGS_E2E_PRIVATE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/midi_songs.sh $<TARGET_FILE:tambala>
+    ${TAMBALA_DATA_DIR} ${SONGS_E2E_OUT}/midi)
+set_tests_properties(e2e_midi_song_from_the_select_screen_to_the_result PROPERTIES TIMEOUT 300)

@@ -52,6 +52,26 @@ class BmsLibraryScan : public ::testing::Test {
   std::unique_ptr<BmsEntry> root_;
 };
 
+TEST_F(BmsLibraryScan, ThePlayersOwnBMAlbumIsListedAfterTheProgramsInTheSameFolder) {
+  // Album() is the program directory's BMAlbum; the player's lies elsewhere.
+  Script("Pack/Ours/ours.bms", "Ours");
+  const std::string user = dir_.Path("user/BMAlbum");
+  for (const auto& [relative, title] : {std::pair<std::string, std::string>{"Theirs/theirs.bms", "Theirs"},
+                                        {"Set/Deep/deep.bme", "Deep"}}) {
+    fs::create_directories(fs::path(user + "/" + relative).parent_path());
+    std::ofstream(user + "/" + relative) << "#PLAYER 1\n#TITLE " << title << "\n#PLAYLEVEL 2\n#WAV01 k.wav\n#00111:01\n";
+  }
+  context_.library = &library_;
+  context_.user_bmalbum = user;
+  testing::internal::CaptureStdout();
+  auto root = ScanBmsLibrary(dir_.Path(""), context_);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(Titles(root.get()), std::vector<std::string>{"BMAlbum"}) << "one album";
+  BmsEntry* album = NthChild(*root, 1);
+  EXPECT_EQ(Titles(album), (std::vector<std::string>{"Pack", "Set", "Theirs"}));
+  EXPECT_EQ(Titles(NthChild(*album, 2)), std::vector<std::string>{"Deep"});
+}
+
 TEST_F(BmsLibraryScan, ScriptInAFolderWithoutSubFoldersTakesThatFoldersPlace) {
   Script("Pack/Tune/tune.bms", "Tune Title");
   Write("Pack/Tune/kick.wav", "RIFF");

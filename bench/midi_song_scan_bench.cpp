@@ -1,0 +1,179 @@
+// The song library scan of a folder of 500 Standard MIDI Files (made here: five tracks of a
+// few hundred notes each, about 10 KB a file, 10 folders of 50), the first time (every file
+// compiled into the song cache) and again (every song read from the cache). Run each in a
+// process of its own to see its peak memory:
+//   midi_song_scan_bench --benchmark_filter=First
+//   midi_song_scan_bench --benchmark_filter=Cached
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/byte_io.h"
+#include "song/song_library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFolders = 10, kFilesPerFolder = 50;  // 500 MIDI files
+
+void PutVlq(std::vector<uint8_t>& out, uint32_t value) {
+  uint8_t bytes[5];
+  int n = 0;
+  do {
+    bytes[n++] = static_cast<uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value);
+  while (n > 1) out.push_back(static_cast<uint8_t>(bytes[--n] | 0x80));
+  out.push_back(bytes[0]);
+}
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+void Chunk(std::vector<uint8_t>& file, const char* id, const std::vector<uint8_t>& body) {
+  file.insert(file.end(), id, id + 4);
+  PutU32(file, static_cast<uint32_t>(body.size()));
+  file.insert(file.end(), body.begin(), body.end());
+}
+
+// A format-1 file at 480 ticks a quarter: a named conductor track with a tempo, then four
+// parts (melody, bass, chords, drums) of 64 bars.
+std::vector<uint8_t> MidiFile(int number) {
+  std::vector<uint8_t> file;
+  const std::vector<uint8_t> header = {0, 1, 0, 5, 0x01, 0xE0};
+  Chunk(file, "MThd", header);
+  std::vector<uint8_t> conductor;
+  const std::string title = "Bench Tune " + std::to_string(number);
+  conductor.insert(conductor.end(), {0x00, 0xFF, 0x03, static_cast<uint8_t>(title.size())});
+  conductor.insert(conductor.end(), title.begin(), title.end());
+  const uint32_t micros = 60'000'000u / static_cast<uint32_t>(90 + number % 60);
+  conductor.insert(conductor.end(), {0x00, 0xFF, 0x51, 0x03, static_cast<uint8_t>(micros >> 16),
+                                     static_cast<uint8_t>(micros >> 8), static_cast<uint8_t>(micros)});
+  conductor.insert(conductor.end(), {0x00, 0xFF, 0x2F, 0x00});
+  Chunk(file, "MTrk", conductor);
+  struct Part {
+    uint8_t channel, program, low;
+    uint32_t step;  // ticks between notes
+    int voices;
+  };
+  const Part parts[] = {{0, 73, 67, 240, 1}, {1, 33, 36, 480, 1}, {2, 0, 55, 960, 3}, {9, 0, 36, 240, 1}};
+  for (const Part& part : parts) {
+    std::vector<uint8_t> track = {0x00, static_cast<uint8_t>(0xC0 | part.channel), part.program};
+    const int notes = static_cast<int>(64 * 1920 / part.step);
+    for (int i = 0; i < notes; ++i) {
+      for (int v = 0; v < part.voices; ++v) {
+        PutVlq(track, 0);
+        track.insert(track.end(), {static_cast<uint8_t>(0x90 | part.channel),
+                                   static_cast<uint8_t>(part.low + (i * 5 + v * 4 + number) % 12), 96});
+      }
+      for (int v = 0; v < part.voices; ++v) {
+        PutVlq(track, v == 0 ? part.step : 0);
+        track.insert(track.end(), {static_cast<uint8_t>(0x80 | part.channel),
+                                   static_cast<uint8_t>(part.low + (i * 5 + v * 4 + number) % 12), 0});
+      }
+    }
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Chunk(file, "MTrk", track);
+  }
+  return file;
+}
+
+class MidiFolder {
+ public:
+  MidiFolder() {
+    std::string pattern = (fs::temp_directory_path() / "tambala-midi-bench-XXXXXX").string();
+    root_ = std::string(mkdtemp(pattern.data())) + "/";
+    int number = 0;
+    for (int f = 0; f < kFolders; ++f) {
+      const std::string folder = root_ + "Album/Folder" + std::to_string(f);
+      fs::create_directories(folder);
+      for (int s = 0; s < kFilesPerFolder; ++s, ++number) {
+        bytes_ += MidiFile(number).size();
+        tam::platform::WriteFileAtomically(folder + "/tune" + std::to_string(s) + ".mid", MidiFile(number));
+      }
+    }
+  }
+  ~MidiFolder() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  const std::string& Root() const { return root_; }
+  std::string Cache() const { return root_ + "cache/songs/"; }
+  size_t Bytes() const { return bytes_; }
+
+ private:
+  std::string root_;
+  size_t bytes_ = 0;
+};
+
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int CountSongs(tam::SongEntry& folder) {
+  int count = 0;
+  for (int n = 1; tam::SongEntry* e = tam::NthChild(folder, n); ++n) count += e->is_folder ? CountSongs(*e) : 1;
+  return count;
+}
+
+// Sends standard output (the tree's rotation texts) to /dev/null while it lives.
+class QuietStdout {
+ public:
+  QuietStdout() : saved_(dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    if (std::FILE* null = std::fopen("/dev/null", "w")) {
+      dup2(fileno(null), STDOUT_FILENO);
+      std::fclose(null);
+    }
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+void Scan(benchmark::State& state, bool cached) {
+  static MidiFolder folder;
+  tam::SongScanContext context;
+  context.midi_song_cache = folder.Cache();
+  std::error_code ignored;
+  fs::remove_all(folder.Cache(), ignored);
+  if (cached) {
+    QuietStdout quiet;
+    tam::ScanSongLibrary(folder.Root(), context);  // fills the cache
+  }
+  int songs = 0;
+  for (auto _ : state) {
+    if (!cached) {
+      state.PauseTiming();
+      fs::remove_all(folder.Cache(), ignored);
+      state.ResumeTiming();
+    }
+    QuietStdout quiet;
+    auto root = tam::ScanSongLibrary(folder.Root(), context);
+    state.PauseTiming();
+    songs = CountSongs(*root);
+    state.ResumeTiming();
+  }
+  state.counters["songs"] = songs;
+  state.counters["midi_KiB"] = static_cast<double>(folder.Bytes()) / 1024.0;
+  state.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKiB()) / 1024.0;
+}
+
+void BM_MidiFolderScanFirst(benchmark::State& state) { Scan(state, false); }
+void BM_MidiFolderScanCached(benchmark::State& state) { Scan(state, true); }
+BENCHMARK(BM_MidiFolderScanFirst)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MidiFolderScanCached)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tam {
+
+// The folder below the edition's cache folder that keeps the songs made from MIDI files.
+inline constexpr char kMidiSongCacheFolder[] = "songs/";
+
+// True for the name of a Standard MIDI File the song library lists: ".mid", ".midi" or ".kar"
+// (a karaoke MIDI file), letter case aside.
+bool IsMidiSongPath(const std::string& path);
+
+// What asking the cache for a MIDI file's song found.
+struct MidiSongLookup {
+  std::optional<std::string> song_file;  // the compiled song; none when the file cannot be a song
+  std::string fault;                     // why not, when there is no song
+  bool compiled = false;                 // compiled now (else it was in the cache)
+  std::vector<std::string> warnings;     // the compiler's warnings, when compiled now
+};
+
+// The song file made from the MIDI file at `midi_path`, kept in `cache_folder` (ends with '/';
+// made when missing) under a name made of a hash of the path and the file's size and
+// modification time ("<path hash>-<size>-<nanoseconds>.tam"), so a changed file is compiled
+// again. A file that cannot be a song is remembered the same way ("....bad", holding the
+// reason) and not read again until it changes. What is written is written whole or not at all
+// (temporary file, rename), and the entries of the same path's earlier versions are removed.
+// The song gets the defaults of MakeMidiSong (title from the file, computed level, ...).
+// `refresh` compiles even when the cache has the song (for a cached file found damaged).
+MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder, bool refresh = false);
+
+}  // namespace tam

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A Standard MIDI File dropped into the player's own song folder plays like any song: the real
+# program, headless by script under private_home.sh, lists it on the select screen (compiled
+# into the cache folder on the way), plays it automatically from the select screen to the
+# result screen, and records the score in the song's own table in the player's data folder.
+# The program folder is a copy of the build's whose Album is empty, so the MIDI song is the
+# only one listed. WORK_DIR receives the copy, the MIDI file and the shots.
+#   midi_songs.sh PROGRAM DATA_DIR WORK_DIR
+set -u
+program=$1; data=$2; work=$3
+[ -n "${E2E_HOME:-}" ] || { echo "run under private_home.sh"; exit 1; }
+fail() { echo "FAIL: $*"; [ -f "$work/stderr" ] && grep -v "^Rotate\|^Double" "$work/stderr" | tail -n 30; exit 1; }
+rm -rf "$work"
+mkdir -p "$work/data/Album"
+for item in "$data"/*; do
+  case "$(basename "$item")" in Album) ;; *) ln -s "$item" "$work/data/" ;; esac
+done
+
+# A MIDI file made here: format 0, 96 ticks a quarter, 120 beats a minute, named "E2E Tune",
+# a piano climbing and falling over 24 quarter notes (12 seconds).
+name='E2E Tune'
+body="\x00\xFF\x03\x$(printf %02x ${#name})$name\x00\xC0\x00"
+keys=(60 62 64 65 67 69 71 72 71 69 67 65 64 62 60 62 64 65 67 65 64 62 60 60)
+for key in "${keys[@]}"; do
+  body+="\x00\x90\x$(printf %02x "$key")\x64\x60\x80\x$(printf %02x "$key")\x00"
+done
+body+="\x00\xFF\x2F\x00"
+length=$(printf "$body" | wc -c)
+songs="$XDG_DATA_HOME/tambala/Album/Mine"
+mkdir -p "$songs"
+midi="$songs/e2e tune.MID"
+printf "MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk\x00\x00\x$(printf %02x $((length / 256)))\x$(printf %02x $((length % 256)))$body" >"$midi"
+
+cat > "$work/script" <<SCRIPT
+wait 5
+key Enter          # the opening
+wait 60
+key Enter          # Play on the main menu
+wait 60
+key Down           # the folder Mine, below ".."
+key Enter
+wait 30
+key Down           # the song
+wait 10
+shot $work/select.png
+key Enter
+wait 240
+key Enter          # start
+wait 1080
+shot $work/result.png
+key Enter
+wait 600
+quit
+SCRIPT
+
+TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --autoplay --script "$work/script" \
+  2>"$work/stderr"
+code=$?
+[ "$code" = 1 ] || fail "exit code $code, expected 1 (a normal run)"
+grep -q "Not a MIDI song" "$work/stderr" && fail "the MIDI file was refused"
+cached=("$XDG_CACHE_HOME"/tambala/songs/*.tam)
+[ -f "${cached[0]}" ] || fail "no song in the cache folder $XDG_CACHE_HOME/tambala/songs"
+[ ${#cached[@]} = 1 ] || fail "${#cached[@]} songs in the cache folder"
+[ -s "$work/select.png" ] && [ -s "$work/result.png" ] || fail "no shots"
+folder="$XDG_DATA_HOME/tambala"
+tables=("$folder"/scTables/e2etune*.sco "$folder"/scTables/e2e\ tune*.sco)
+table=""
+for t in "${tables[@]}"; do [ -f "$t" ] && table=$t; done
+[ -n "$table" ] || fail "no score table for the MIDI song in $folder/scTables: $(ls "$folder/scTables")"
+grep -Eq '^DEFAULT [0-9a-f]+$' <(head -1 "$table") || fail "$table row 1: $(head -1 "$table")"
+[ "$(head -1 "$table")" != "DEFAULT 0" ] || fail "$table: the play scored nothing"
+echo "$table: $(head -1 "$table")"
+[ -z "$(find -L "$work/data" -newer "$midi" -not -type d 2>/dev/null | grep -v '^$')" ] || fail "the program folder was written"
+exit 0
