@@ -4,7 +4,8 @@
 # into the cache folder on the way), plays it automatically from the select screen to the
 # result screen, and records the score in the song's own table in the player's data folder.
 # The program folder is a copy of the build's whose Album is empty, so the MIDI song is the
-# only one listed. WORK_DIR receives the copy, the MIDI file and the shots.
+# only one listed. Then --play of the file with --part 1 plays the cached song. WORK_DIR
+# receives the copy and the shots.
 #   midi_songs.sh PROGRAM DATA_DIR WORK_DIR
 set -u
 program=$1; data=$2; work=$3
@@ -70,5 +71,18 @@ for t in "${tables[@]}"; do [ -f "$t" ] && table=$t; done
 grep -Eq '^DEFAULT [0-9a-f]+$' <(head -1 "$table") || fail "$table row 1: $(head -1 "$table")"
 [ "$(head -1 "$table")" != "DEFAULT 0" ] || fail "$table: the play scored nothing"
 echo "$table: $(head -1 "$table")"
+
+# The same file from the command line, its first part: the cached song plays to its end (a
+# single part is not scored: the table keeps its one score) and the cache holds one song still.
+printf 'wait 180\nkey Enter\nwait 1200\nquit\n' >"$work/play_script"
+TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --play "$midi" --part 1 --autoplay \
+  --script "$work/play_script" 2>"$work/stderr"
+code=$?
+[ "$code" = 1 ] || fail "--play: exit code $code, expected 1 (a normal run)"
+grep -q "Set Human Player 0" "$work/stderr" || fail "--play: part 1 was not played"
+grep -q "PlayTempo 120" "$work/stderr" || fail "--play: the song did not start"
+[ "$(grep -c '^DEFAULT [1-9a-f]' "$table")" = 1 ] || fail "--play: $table: $(head -3 "$table")"
+cached=("$XDG_CACHE_HOME"/tambala/songs/*.tam)
+[ ${#cached[@]} = 1 ] || fail "--play: ${#cached[@]} songs in the cache folder"
 [ -z "$(find -L "$work/data" -newer "$midi" -not -type d 2>/dev/null | grep -v '^$')" ] || fail "the program folder was written"
 exit 0

@@ -54,3 +54,11 @@ add_test(NAME e2e_midi_song_from_the_select_screen_to_the_result
   COMMAND ${SONGS_E2E_PRIVATE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/midi_songs.sh $<TARGET_FILE:tambala>
     ${TAMBALA_DATA_DIR} ${SONGS_E2E_OUT}/midi)
 set_tests_properties(e2e_midi_song_from_the_select_screen_to_the_result PROPERTIES TIMEOUT 300)
+
+# A MIDI file that cannot become a song, from the command line: one line, exit code 2.
+add_test(NAME e2e_play_refuses_a_midi_file_that_is_no_song
+  COMMAND ${SONGS_E2E_PRIVATE} ${SONGS_E2E_EXPECT} 2
+    --stderr "tambala: ${SONGS_E2E_OUT}/missing.mid cannot become a song: it cannot be read" --
+    $<TARGET_FILE:tambala> --headless --test-clock --play ${SONGS_E2E_OUT}/missing.mid)
+set_tests_properties(e2e_play_refuses_a_midi_file_that_is_no_song PROPERTIES
+  ENVIRONMENT "TAMBALA_DATA=${TAMBALA_DATA_DIR}" TIMEOUT 60)
