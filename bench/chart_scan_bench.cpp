@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_stdout.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_library.h"
 #include "song/chart_header_cache.h"
@@ -87,25 +88,7 @@ int CountCharts(tam::BmsEntry& folder) {
 
 enum class Cache { kNone, kCold, kWarm };
 
-// Sends standard output (the tree's rotation texts) to /dev/null while it lives.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    if (std::FILE* null = std::fopen("/dev/null", "w")) {
-      dup2(fileno(null), STDOUT_FILENO);
-      std::fclose(null);
-    }
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
+using tam::bench::QuietStdout;
 
 void Scan(benchmark::State& state, Cache kind) {
   Library& library = TheLibrary();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_stdout.h"
 #include "platform/byte_io.h"
 #include "song/song_library.h"
 
@@ -123,25 +124,7 @@ int CountSongs(tam::SongEntry& folder) {
   return count;
 }
 
-// Sends standard output (the tree's rotation texts) to /dev/null while it lives.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    if (std::FILE* null = std::fopen("/dev/null", "w")) {
-      dup2(fileno(null), STDOUT_FILENO);
-      std::fclose(null);
-    }
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
+using tam::bench::QuietStdout;
 
 void Scan(benchmark::State& state, bool cached) {
   static MidiFolder folder;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_stdout.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_library.h"
 #include "song/song_library.h"
@@ -103,25 +104,7 @@ class Library {
   std::string root_;
 };
 
-// Sends standard output (the tree's rotation texts) to /dev/null while it lives.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    if (std::FILE* null = std::fopen("/dev/null", "w")) {
-      dup2(fileno(null), STDOUT_FILENO);
-      std::fclose(null);
-    }
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
+using tam::bench::QuietStdout;
 
 long PeakResidentKiB() {
   rusage usage{};
