@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/trace.h"
+
 namespace tam::platform {
 
 std::unique_ptr<Display> Display::Open(const DisplayOptions& options, Clock& clock, std::string* error) {
@@ -111,6 +113,10 @@ void Display::Present(RetraceWait wait) {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+  if (!presented_) {
+    presented_ = true;
+    Trace("Display: first frame presented\n");
+  }
 }
 
 Bitmap Display::Snapshot() const {

@@ -70,6 +70,7 @@ class Display {
   std::function<void(uint64_t deadline)> idle_wait_;
   uint64_t next_deadline_ = 0;
   uint64_t frame_period_ = 16667;
+  bool presented_ = false;  // the first present has been traced
 };
 
 }  // namespace tam::platform

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "device/port_keyboard.h"
+#include "platform/termination_signals.h"
+#include "platform/trace.h"
 #include "platform/bmp_file.h"
 #include "shell/fatal.h"
 #include "shell/script_runner.h"
@@ -138,8 +140,75 @@ void App::FadeOutScreen() {
   fading_ = false;
 }
 
+void App::RunStartUpStep() {
+  if (start_up_steps.empty()) return;
+  std::function<void()> step = std::move(start_up_steps.front());
+  start_up_steps.pop_front();
+  step();
+}
+
+void App::FinishStartUpSteps() {
+  while (!start_up_steps.empty()) RunStartUpStep();
+}
+
+bool App::MusicReadyNow() {
+  if (!sound) return false;
+  if (sound->MusicInitialized()) return true;
+  if (!sound->MusicStarting()) return false;
+  if (!sound->FinishMusic(clock.IsTestClock() ? MusicWait::kYes : MusicWait::kNo)) return false;
+  if (pending_port) sound->SelectPort(*pending_port);
+  pending_port.reset();
+  return true;
+}
+
+void App::DrawWaitingFrame(int frame) {
+  platform::Surface& dc = Dc();
+  dc.SetColor(0);
+  dc.FillRect({0, 0, platform::kScreenWidth, platform::kScreenHeight});
+  if (small_font) {
+    small_font->BeginText();
+    small_font->SetTextAlignment(kTextAlignCenter);
+    small_font->PrintText(320, 240, 0x00DCDCDC, "Initializing Objects");
+    small_font->EndText();
+  }
+  // A light running along a line below the text, once a second at 60 frames a second.
+  const platform::Palette& shown = display->GetPalette();
+  const uint8_t dim = platform::NearestPaletteIndex(shown, 60, 60, 60);
+  const uint8_t bright = platform::NearestPaletteIndex(shown, 220, 220, 220);
+  dc.SetColor(dim);
+  dc.FillRect({220, 262, 420, 264});
+  const int x = 220 + (frame % 60) * 200 / 60;
+  dc.SetColor(bright);
+  dc.FillRect({x, 260, x + 20, 266});
+}
+
+void App::WaitForMusic() {
+  if (MusicReadyNow() || !sound || !sound->MusicStarting()) return;
+  platform::Trace("Start-up: waiting for the soundfont\n");
+  SetPaletteFromBitmap(LoadPackBitmap("pal0.bmp"));
+  for (int frame = 0; !quit && !MusicReadyNow(); ++frame) {
+    pump.PumpPass();
+    while (pump.Pop()) {
+    }
+    if (platform::TerminationSignalReceived()) quit = true;
+    DrawWaitingFrame(frame);
+    display->Flip(platform::RetraceWait::kYes);
+  }
+  // Asked to quit meanwhile: the stage about to be entered still gets a ready engine.
+  if (!sound->MusicInitialized()) {
+    sound->FinishMusic(MusicWait::kYes);
+    MusicReadyNow();
+  }
+}
+
 void App::ChangeStage(StageId id, Fade fade) {
   if (fade == Fade::kYes) FadeOutScreen();
+  if (id > 0 && id < kStageIdCount && id != STAGE_NONE && id != STAGE_OPEN && id != STAGE_QUIT) {
+    FinishStartUpSteps();
+    // The loading screen waits for the music engine itself, moving; every other stage after
+    // the opening has it ready when it is entered.
+    if (id != STAGE_PRE_GAME) WaitForMusic();
+  }
   if (current_stage) current_stage->Leave();
   if (id == STAGE_QUIT) {
     quit = true;

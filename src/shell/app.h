@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -117,6 +118,24 @@ class App {
   // The key handler of the event pump: tells the current stage at once, unless a fade is on.
   void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down);
 
+  // --- start-up that goes on while the opening plays ---
+  // What start-up has left to do, in order (the stages after the opening, the clean-up of dead
+  // runs, the music keyboard): one step runs before each frame, and whatever is left runs at
+  // once before a stage other than the opening is entered.
+  std::deque<std::function<void()>> start_up_steps;
+  void RunStartUpStep();
+  void FinishStartUpSteps();
+  // True when the music engine is ready (its soundfont loaded on the worker thread and handed
+  // over); asks without waiting, except on the test clock, where it waits for the soundfont
+  // without frames passing, so that scripted runs are exact whatever the disk's speed.
+  bool MusicReadyNow();
+  // Waits until the music engine is ready, drawing a moving screen meanwhile (never a frozen
+  // window); events that come meanwhile are read (a close asks its question) but keys are not
+  // given to any stage.
+  void WaitForMusic();
+  // The output port the settings chose, selected once the music engine is ready.
+  std::optional<int16_t> pending_port;
+
   // --- the stage framework ---
   TamStage* current_stage = nullptr;
   std::array<std::unique_ptr<TamStage>, kStageIdCount> stages;
@@ -133,6 +152,9 @@ class App {
   void WaitSince(uint32_t since, uint32_t micros);
 
  private:
+  // One frame of the screen WaitForMusic shows: the start-up text with a light running under it.
+  void DrawWaitingFrame(int frame);
+
   bool memory_current_ = false;
   bool fading_ = false;  // the screen fades out for a stage change: no stage hears keys
   std::vector<float> offline_scratch_;

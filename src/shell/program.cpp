@@ -119,7 +119,11 @@ void CreateSongObject(App& app) {
     app.sound->SetMasterVolume(volume);
     app.sound->ChangeVolume(0);
   };
-  hooks.port = [&app](int16_t port) { app.sound->SelectPort(port); };
+  // The music engine may still be loading its soundfont: the port is selected once it is ready.
+  hooks.port = [&app](int16_t port) {
+    if (app.sound->MusicInitialized()) app.sound->SelectPort(port);
+    else app.pending_port = port;
+  };
   app.settings_store->Load(app.settings, hooks);
   // The current character is the player's setting from the first frame on.
   app.mascot->SetCurrent(app.settings.mascot);
@@ -133,6 +137,7 @@ bool SaveSettings(App& app) {
   SettingsSaveInputs inputs;
   inputs.volume = app.sound ? app.sound->MasterVolume() : app.settings.volume;
   if (app.sound) inputs.port = static_cast<int16_t>(app.sound->CurrentPortIndex());
+  if (app.pending_port) inputs.port = *app.pending_port;  // the engine never became ready
   if (app.music->song_kind == SongKind::kTam && app.music->song_entry) inputs.own_format_song = app.music->song_entry->path;
   if (app.settings_store->Save(app.settings, inputs)) return true;
   platform::Trace("Settings: the save to %s failed\n", app.settings_store->FilePath().c_str());
@@ -247,9 +252,10 @@ void AddMidiKeyboard(App& app, const ProgramOptions& options) {
 
 // The music keyboard: the parallel ports (or the simulated keyboard of --simulate-pad), the
 // game stages' play states for direct mode, the probe and the polling thread.
-void StartMusicKeyboard(App& app, const ProgramOptions& options) {
+// `started_micros` is the Clock time of start-up, from which the simulated keyboard's script counts.
+void StartMusicKeyboard(App& app, const ProgramOptions& options, uint64_t started_micros) {
   if (!options.simulate_pad_path.empty()) {
-    auto device = std::make_unique<SimulatedPad>(platform::kParallelPortBases[0], &app.clock, app.clock.NowMicros());
+    auto device = std::make_unique<SimulatedPad>(platform::kParallelPortBases[0], &app.clock, started_micros);
     device->LoadScript(options.simulated_pad_events);
     app.pad_port = std::move(device);
   } else {
@@ -348,7 +354,9 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.small_font->EndText();
   app.display->Flip(platform::RetraceWait::kYes);
 
-  // Creation: the sound engine, then every stage in its fixed order.
+  // Creation: the sound engine (its soundfont loads on a worker thread while the opening
+  // plays), the song object, the opening; the other stages, the clean-up of dead runs and the
+  // music keyboard follow one step a frame while the opening plays (App::start_up_steps).
   app.current_stage = nullptr;
   app.ChangeStage(STAGE_NONE, Fade::kNo);
   SetSoundFatalHandler([](const char* text) { FatalError(text); });
@@ -364,7 +372,7 @@ void StartUp(App& app, const ProgramOptions& options) {
                 : options.test_clock ? platform::AudioDevice::OpenOffline()
                                      : platform::AudioDevice::OpenSdl({}, &no_audio);
   app.offline_audio_start = app.clock.NowMicros();
-  if (!CreateSoundEngine(app.sound, std::move(device), music_options, no_audio))
+  if (!CreateSoundEngine(app.sound, std::move(device), music_options, no_audio, MusicStart::kInBackground))
     FatalError("000 Sound Initialization Fail" + (no_audio.empty() ? std::string() : " (" + no_audio + ")"));
   app.sound->SetVolumeListener([&app](int step) {
     if (!app.current_stage) return;
@@ -373,19 +381,23 @@ void StartUp(App& app, const ProgramOptions& options) {
     app.current_stage->ApplyVolume();
   });
   CreateSongObject(app);
-  RemoveLeftovers(app);
-  CreateStages(app);
 
   app.graphics = std::make_unique<GraphicManager>(target, true, app.settings.bitblt != 0);
   app.memory_dc = std::make_unique<platform::Surface>(platform::kScreenWidth, platform::kScreenHeight);
   app.timer.Start();
   app.initialised = true;
-  StartMusicKeyboard(app, options);
+  CreateStage(app, STAGE_OPEN);
+  for (StageId id : StageCreationOrder())
+    if (id != STAGE_OPEN) app.start_up_steps.push_back([&app, id] { CreateStage(app, id); });
+  app.start_up_steps.push_back([&app] { RemoveLeftovers(app); });
+  app.start_up_steps.push_back(
+      [&app, options, started = app.clock.NowMicros()] { StartMusicKeyboard(app, options, started); });
   app.ChangeStage(STAGE_OPEN, Fade::kNo);
 }
 
 void RunIteration(App& app) {
   app.PumpOfflineAudio();
+  app.RunStartUpStep();
   for (;;) {
     app.pump.PumpPass();
     auto event = app.pump.Pop();
@@ -406,6 +418,7 @@ void RunIteration(App& app) {
 void ShutDown(App& app) {
   SetFatalShutdownHook(nullptr);
   if (!app.initialised) return;
+  app.start_up_steps.clear();  // what start-up had not done yet is not needed now
   StopMusicKeyboard(app);
   app.timer.Stop();
   DestroySongObject(app);

@@ -1,6 +1,5 @@
 #include "shell/stage_table.h"
 
-#include <functional>
 #include <memory>
 
 #include "options/option_stage.h"
@@ -21,26 +20,37 @@
 
 namespace tam {
 
-void CreateStages(App& app) {
-  // The creation order; stages this build does not have yet are absent from the list.
-  const std::pair<StageId, std::function<std::unique_ptr<TamStage>()>> order[] = {
-      {STAGE_MAIN_MENU, [&] { return std::make_unique<MainMenuStage>(app); }},
-      {STAGE_SELECT, [&] { return std::make_unique<SelectStage>(app); }},
-      {STAGE_PRE_GAME, [&] { return std::make_unique<PreGameStage>(app); }},
-      {STAGE_GAME, [&] { return std::make_unique<GameStage>(app); }},
-      {STAGE_GAME_BMX, [&] { return std::make_unique<GameBmxStage>(app); }},
-      {STAGE_GAME_SKIN, [&] { return std::make_unique<GameSkinStage>(app); }},
-      {STAGE_POST, [&] { return std::make_unique<PostStage>(app); }},
-      {STAGE_CREDIT, [&] { return std::make_unique<CreditStage>(app); }},
-      {STAGE_OPEN, [&] { return std::make_unique<OpenStage>(app); }},
-      {STAGE_TUTORIAL, [&] { return std::make_unique<TutorialStage>(app); }},
-      {STAGE_OPTION, [&] { return std::make_unique<OptionStage>(app); }},
-      {STAGE_CALIBRATE, [&] { return std::make_unique<CalibrationStage>(app); }},
-  };
-  for (const auto& [id, make] : order) {
-    app.stages[id] = make();
-    if (!app.stages[id]->Create()) FatalError(StageCreationFailureText(id));
+const std::vector<StageId>& StageCreationOrder() {
+  // Stages this build does not have yet are absent from the list.
+  static const std::vector<StageId> order = {STAGE_MAIN_MENU, STAGE_SELECT, STAGE_PRE_GAME, STAGE_GAME,
+                                             STAGE_GAME_BMX,  STAGE_GAME_SKIN, STAGE_POST, STAGE_CREDIT,
+                                             STAGE_OPEN,      STAGE_TUTORIAL,  STAGE_OPTION, STAGE_CALIBRATE};
+  return order;
+}
+
+void CreateStage(App& app, StageId id) {
+  std::unique_ptr<TamStage> stage;
+  switch (id) {
+    case STAGE_MAIN_MENU: stage = std::make_unique<MainMenuStage>(app); break;
+    case STAGE_SELECT: stage = std::make_unique<SelectStage>(app); break;
+    case STAGE_PRE_GAME: stage = std::make_unique<PreGameStage>(app); break;
+    case STAGE_GAME: stage = std::make_unique<GameStage>(app); break;
+    case STAGE_GAME_BMX: stage = std::make_unique<GameBmxStage>(app); break;
+    case STAGE_GAME_SKIN: stage = std::make_unique<GameSkinStage>(app); break;
+    case STAGE_POST: stage = std::make_unique<PostStage>(app); break;
+    case STAGE_CREDIT: stage = std::make_unique<CreditStage>(app); break;
+    case STAGE_OPEN: stage = std::make_unique<OpenStage>(app); break;
+    case STAGE_TUTORIAL: stage = std::make_unique<TutorialStage>(app); break;
+    case STAGE_OPTION: stage = std::make_unique<OptionStage>(app); break;
+    case STAGE_CALIBRATE: stage = std::make_unique<CalibrationStage>(app); break;
+    default: return;
   }
+  app.stages[id] = std::move(stage);
+  if (!app.stages[id]->Create()) FatalError(StageCreationFailureText(id));
+}
+
+void CreateStages(App& app) {
+  for (StageId id : StageCreationOrder()) CreateStage(app, id);
 }
 
 void DestroyStages(App& app) {

@@ -6,6 +6,7 @@
 #include "sound/performance.h"
 #include "sound/performance_ports.h"
 #include "sound/sound_fatal.h"
+#include "sound/soundfont_loader.h"
 #include "sound/volume_curve.h"
 
 namespace tam {
@@ -35,7 +36,7 @@ CEarDS::CEarDS(std::unique_ptr<platform::AudioDevice> device, const std::string&
 }
 
 CEarDS::~CEarDS() {
-  if (music_initialized_) ShutdownMusic();
+  if (music_initialized_ || loader_) ShutdownMusic();
   if (device_) {
     device_.reset();
     Trace("\t\tSound device released\n");
@@ -61,10 +62,11 @@ void CEarDS::ChangeVolume(int step) {
 }
 
 int CreateSoundEngine(std::unique_ptr<CEarDS>& engine, std::unique_ptr<platform::AudioDevice> device,
-                      const MusicOptions& music, const std::string& why_no_device) {
+                      const MusicOptions& music, const std::string& why_no_device, MusicStart start) {
   engine = std::make_unique<CEarDS>(std::move(device), why_no_device);
   if (engine->HasDevice()) {
-    engine->InitMusic(music);
+    if (start == MusicStart::kInBackground) engine->StartMusic(music);
+    else engine->InitMusic(music);
     return 1;
   }
   engine.reset();

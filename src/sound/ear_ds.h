@@ -12,6 +12,13 @@ namespace tam {
 
 class MusicPortList;
 class Performance;
+class SoundFontLoader;
+
+// When CreateSoundEngine starts the music side: at once (InitMusic), or with the soundfont
+// loading on a worker thread (StartMusic; FinishMusic completes it).
+enum class MusicStart { kNow, kInBackground };
+// Whether FinishMusic waits for the soundfont.
+enum class MusicWait { kNo, kYes };
 
 // How the music side is set up (from the settings).
 struct MusicOptions {
@@ -71,6 +78,14 @@ class CEarDS {
   // the port list, the performance mixed into the stream, the master volume. A second call
   // only logs. No soundfont, no synthesizer or no device is fatal ("DirectMusic Error ...").
   void InitMusic(const MusicOptions& options = {});
+  // InitMusic in two halves: StartMusic begins loading the soundfont on a worker thread (the
+  // sound effects work meanwhile; the music side is not initialised yet); FinishMusic, on the
+  // main thread, completes the start once the soundfont is loaded (or waits for it with
+  // MusicWait::kYes) and answers MusicInitialized. Failures are fatal as in InitMusic.
+  void StartMusic(const MusicOptions& options = {});
+  bool FinishMusic(MusicWait wait);
+  // True between StartMusic and the FinishMusic that completes it.
+  bool MusicStarting() const { return loader_ != nullptr; }
   // Stops and frees the music side (the performance leaves the stream first).
   void ShutdownMusic();
   bool MusicInitialized() const { return music_initialized_; }
@@ -130,6 +145,8 @@ class CEarDS {
 
   // Music side.
   platform::RealClock real_clock_;
+  std::unique_ptr<SoundFontLoader> loader_;  // the soundfont loading, between StartMusic and FinishMusic
+  const platform::Clock* music_clock_ = nullptr;
   std::unique_ptr<MusicPortList> ports_;
   std::unique_ptr<Performance> performance_;  // leaves the mixer before the device goes
   bool music_initialized_ = false;
@@ -148,7 +165,8 @@ class CEarDS {
 // music side is then initialised with `music`), else 0 with `engine` empty (`why_no_device`
 // goes into the fatal text, see CEarDS).
 int CreateSoundEngine(std::unique_ptr<CEarDS>& engine, std::unique_ptr<platform::AudioDevice> device,
-                      const MusicOptions& music = {}, const std::string& why_no_device = {});
+                      const MusicOptions& music = {}, const std::string& why_no_device = {},
+                      MusicStart start = MusicStart::kNow);
 // Destroys the program's engine (nothing when there is none).
 void DestroySoundEngine(std::unique_ptr<CEarDS>& engine);
 

@@ -12,6 +12,7 @@
 #include "sound/performance.h"
 #include "sound/performance_ports.h"
 #include "sound/smf_reader.h"
+#include "sound/soundfont_loader.h"
 #include "sound/sound_fatal.h"
 
 namespace tam {
@@ -27,7 +28,16 @@ void Fatal(MusicError error, const std::string& detail = {}) {
 }  // namespace
 
 void CEarDS::InitMusic(const MusicOptions& options) {
-  if (performance_) {
+  if (performance_ || loader_) {
+    Trace("(CEarDS) Do not initialize the music interface more than once!");
+    return;
+  }
+  StartMusic(options);
+  FinishMusic(MusicWait::kYes);
+}
+
+void CEarDS::StartMusic(const MusicOptions& options) {
+  if (performance_ || loader_) {
     Trace("(CEarDS) Do not initialize the music interface more than once!");
     return;
   }
@@ -40,11 +50,24 @@ void CEarDS::InitMusic(const MusicOptions& options) {
   synth_options.sample_rate = device_->Rate();  // the rate the stream really opened at
   synth_options.reverb = options.reverb;
   synth_options.chorus = options.chorus;
-  SynthOnSoundFont made = CreateSynthOnSoundFont(SoundFontCandidates(options.soundfont), synth_options);
+  music_clock_ = options.clock;
+  loader_ = std::make_unique<SoundFontLoader>(
+      [candidates = SoundFontCandidates(options.soundfont), synth_options] {
+        return CreateSynthOnSoundFont(candidates, synth_options);
+      });
+}
+
+bool CEarDS::FinishMusic(MusicWait wait) {
+  if (music_initialized_) return true;
+  if (!loader_ || (wait == MusicWait::kNo && !loader_->Done())) return false;
+  std::optional<SynthOnSoundFont> taken = loader_->Take();
+  loader_.reset();
+  if (!taken) return false;
+  SynthOnSoundFont made = std::move(*taken);
   if (!made.synth) {
     if (made.error == MusicError::kSynth) Trace("CreatePort Error\n");
     Fatal(made.error, made.detail);
-    return;
+    return false;
   }
   Trace("Music: soundfont %s, %d Hz\n", made.soundfont.c_str(), device_->Rate());
 
@@ -52,15 +75,18 @@ void CEarDS::InitMusic(const MusicOptions& options) {
   for (int i = 0; i < ports_->Count(); ++i) Trace("%s\n", ports_->Description(i).c_str());
   current_port_ = 0;
   last_port_error_.clear();
-  const platform::Clock& clock = options.clock ? *options.clock : real_clock_;
+  const platform::Clock& clock = music_clock_ ? *music_clock_ : real_clock_;
+  // The synthesizer reaches the audio thread only here, with its soundfont wholly loaded.
   performance_ = std::make_unique<Performance>(device_->GetMixer(), clock, std::move(made.synth));
   Trace("PORT GUID %d\n", current_port_);
   performance_->SetMasterAttenuation(MasterAttenuation());
   Trace("Music Initialized");
   music_initialized_ = true;
+  return true;
 }
 
 void CEarDS::ShutdownMusic() {
+  loader_.reset();  // waits for a soundfont still loading
   performance_.reset();
   ports_.reset();
   playing_ = false;

@@ -41,14 +41,10 @@ void PreGameStage::Enter() {
   refused_ = false;
   decoding_ = false;
   next_ = STAGE_STAY;
-  if (IsScriptSong()) {
-    if (!music.LoadBmsInfo()) Refuse(music.LoadFault());
-  } else {
-    if (!music.LoadSong())
-      Refuse(music.LoadFault());
-    else if (music.part_count == 0)
-      Refuse("it holds no parts");
-  }
+  // A song started at once (--play) may come before the music engine has its soundfont: the
+  // screen comes up and moves, and the song loads when the engine is ready.
+  waiting_for_music_ = !app_.MusicReadyNow();
+  if (!waiting_for_music_) LoadSongInfo();
 
   TamStage::Enter();
   app_.graphics->Empty();
@@ -60,12 +56,43 @@ void PreGameStage::Enter() {
   white_ = platform::NearestPaletteIndex(palette, 255, 255, 255);
   black_ = platform::NearestPaletteIndex(palette, 0, 0, 0);
 
+  if (!waiting_for_music_) MakeTitleFont();
+  entered_ = kFading;
+  BeginFadeIn();
+}
+
+void PreGameStage::LoadSongInfo() {
+  CTamMusic& music = *app_.music;
+  if (IsScriptSong()) {
+    if (!music.LoadBmsInfo()) Refuse(music.LoadFault());
+  } else {
+    if (!music.LoadSong())
+      Refuse(music.LoadFault());
+    else if (music.part_count == 0)
+      Refuse("it holds no parts");
+  }
+}
+
+void PreGameStage::MakeTitleFont() {
   auto target = [this]() -> platform::Surface& { return app_.Dc(); };
   auto shown = [this]() -> const platform::Palette& { return app_.display->GetPalette(); };
   title_font_ = std::make_unique<TextFont>(target, shown);
-  title_font_->MakeFontSized("Verdana Bold", TitleWidth(music.title.size()), 50, 700);
-  entered_ = kFading;
-  BeginFadeIn();
+  title_font_->MakeFontSized("Verdana Bold", TitleWidth(app_.music->title.size()), 50, 700);
+}
+
+bool PreGameStage::WaitForMusic() {
+  if (!waiting_for_music_) return false;
+  if (!app_.MusicReadyNow()) {
+    // The dots count the quarter seconds: the screen moves while the soundfont loads.
+    UpdateElapsed();
+    status_ = "Now Loading. Please wait" + std::string(static_cast<size_t>(1 + (elapsed_ / 250) % 3), '.');
+    return true;
+  }
+  waiting_for_music_ = false;
+  status_ = "Now Loading. Please wait...";
+  LoadSongInfo();
+  MakeTitleFont();
+  return false;
 }
 
 void PreGameStage::Draw() {
@@ -119,6 +146,11 @@ void PreGameStage::Refuse(const std::string& fault) {
 }
 
 StageId PreGameStage::Frame() {
+  if (refused_) return Leaving(STAGE_SELECT);
+  if (WaitForMusic()) {
+    Draw();
+    return STAGE_STAY;
+  }
   if (refused_) return Leaving(STAGE_SELECT);
   Draw();
   if (entered_ == kReady && IsScriptSong()) {

@@ -44,6 +44,14 @@ class PreGameStage : public TamStage {
   StageId Leaving(StageId next);
   // Refuses the chosen song for `fault` (shown on its entry, traced).
   void Refuse(const std::string& fault);
+  // Reads the chosen song (or chart) for this screen; a song that cannot be played is refused.
+  void LoadSongInfo();
+  // The title's font, sized to the title.
+  void MakeTitleFont();
+  // While the music engine is not ready: moves the status text and answers true; once it is,
+  // reads the song and answers false.
+  bool WaitForMusic();
+  bool waiting_for_music_ = false;
   bool refused_ = false;
   bool decoding_ = false;  // the key sounds of a script song are being loaded
   StageId next_ = STAGE_STAY;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/trace.h"
 #include "shell/app.h"
 
 namespace tam {
@@ -10,16 +11,25 @@ constexpr int kLogoX = 212;
 constexpr int kLogoY = 147;
 }  // namespace
 
+platform::Bitmap OpenStage::LoadFrame(int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "TAM_LOGO%04d.bmp", index + 1);
+  return app_.LoadPackBitmap(name);
+}
+
+Sprite* OpenStage::FrameSprite(int index) {
+  // Each frame is read from the pack when it is first shown: the opening starts at once.
+  if (!frames_[index]) frames_[index] = app_.graphics->AddOpaque(LoadFrame(index), true);
+  return frames_[index];
+}
+
 void OpenStage::Enter() {
   app_.graphics->Empty();
-  platform::Palette last_frame_palette{};
-  for (int n = 1; n <= kFrameCount; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "TAM_LOGO%04d.bmp", n);
-    platform::Bitmap bitmap = app_.LoadPackBitmap(name);
-    last_frame_palette = bitmap.palette;
-    frames_[n - 1] = app_.graphics->AddOpaque(std::move(bitmap), true);
-  }
+  frames_ = {};
+  // The animation plays in the palette of its last frame.
+  platform::Bitmap last_frame = LoadFrame(kFrameCount - 1);
+  const platform::Palette last_frame_palette = last_frame.palette;
+  frames_[kFrameCount - 1] = app_.graphics->AddOpaque(std::move(last_frame), true);
   app_.display->SetPalette(last_frame_palette);
   logo_palette_ = app_.display->GetPalette();
   platform::Bitmap company = app_.LoadPackBitmap("DW_LOGO.bmp");
@@ -42,6 +52,8 @@ void OpenStage::EnterPhase0() {
   for (int page = 0; page < 2; ++page) {
     BlackScreen();
     app_.display->Flip(platform::RetraceWait::kYes);
+    if (!first_frame_traced_) platform::Trace("Opening: first frame presented\n");
+    first_frame_traced_ = true;
   }
   frame_time_ = app_.timer.Read();
   app_.fade_time = frame_time_;
@@ -82,11 +94,11 @@ void OpenStage::AnimationStep() {
   const uint32_t now = app_.timer.Read();
   const bool due = now - frame_time_ > kFrameMicros;
   if (due && frame_index_ < kFrameCount) {
-    app_.graphics->DrawSprite(frames_[frame_index_], kLogoX, kLogoY);
+    app_.graphics->DrawSprite(FrameSprite(frame_index_), kLogoX, kLogoY);
     ++frame_index_;
     frame_time_ = now;
   } else if (frame_index_ < kFrameCount) {
-    app_.graphics->DrawSprite(frames_[frame_index_], kLogoX, kLogoY);
+    app_.graphics->DrawSprite(FrameSprite(frame_index_), kLogoX, kLogoY);
   } else if (due) {
     // The last frame has been shown for its 100 ms.
     FadeOutInPlace(true);

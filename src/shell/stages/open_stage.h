@@ -34,7 +34,11 @@ class OpenStage : public TamStage {
   // `reread` takes the display palette again before every step (the steps then compound).
   void FadeOutInPlace(bool reread);
   void BlackScreen();
+  // Frame `index` (0-based) of the animation, read from the pack; its sprite, read on first use.
+  platform::Bitmap LoadFrame(int index);
+  Sprite* FrameSprite(int index);
 
+  bool first_frame_traced_ = false;  // "Opening: first frame presented" (start-up measures)
   bool fading_in_logo_ = false;
   uint32_t frame_time_ = 0;
   int16_t frame_index_ = 0;
