@@ -146,6 +146,8 @@ bool SaveSettings(App& app) {
 
 // The program whose player data a lost X connection must still save (set while it runs).
 App* running_app = nullptr;
+// The clean-up of dead runs is a start-up step; a run that ends before it came does it then.
+bool leftovers_pending = false;
 
 // Runs inside Xlib's handler of a lost connection: no SDL video, no X, no message box.
 void SaveBeforeTheServerIsGone() {
@@ -389,7 +391,11 @@ void StartUp(App& app, const ProgramOptions& options) {
   CreateStage(app, STAGE_OPEN);
   for (StageId id : StageCreationOrder())
     if (id != STAGE_OPEN) app.start_up_steps.push_back([&app, id] { CreateStage(app, id); });
-  app.start_up_steps.push_back([&app] { RemoveLeftovers(app); });
+  leftovers_pending = true;
+  app.start_up_steps.push_front([&app] {
+    leftovers_pending = false;
+    RemoveLeftovers(app);
+  });
   app.start_up_steps.push_back(
       [&app, options, started = app.clock.NowMicros()] { StartMusicKeyboard(app, options, started); });
   app.ChangeStage(STAGE_OPEN, Fade::kNo);
@@ -418,7 +424,11 @@ void RunIteration(App& app) {
 void ShutDown(App& app) {
   SetFatalShutdownHook(nullptr);
   if (!app.initialised) return;
-  app.start_up_steps.clear();  // what start-up had not done yet is not needed now
+  app.start_up_steps.clear();  // what start-up had not done yet is not needed now, but:
+  if (leftovers_pending) {
+    leftovers_pending = false;
+    RemoveLeftovers(app);
+  }
   StopMusicKeyboard(app);
   app.timer.Stop();
   DestroySongObject(app);

@@ -72,9 +72,11 @@ foreach(case IN ITEMS "TERM;menu" "HUP;menu" "INT;menu" "TERM;play" "INT;play")
     set(args --headless --script ${root}/run.script)
     set(volume 50)
   else()
-    # A key leaves the loading stage; in play the right arrow turns the volume up by 5, twice.
+    # A key leaves the loading stage (once it says the load is complete: the soundfont loads
+    # while the screen moves, so the first key comes late); in play the right arrow turns the
+    # volume up by 5, twice.
     file(WRITE ${root}/run.script
-      "wait 120\nkey Right\nwait 300\nkey Right\nwait 10\nkey Right\nwait 10\nshot ${root}/ready.png\nwait-ms 600000\nquit\n")
+      "wait 600\nkey Right\nwait 300\nkey Right\nwait 10\nkey Right\nwait 10\nshot ${root}/ready.png\nwait-ms 600000\nquit\n")
     set(args --headless --play ${TAMBALA_DATA_DIR}/Album/Classics/ode_to_joy.tam --part mix --autoplay
       --script ${root}/run.script)
     set(volume 60)
