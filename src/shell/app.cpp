@@ -151,11 +151,9 @@ void App::FinishStartUpSteps() {
   while (!start_up_steps.empty()) RunStartUpStep();
 }
 
-bool App::MusicReadyNow() {
+bool App::MusicReadyNow(MusicWait wait) {
   if (!sound) return false;
-  if (sound->MusicInitialized()) return true;
-  if (!sound->MusicStarting()) return false;
-  if (!sound->FinishMusic(clock.IsTestClock() ? MusicWait::kYes : MusicWait::kNo)) return false;
+  if (!sound->MusicInitialized() && (!sound->MusicStarting() || !sound->FinishMusic(wait))) return false;
   if (pending_port) sound->SelectPort(*pending_port);
   pending_port.reset();
   return true;
@@ -195,10 +193,7 @@ void App::WaitForMusic() {
     display->Flip(platform::RetraceWait::kYes);
   }
   // Asked to quit meanwhile: the stage about to be entered still gets a ready engine.
-  if (!sound->MusicInitialized()) {
-    sound->FinishMusic(MusicWait::kYes);
-    MusicReadyNow();
-  }
+  MusicReadyNow(MusicWait::kYes);
 }
 
 void App::ChangeStage(StageId id, Fade fade) {

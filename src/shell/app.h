@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "shell/edition.h"
 #include "shell/stage_id.h"
+#include "sound/music_start.h"
 
 namespace tam {
 
@@ -126,9 +127,8 @@ class App {
   void RunStartUpStep();
   void FinishStartUpSteps();
   // True when the music engine is ready (its soundfont loaded on the worker thread and handed
-  // over); asks without waiting, except on the test clock, where it waits for the soundfont
-  // without frames passing, so that scripted runs are exact whatever the disk's speed.
-  bool MusicReadyNow();
+  // over, the output port of the settings selected); asks without waiting unless told to wait.
+  bool MusicReadyNow(MusicWait wait = MusicWait::kNo);
   // Waits until the music engine is ready, drawing a moving screen meanwhile (never a frozen
   // window); events that come meanwhile are read (a close asks its question) but keys are not
   // given to any stage.

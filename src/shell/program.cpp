@@ -106,8 +106,6 @@ void CreateSongObject(App& app) {
     app.music->ReadInstrumentList(list);
     std::fclose(list);
   }
-  app.music->Scores().ChooseDirectory(app.user_data_dir,
-                                      res::ResolveCaseInsensitive(app.program_dir + "Common/scTables") + "/");
   app.mascot = std::make_unique<Mascot>();
   if (FILE* info = app.OpenPackFile("charinfo.ini")) {
     app.mascot->LoadNames(info);
@@ -129,6 +127,13 @@ void CreateSongObject(App& app) {
   app.mascot->SetCurrent(app.settings.mascot);
   app.music->ResetTracks();
   ResetPlayStateSettings(app.settings);
+}
+
+// Where the score tables are kept (on a first run it makes the folder and writes its template,
+// which can take tens of milliseconds on a slow disk: a start-up step after the first frame).
+void ChooseScoreDirectory(App& app) {
+  app.music->Scores().ChooseDirectory(app.user_data_dir,
+                                      res::ResolveCaseInsensitive(app.program_dir + "Common/scTables") + "/");
 }
 
 // Writes the settings file; false (traced) when it could not be written.
@@ -357,8 +362,9 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.display->Flip(platform::RetraceWait::kYes);
 
   // Creation: the sound engine (its soundfont loads on a worker thread while the opening
-  // plays), the song object, the opening; the other stages, the clean-up of dead runs and the
-  // music keyboard follow one step a frame while the opening plays (App::start_up_steps).
+  // plays), the song object, the opening; the score folder, the clean-up of dead runs, the
+  // other stages and the music keyboard follow one step a frame while the opening plays
+  // (App::start_up_steps).
   app.current_stage = nullptr;
   app.ChangeStage(STAGE_NONE, Fade::kNo);
   SetSoundFatalHandler([](const char* text) { FatalError(text); });
@@ -376,6 +382,9 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.offline_audio_start = app.clock.NowMicros();
   if (!CreateSoundEngine(app.sound, std::move(device), music_options, no_audio, MusicStart::kInBackground))
     FatalError("000 Sound Initialization Fail" + (no_audio.empty() ? std::string() : " (" + no_audio + ")"));
+  // On the test clock the soundfont is waited for here, before any frame: the music starts with
+  // the audio stream, as exact whatever the disk's speed (the wait takes no test-clock time).
+  if (options.test_clock) app.sound->FinishMusic(MusicWait::kYes);
   app.sound->SetVolumeListener([&app](int step) {
     if (!app.current_stage) return;
     if (step > 0) app.current_stage->VolumeUpSound().Play();
@@ -389,13 +398,14 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.timer.Start();
   app.initialised = true;
   CreateStage(app, STAGE_OPEN);
-  for (StageId id : StageCreationOrder())
-    if (id != STAGE_OPEN) app.start_up_steps.push_back([&app, id] { CreateStage(app, id); });
+  app.start_up_steps.push_back([&app] { ChooseScoreDirectory(app); });
   leftovers_pending = true;
-  app.start_up_steps.push_front([&app] {
+  app.start_up_steps.push_back([&app] {
     leftovers_pending = false;
     RemoveLeftovers(app);
   });
+  for (StageId id : StageCreationOrder())
+    if (id != STAGE_OPEN) app.start_up_steps.push_back([&app, id] { CreateStage(app, id); });
   app.start_up_steps.push_back(
       [&app, options, started = app.clock.NowMicros()] { StartMusicKeyboard(app, options, started); });
   app.ChangeStage(STAGE_OPEN, Fade::kNo);

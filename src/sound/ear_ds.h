@@ -6,19 +6,14 @@
 
 #include "platform/audio_device.h"
 #include "platform/clock.h"
+#include "sound/music_start.h"
 #include "sound/performance_types.h"
+#include "sound/soundfont_loader.h"
 
 namespace tam {
 
 class MusicPortList;
 class Performance;
-class SoundFontLoader;
-
-// When CreateSoundEngine starts the music side: at once (InitMusic), or with the soundfont
-// loading on a worker thread (StartMusic; FinishMusic completes it).
-enum class MusicStart { kNow, kInBackground };
-// Whether FinishMusic waits for the soundfont.
-enum class MusicWait { kNo, kYes };
 
 // How the music side is set up (from the settings).
 struct MusicOptions {
@@ -82,7 +77,9 @@ class CEarDS {
   // sound effects work meanwhile; the music side is not initialised yet); FinishMusic, on the
   // main thread, completes the start once the soundfont is loaded (or waits for it with
   // MusicWait::kYes) and answers MusicInitialized. Failures are fatal as in InitMusic.
-  void StartMusic(const MusicOptions& options = {});
+  // `make`, when given, builds the synthesizer on the worker instead of the soundfont search of
+  // `options` (tests hold the loading back with it).
+  void StartMusic(const MusicOptions& options = {}, SoundFontLoader::Maker make = {});
   bool FinishMusic(MusicWait wait);
   // True between StartMusic and the FinishMusic that completes it.
   bool MusicStarting() const { return loader_ != nullptr; }

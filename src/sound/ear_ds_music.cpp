@@ -36,7 +36,7 @@ void CEarDS::InitMusic(const MusicOptions& options) {
   FinishMusic(MusicWait::kYes);
 }
 
-void CEarDS::StartMusic(const MusicOptions& options) {
+void CEarDS::StartMusic(const MusicOptions& options, SoundFontLoader::Maker make) {
   if (performance_ || loader_) {
     Trace("(CEarDS) Do not initialize the music interface more than once!");
     return;
@@ -51,10 +51,12 @@ void CEarDS::StartMusic(const MusicOptions& options) {
   synth_options.reverb = options.reverb;
   synth_options.chorus = options.chorus;
   music_clock_ = options.clock;
-  loader_ = std::make_unique<SoundFontLoader>(
-      [candidates = SoundFontCandidates(options.soundfont), synth_options] {
-        return CreateSynthOnSoundFont(candidates, synth_options);
-      });
+  if (!make) {
+    make = [candidates = SoundFontCandidates(options.soundfont), synth_options] {
+      return CreateSynthOnSoundFont(candidates, synth_options);
+    };
+  }
+  loader_ = std::make_unique<SoundFontLoader>(std::move(make));
 }
 
 bool CEarDS::FinishMusic(MusicWait wait) {

@@ -56,7 +56,8 @@ void PreGameStage::Enter() {
   white_ = platform::NearestPaletteIndex(palette, 255, 255, 255);
   black_ = platform::NearestPaletteIndex(palette, 0, 0, 0);
 
-  if (!waiting_for_music_) MakeTitleFont();
+  if (waiting_for_music_) title_font_.reset();  // no title until the song is read
+  else MakeTitleFont();
   entered_ = kFading;
   BeginFadeIn();
 }

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/trace.h"
@@ -22,6 +25,7 @@
 #include "sound/smf_builder.h"
 #include "sound/sound_fatal.h"
 #include "support/headless_app.h"
+#include "support/held_soundfont.h"
 #include "support/short_song.h"
 #include "support/sound_files.h"
 
@@ -61,6 +65,48 @@ TEST(PreGameStageTest, LoadsInTwoStepsAndWaitsForAKey) {
   EXPECT_EQ(stage->OnKeyDown(0x1C0D), STAGE_GAME) << "Enter starts the game screen";
   EXPECT_EQ(stage->OnKeyDown(0x1E61), STAGE_GAME);
   EXPECT_EQ(stage->OnKeyDown(0x011B), STAGE_SELECT);
+  app.music->song_entry = nullptr;
+}
+
+TEST(PreGameStageTest, ASongStartedBeforeTheSoundfontIsLoadedWaitsOnAMovingScreen) {
+  res::TempDirectory dir;
+  const std::string path = dir.Path() + "short.tam";
+  const auto bytes = testing_support::ShortSong();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto entry = ReadSongEntryFromFile(path);
+  ASSERT_TRUE(entry);
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  testing_support::HeldSoundFont held(*app.sound, app.clock);
+  app.music->song_entry = entry.get();
+  app.music->Scores().SetDirectory(dir.Path());
+  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
+  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  ASSERT_EQ(stage, app.stages[STAGE_PRE_GAME].get());
+  // Two seconds of frames: the dots count the quarter seconds; the song is not read yet and
+  // keys wait.
+  std::set<std::string> shown;
+  for (int frame = 0; frame < 120; ++frame) {
+    headless.Iterate();
+    shown.insert(stage->StatusText());
+  }
+  EXPECT_EQ(shown, (std::set<std::string>{"Now Loading. Please wait.", "Now Loading. Please wait..",
+                                          "Now Loading. Please wait..."}));
+  EXPECT_NE(app.music->title, "Short");
+  EXPECT_FALSE(app.sound->MusicLoaded());
+  EXPECT_EQ(stage->OnKeyDown(0x1C0D), STAGE_STAY);
+  // Once the soundfont is there, the song loads as it always does.
+  held.Release();
+  ASSERT_TRUE(headless.IterateUntil(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return stage->State() == PreGameStage::kWaiting;
+      },
+      5000));
+  EXPECT_EQ(app.music->title, "Short");
+  EXPECT_TRUE(app.sound->MusicLoaded());
+  EXPECT_EQ(stage->StatusText(), "Load Complete. Press Any Key");
+  EXPECT_EQ(stage->OnKeyDown(0x1C0D), STAGE_GAME);
   app.music->song_entry = nullptr;
 }
 
