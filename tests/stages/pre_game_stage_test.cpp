@@ -40,12 +40,17 @@ TEST(PreGameStageTest, TitleWidthFollowsTheTitleLength) {
   for (const auto& c : cases) EXPECT_EQ(PreGameStage::TitleWidth(c.length), c.width) << c.length;
 }
 
-TEST(PreGameStageTest, LoadsInTwoStepsAndWaitsForAKey) {
-  res::TempDirectory dir;
+// The short test song written into `dir`, as the select screen lists it.
+std::unique_ptr<SongEntry> ShortSongIn(const res::TempDirectory& dir) {
   const std::string path = dir.Path() + "short.tam";
   const auto bytes = testing_support::ShortSong();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  auto entry = ReadSongEntryFromFile(path);
+  return ReadSongEntryFromFile(path);
+}
+
+TEST(PreGameStageTest, LoadsInTwoStepsAndWaitsForAKey) {
+  res::TempDirectory dir;
+  auto entry = ShortSongIn(dir);
   ASSERT_TRUE(entry);
   testing_support::HeadlessApp headless;
   App& app = headless.app();
@@ -70,10 +75,7 @@ TEST(PreGameStageTest, LoadsInTwoStepsAndWaitsForAKey) {
 
 TEST(PreGameStageTest, ASongStartedBeforeTheSoundfontIsLoadedWaitsOnAMovingScreen) {
   res::TempDirectory dir;
-  const std::string path = dir.Path() + "short.tam";
-  const auto bytes = testing_support::ShortSong();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  auto entry = ReadSongEntryFromFile(path);
+  auto entry = ShortSongIn(dir);
   ASSERT_TRUE(entry);
   testing_support::HeadlessApp headless;
   App& app = headless.app();
