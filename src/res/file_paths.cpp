@@ -108,11 +108,7 @@ std::string FindUserDataDirectory(const std::string& program_name) {
 }
 
 std::string FindUserCacheDirectory(const std::string& program_name) {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache && cache[0] == '/') return WithSlash(cache) + program_name + "/";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return WithSlash(home) + ".cache/" + program_name + "/";
-  return "";
+  return WithSlash(platform::UserCacheRoot()) + program_name + "/";
 }
 
 }  // namespace tam::res

@@ -27,7 +27,8 @@ std::string FindProgramDirectory(const std::string& executable_path);
 std::string FindUserDataDirectory(const std::string& program_name);
 
 // The edition's own cache folder: $XDG_CACHE_HOME/<program_name>/ (default
-// ~/.cache/<program_name>/), ending with '/'; "" when neither names an absolute folder. Not made.
+// ~/.cache/<program_name>/, the account's home folder when $HOME is unset), ending with '/'.
+// Not made.
 std::string FindUserCacheDirectory(const std::string& program_name);
 
 }  // namespace tam::res

@@ -15,10 +15,10 @@ std::string AbsoluteFromEnvironment(const char* name) {
   return value && value[0] == '/' ? value : "";
 }
 
-// The program's own cache folder, "" when neither $XDG_CACHE_HOME nor $HOME names one.
+// The program's own cache folder, without its '/'.
 std::string CacheFolder(const std::string& program_name) {
   std::string cache = FindUserCacheDirectory(program_name);
-  if (!cache.empty()) cache.pop_back();  // without its '/'
+  cache.pop_back();
   return cache;
 }
 
@@ -33,7 +33,7 @@ std::string SystemTempFolder() {
 std::vector<std::string> TempDirectory::Bases(const std::string& program_name) {
   std::vector<std::string> bases;
   if (std::string runtime = AbsoluteFromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty()) bases.push_back(runtime);
-  if (std::string cache = CacheFolder(program_name); !cache.empty()) bases.push_back(cache);
+  bases.push_back(CacheFolder(program_name));
   bases.push_back(SystemTempFolder());
   return bases;
 }

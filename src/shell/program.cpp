@@ -179,7 +179,7 @@ void RemoveLeftovers(App& app) {
                                  {{settings_file.substr(0, settings_file.rfind('/')), {"settings"}},
                                   {app.user_data_dir, {"*.sco", "scoredir.cfg", "Ranking.dat"}},
                                   {app.music->Scores().Directory(), {"*.sco"}},
-                                  {platform::UserCacheRoot() + "/" + app.edition.program_name, {ChartHeaderCache::kFileName}},
+                                  {res::FindUserCacheDirectory(app.edition.program_name), {ChartHeaderCache::kFileName}},
                                   {app.midi_song_cache, {"*.tam", "*.bad"}}});
 }
 
@@ -334,9 +334,7 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.autoplay = options.autoplay;
   app.program_dir = res::FindProgramDirectory(options.executable_path);
   app.user_data_dir = res::FindUserDataDirectory(app.edition.program_name);
-  // Without a cache folder the songs made from MIDI files last as long as the run.
-  const std::string cache = res::FindUserCacheDirectory(app.edition.program_name);
-  app.midi_song_cache = (cache.empty() ? app.temp.Path() : cache) + kMidiSongCacheFolder;
+  app.midi_song_cache = res::FindUserCacheDirectory(app.edition.program_name) + kMidiSongCacheFolder;
   app.pack = std::make_unique<res::ResourcePack>(app.temp.Path());
   app.pack->Open(res::ResolveCaseInsensitive(app.program_dir + "Common/Global.bin"));
 

@@ -7,6 +7,7 @@
 
 #include "platform/byte_io.h"
 #include "platform/settings_file.h"
+#include "res/file_paths.h"
 #include "platform/trace.h"
 
 namespace tam {
@@ -142,7 +143,7 @@ std::optional<std::vector<ChartCacheEntry>> DecodeChartCache(std::span<const uin
 ChartHeaderCache::ChartHeaderCache(std::string file) : file_(std::move(file)) {}
 
 std::string ChartHeaderCache::FileFor(const std::string& program_name) {
-  return platform::UserCacheRoot() + "/" + program_name + "/" + kFileName;
+  return res::FindUserCacheDirectory(program_name) + kFileName;
 }
 
 bool ChartHeaderCache::Load() {

@@ -62,7 +62,7 @@ class ChartHeaderCache {
   explicit ChartHeaderCache(std::string file);
 
   // The cache file of the program `program_name` in the player's cache folder
-  // ($XDG_CACHE_HOME/<program_name>/charts.cache, else ~/.cache/...); the folder is not made.
+  // (res::FindUserCacheDirectory, then charts.cache); the folder is not made.
   static std::string FileFor(const std::string& program_name);
   // The name the cache file has in that folder.
   static constexpr const char* kFileName = "charts.cache";

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "res/file_paths.h"
 #include "res/temp_directory.h"
+#include "song/chart_header_cache.h"
 
 namespace tam::res {
 namespace {
@@ -80,6 +83,33 @@ TEST(FilePathsTest, EachEditionWritesInItsOwnDataFolder) {
   else unsetenv("XDG_DATA_HOME");
   if (old_home) setenv("HOME", saved_home.c_str(), 1);
   else unsetenv("HOME");
+}
+
+TEST(FilePathsTest, EachEditionCachesInItsOwnFolderWhereverTheCacheIsLookedFor) {
+  // The song cache, the chart cache and the temporary files all ask this one lookup.
+  TempDirectory dir;
+  const char* old_cache = std::getenv("XDG_CACHE_HOME");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_cache = old_cache ? old_cache : "", saved_home = old_home ? old_home : "";
+  setenv("XDG_CACHE_HOME", (dir.Path() + "my cache/").c_str(), 1);
+  setenv("HOME", (dir.Path() + "home").c_str(), 1);
+  EXPECT_EQ(FindUserCacheDirectory("tambala"), dir.Path() + "my cache/tambala/");
+  EXPECT_EQ(FindUserCacheDirectory("tambala-easy"), dir.Path() + "my cache/tambala-easy/");
+  EXPECT_FALSE(IsDirectory(dir.Path() + "my cache")) << "the folder is not made";
+  setenv("XDG_CACHE_HOME", "relative/cache", 1);
+  EXPECT_EQ(FindUserCacheDirectory("tambala"), dir.Path() + "home/.cache/tambala/") << "a relative XDG_CACHE_HOME is ignored";
+  unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(FindUserCacheDirectory("tambala"), dir.Path() + "home/.cache/tambala/");
+  EXPECT_EQ(tam::ChartHeaderCache::FileFor("tambala"), dir.Path() + "home/.cache/tambala/charts.cache");
+  // Without HOME, the account's home folder (as for the settings and the scores).
+  unsetenv("HOME");
+  const passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  std::string account_home = account->pw_dir;
+  if (account_home.back() != '/') account_home += '/';
+  EXPECT_EQ(FindUserCacheDirectory("tambala"), account_home + ".cache/tambala/");
+  if (old_cache) setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1);
+  if (old_home) setenv("HOME", saved_home.c_str(), 1);
 }
 
 }  // namespace
