@@ -8,33 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "ordinary_chart.h"
+#include "scratch_folder.h"
 #include "song/bms/key_sound_library.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-std::string Def(int d) { return {kDigits[d / 36], kDigits[d % 36]}; }
+using tam::bench::Def;
 std::string Measure(int m) {
   char text[8];
   std::snprintf(text, sizeof text, "%03d", m);
   return text;
 }
-
-// A temporary folder removed at exit.
-class Folder {
- public:
-  explicit Folder(const char* name) {
-    std::string pattern = (fs::temp_directory_path() / name).string() + "_XXXXXX";
-    path_ = mkdtemp(pattern.data());
-  }
-  ~Folder() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -43,14 +30,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 // One of many ordinary charts: a header in ASCII or Shift_JIS, 20..120 key sounds, 32..96
 // measures of eighth and sixteenth notes, now and then a #RANDOM block and tempo changes.
 std::string OrdinaryChart(int n) {
-  std::string s;
-  s += "*---------------------- HEADER FIELD\n#PLAYER 1\n";
-  s += "#GENRE " + std::string(n % 3 ? "Trance" : "\x83\x67\x83\x89\x83\x93\x83\x58") + "\n";
-  s += "#TITLE Song " + std::to_string(n) + (n % 2 ? " \x83\x65\x83\x58\x83\x67" : "") + "\n";
-  s += "#ARTIST Artist " + std::to_string(n % 97) + "\n#BPM " + std::to_string(90 + n % 120) + "\n";
-  s += "#PLAYLEVEL " + std::to_string(1 + n % 12) + "\n#RANK 2\n#TOTAL 250\n";
-  const int sounds = 20 + n % 100;
-  for (int d = 1; d <= sounds; ++d) s += "#WAV" + Def(d) + " sound" + std::to_string(d) + ".wav\n";
+  std::string s = tam::bench::OrdinaryChartHeader(n);
+  const int sounds = tam::bench::OrdinaryChartSounds(n);
   s += "#BPM01 " + std::to_string(100 + n % 50) + ".5\n#STOP01 48\n";
   if (n % 5 == 0) s += "#RANDOM 2\n#IF 1\n#00011:01\n#ENDIF\n#IF 2\n#00012:02\n#ENDIF\n";
   const int measures = 32 + n % 64;
@@ -71,9 +52,9 @@ std::string OrdinaryChart(int n) {
 // 10,000 charts in 100 song folders, each folder with a few of its key sounds present.
 class Collection {
  public:
-  Collection() : folder_("bms_bench_collection") {
+  Collection() : folder_("bms_bench_collection_") {
     for (int song = 0; song < 100; ++song) {
-      const fs::path dir = fs::path(folder_.path()) / ("song" + std::to_string(song));
+      const fs::path dir = fs::path(folder_.Root()) / ("song" + std::to_string(song));
       fs::create_directories(dir);
       for (int k = 1; k <= 10; ++k) WriteFile(dir / ("Sound" + std::to_string(k) + ".ogg"), "OggS");
       for (int c = 0; c < 100; ++c) {
@@ -87,7 +68,7 @@ class Collection {
   const std::vector<std::string>& paths() const { return paths_; }
 
  private:
-  Folder folder_;
+  tam::bench::ScratchFolder folder_;
   std::vector<std::string> paths_;
 };
 
@@ -114,11 +95,11 @@ BENCHMARK(BM_HeaderReads10000Charts)->Unit(benchmark::kMillisecond)->Iterations(
 // present, background and key channels at 1/32 notes, tempo changes and stops.
 class LargeChart {
  public:
-  LargeChart() : folder_("bms_bench_large") {
+  LargeChart() : folder_("bms_bench_large_") {
     std::string s = "#TITLE Large\n#BPM 180\n#LNOBJ ZZ\n";
     for (int d = 1; d < 36 * 36 - 1; ++d) {
       s += "#WAV" + Def(d) + " k" + std::to_string(d) + ".wav\n";
-      WriteFile(fs::path(folder_.path()) / ("K" + std::to_string(d) + ".WAV"), "RIFF");
+      WriteFile(fs::path(folder_.Root()) / ("K" + std::to_string(d) + ".WAV"), "RIFF");
     }
     s += "#BPM01 150.25\n#STOP01 12\n";
     for (int m = 0; m <= 999; ++m) {
@@ -129,7 +110,7 @@ class LargeChart {
       }
       s += "#" + Measure(m) + "08:0001\n#" + Measure(m) + "09:00000001\n";
     }
-    path_ = folder_.path() + "/large.bme";
+    path_ = folder_.Root() + "large.bme";
     WriteFile(path_, s);
     size_ = s.size();
   }
@@ -137,7 +118,7 @@ class LargeChart {
   size_t size() const { return size_; }
 
  private:
-  Folder folder_;
+  tam::bench::ScratchFolder folder_;
   std::string path_;
   size_t size_ = 0;
 };

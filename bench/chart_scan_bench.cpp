@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "ordinary_chart.h"
 #include "quiet_stdout.h"
+#include "scratch_folder.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_library.h"
 #include "song/chart_header_cache.h"
@@ -21,18 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-std::string Def(int d) { return {kDigits[d / 36], kDigits[d % 36]}; }
+using tam::bench::Def;
 
 // An ordinary chart: a header in ASCII or Shift_JIS, 20..120 key sounds, 32..95 measures.
 std::string OrdinaryChart(int n) {
-  std::string s = "*---------------------- HEADER FIELD\n#PLAYER 1\n";
-  s += "#GENRE " + std::string(n % 3 ? "Trance" : "\x83\x67\x83\x89\x83\x93\x83\x58") + "\n";
-  s += "#TITLE Song " + std::to_string(n) + (n % 2 ? " \x83\x65\x83\x58\x83\x67" : "") + "\n";
-  s += "#ARTIST Artist " + std::to_string(n % 97) + "\n#BPM " + std::to_string(90 + n % 120) + "\n";
-  s += "#PLAYLEVEL " + std::to_string(1 + n % 12) + "\n#RANK 2\n#TOTAL 250\n";
-  const int sounds = 20 + n % 100;
-  for (int d = 1; d <= sounds; ++d) s += "#WAV" + Def(d) + " sound" + std::to_string(d) + ".wav\n";
+  std::string s = tam::bench::OrdinaryChartHeader(n);
+  const int sounds = tam::bench::OrdinaryChartSounds(n);
   const int measures = 32 + n % 64;
   for (int m = 1; m <= measures; ++m) {
     char line[16];
@@ -51,24 +47,18 @@ std::string OrdinaryChart(int n) {
 class Library {
  public:
   Library() {
-    std::string pattern = (fs::temp_directory_path() / "tambala-chart-scan-bench-XXXXXX").string();
-    root_ = std::string(mkdtemp(pattern.data())) + "/";
     for (int song = 0; song < 100; ++song) {
-      const fs::path dir = fs::path(root_) / "BMAlbum" / ("Pack" + std::to_string(song / 10)) / ("Song" + std::to_string(song));
+      const fs::path dir = fs::path(Root()) / "BMAlbum" / ("Pack" + std::to_string(song / 10)) / ("Song" + std::to_string(song));
       fs::create_directories(dir);
       for (int k = 1; k <= 10; ++k) std::ofstream(dir / ("sound" + std::to_string(k) + ".ogg")) << "OggS";
       for (int c = 0; c < 100; ++c) std::ofstream(dir / ("chart" + std::to_string(c) + ".bms")) << OrdinaryChart(song * 100 + c);
     }
   }
-  ~Library() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  const std::string& Root() const { return root_; }
-  std::string CacheFile() const { return root_ + "cache/tambala/charts.cache"; }
+  const std::string& Root() const { return folder_.Root(); }
+  std::string CacheFile() const { return Root() + "cache/tambala/charts.cache"; }
 
  private:
-  std::string root_;
+  tam::bench::ScratchFolder folder_{"tambala-chart-scan-bench-"};
 };
 
 Library& TheLibrary() {

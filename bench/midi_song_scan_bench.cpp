@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quiet_stdout.h"
+#include "scratch_folder.h"
 #include "platform/byte_io.h"
 #include "song/song_library.h"
 
@@ -87,11 +88,9 @@ std::vector<uint8_t> MidiFile(int number) {
 class MidiFolder {
  public:
   MidiFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tambala-midi-bench-XXXXXX").string();
-    root_ = std::string(mkdtemp(pattern.data())) + "/";
     int number = 0;
     for (int f = 0; f < kFolders; ++f) {
-      const std::string folder = root_ + "Album/Folder" + std::to_string(f);
+      const std::string folder = Root() + "Album/Folder" + std::to_string(f);
       fs::create_directories(folder);
       for (int s = 0; s < kFilesPerFolder; ++s, ++number) {
         bytes_ += MidiFile(number).size();
@@ -99,16 +98,12 @@ class MidiFolder {
       }
     }
   }
-  ~MidiFolder() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  const std::string& Root() const { return root_; }
-  std::string Cache() const { return root_ + "cache/songs/"; }
+  const std::string& Root() const { return folder_.Root(); }
+  std::string Cache() const { return Root() + "cache/songs/"; }
   size_t Bytes() const { return bytes_; }
 
  private:
-  std::string root_;
+  tam::bench::ScratchFolder folder_{"tambala-midi-bench-"};
   size_t bytes_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quiet_stdout.h"
+#include "scratch_folder.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_library.h"
 #include "song/song_library.h"
@@ -70,12 +71,11 @@ std::string ChartText(int number) {
 class Library {
  public:
   Library() {
-    std::string pattern = (fs::temp_directory_path() / "tambala-library-bench-XXXXXX").string();
-    root_ = std::string(mkdtemp(pattern.data())) + "/";
+    const std::string& root = folder_.Root();
     int number = 0;
     for (int g = 0; g < kGenres; ++g) {
       for (int f = 0; f < kFoldersPerGenre; ++f) {
-        const std::string folder = root_ + "Album/Genre" + std::to_string(g) + "/Folder" + std::to_string(f);
+        const std::string folder = root + "Album/Genre" + std::to_string(g) + "/Folder" + std::to_string(f);
         fs::create_directories(folder);
         for (int s = 0; s < kSongsPerFolder; ++s, ++number) Write(folder + "/song" + std::to_string(s) + ".tam", SongBytes(number));
       }
@@ -83,7 +83,7 @@ class Library {
     const std::vector<uint8_t> key_sound(2000, 0);
     for (int p = 0, chart = 0; p < kPacks; ++p) {
       for (int c = 0; c < kChartsPerPack; ++c, ++chart) {
-        const std::string folder = root_ + "BMAlbum/Pack" + std::to_string(p) + "/Tune" + std::to_string(c);
+        const std::string folder = root + "BMAlbum/Pack" + std::to_string(p) + "/Tune" + std::to_string(c);
         fs::create_directories(folder);
         const std::string text = ChartText(chart);
         Write(folder + "/tune.bms", std::vector<uint8_t>(text.begin(), text.end()));
@@ -91,17 +91,13 @@ class Library {
       }
     }
   }
-  ~Library() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  const std::string& Root() const { return root_; }
+  const std::string& Root() const { return folder_.Root(); }
 
  private:
   static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  std::string root_;
+  tam::bench::ScratchFolder folder_{"tambala-library-bench-"};
 };
 
 using tam::bench::QuietStdout;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,21 +28,10 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kFirstFrameLine = "Display: first frame presented";
 constexpr const char* kOpeningLine = "Opening: first frame presented";
 
-// A private home for one run, removed with the object.
-class Home {
+// A private home for runs of the game, removed with the object.
+class Home : public tam::bench::ScratchFolder {
  public:
-  Home() {
-    std::string pattern = (fs::temp_directory_path() / "tambala-startup-bench-XXXXXX").string();
-    root_ = std::string(mkdtemp(pattern.data())) + "/";
-  }
-  ~Home() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  const std::string& Root() const { return root_; }
-
- private:
-  std::string root_;
+  Home() : ScratchFolder("tambala-startup-bench-") {}
 };
 
 struct Run {

@@ -159,16 +159,19 @@ bool App::MusicReadyNow(MusicWait wait) {
   return true;
 }
 
+void App::DrawStartUpText() {
+  if (!small_font) return;
+  small_font->BeginText();
+  small_font->SetTextAlignment(kTextAlignCenter);
+  small_font->PrintText(320, 240, 0x00DCDCDC, "Initializing Objects");
+  small_font->EndText();
+}
+
 void App::DrawWaitingFrame(int frame) {
   platform::Surface& dc = Dc();
   dc.SetColor(0);
   dc.FillRect({0, 0, platform::kScreenWidth, platform::kScreenHeight});
-  if (small_font) {
-    small_font->BeginText();
-    small_font->SetTextAlignment(kTextAlignCenter);
-    small_font->PrintText(320, 240, 0x00DCDCDC, "Initializing Objects");
-    small_font->EndText();
-  }
+  DrawStartUpText();
   // A light running along a line below the text, once a second at 60 frames a second.
   const platform::Palette& shown = display->GetPalette();
   const uint8_t dim = platform::NearestPaletteIndex(shown, 60, 60, 60);

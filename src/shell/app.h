@@ -133,6 +133,8 @@ class App {
   // window); events that come meanwhile are read (a close asks its question) but keys are not
   // given to any stage.
   void WaitForMusic();
+  // "Initializing Objects", centred in the small font: the first frame, and the wait above.
+  void DrawStartUpText();
   // The output port the settings chose, selected once the music engine is ready.
   std::optional<int16_t> pending_port;
 

@@ -353,10 +353,7 @@ void StartUp(App& app, const ProgramOptions& options) {
   for (size_t i = 0; i < 3; ++i)
     if (app.ExtractPackMember(kit_font_names[i])) app.kit_fonts[i] = platform::LoadKitFontFile(app.pack->TempPath());
 
-  app.small_font->BeginText();
-  app.small_font->SetTextAlignment(kTextAlignCenter);
-  app.small_font->PrintText(320, 240, 0x00DCDCDC, "Initializing Objects");
-  app.small_font->EndText();
+  app.DrawStartUpText();
   app.display->Flip(platform::RetraceWait::kYes);
 
   // Creation: the sound engine (its soundfont loads on a worker thread while the opening

@@ -147,7 +147,6 @@ void PreGameStage::Refuse(const std::string& fault) {
 }
 
 StageId PreGameStage::Frame() {
-  if (refused_) return Leaving(STAGE_SELECT);
   if (WaitForMusic()) {
     Draw();
     return STAGE_STAY;

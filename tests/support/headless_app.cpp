@@ -29,9 +29,9 @@ void HeadlessApp::Start(const Edition& edition, const std::string& home) {
   options.test_clock = true;
   options.executable_path = TAMBALA_BINARY_DIR "/tambala";
   StartUp(*app_, options);
-  // The stages after the opening and the music engine, as the first stage change would make them.
+  // The stages after the opening, as the first stage change would make them (on the test clock
+  // the music engine is ready before the opening).
   app_->FinishStartUpSteps();
-  app_->MusicReadyNow();
 }
 
 HeadlessApp::~HeadlessApp() {
