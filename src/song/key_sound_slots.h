@@ -16,8 +16,9 @@ class SoundDecodeQueue;
 // the key-sound library (1..kMaxNumber; 0 is never a sound), each held whole, neither streamed
 // nor looped. Files are decoded once, on worker threads; the sounds' buffers are made on the
 // calling (main) thread. A key sound that is missing or cannot be decoded stays empty, plays
-// nothing and is counted and traced. Load, Unload and the volumes belong to the main thread;
-// Play may also come from the controller thread, never together with Unload.
+// nothing and is counted and traced. Load and Unload belong to the main thread; Play may also
+// come from the controller thread, never together with Unload; a sound's volume is set from
+// either thread only under one lock that the caller names (the chart screen's stage lock).
 class KeySoundSlots {
  public:
   static constexpr int kMaxNumber = 1295;
