@@ -9,6 +9,7 @@
 namespace tam {
 
 class CEarDS;
+class DecodeGate;
 class KeySoundLibrary;
 class SoundDecodeQueue;
 
@@ -51,6 +52,9 @@ class KeySoundSlots {
 
   // Worker threads of the next loads (0, the default: one per core).
   void SetDecodeThreads(int threads) { threads_ = threads; }
+  // The next loads decode each key sound when `gate` lets it (nullptr, the default: at once);
+  // the gate must outlive those loads.
+  void SetDecodeGate(DecodeGate* gate) { gate_ = gate; }
 
   // Stops and releases every sound and empties every slot (also stops a load under way).
   void Unload();
@@ -77,6 +81,7 @@ class KeySoundSlots {
   int done_ = 0;
   int total_ = 0;
   int threads_ = 0;
+  DecodeGate* gate_ = nullptr;
 };
 
 }  // namespace tam
