@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ordinary_chart.h"
-#include "quiet_stdout.h"
 #include "scratch_folder.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_library.h"
@@ -78,14 +77,11 @@ int CountCharts(tam::BmsEntry& folder) {
 
 enum class Cache { kNone, kCold, kWarm };
 
-using tam::bench::QuietStdout;
-
 void Scan(benchmark::State& state, Cache kind) {
   Library& library = TheLibrary();
   int charts = 0;
   {
     // Warms the file cache (and, for the warm case, writes the cache file).
-    QuietStdout quiet;
     tam::KeySoundLibrary key_sounds;
     tam::ChartHeaderCache cache(library.CacheFile());
     tam::BmsScanContext context;
@@ -100,7 +96,6 @@ void Scan(benchmark::State& state, Cache kind) {
       std::remove(library.CacheFile().c_str());
       state.ResumeTiming();
     }
-    QuietStdout quiet;
     tam::KeySoundLibrary key_sounds;
     tam::ChartHeaderCache cache(library.CacheFile());
     tam::BmsScanContext context;

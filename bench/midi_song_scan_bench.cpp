@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "quiet_stdout.h"
 #include "scratch_folder.h"
 #include "platform/byte_io.h"
 #include "song/song_library.h"
@@ -119,18 +118,13 @@ int CountSongs(tam::SongEntry& folder) {
   return count;
 }
 
-using tam::bench::QuietStdout;
-
 void Scan(benchmark::State& state, bool cached) {
   static MidiFolder folder;
   tam::SongScanContext context;
   context.midi_song_cache = folder.Cache();
   std::error_code ignored;
   fs::remove_all(folder.Cache(), ignored);
-  if (cached) {
-    QuietStdout quiet;
-    tam::ScanSongLibrary(folder.Root(), context);  // fills the cache
-  }
+  if (cached) tam::ScanSongLibrary(folder.Root(), context);  // fills the cache
   int songs = 0;
   for (auto _ : state) {
     if (!cached) {
@@ -138,7 +132,6 @@ void Scan(benchmark::State& state, bool cached) {
       fs::remove_all(folder.Cache(), ignored);
       state.ResumeTiming();
     }
-    QuietStdout quiet;
     auto root = tam::ScanSongLibrary(folder.Root(), context);
     state.PauseTiming();
     songs = CountSongs(*root);

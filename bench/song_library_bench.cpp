@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "quiet_stdout.h"
 #include "scratch_folder.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_library.h"
@@ -100,8 +99,6 @@ class Library {
   tam::bench::ScratchFolder folder_{"tambala-library-bench-"};
 };
 
-using tam::bench::QuietStdout;
-
 long PeakResidentKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -126,7 +123,6 @@ void BM_LibraryScan(benchmark::State& state) {
   double held_mib = 0;
   for (auto _ : state) {
     const size_t heap_before = mallinfo2().uordblks;
-    QuietStdout quiet;
     tam::KeySoundLibrary key_sounds;
     auto song_root = tam::ScanSongLibrary(library.Root(), {});
     tam::BmsScanContext bms_context;

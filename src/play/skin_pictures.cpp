@@ -9,11 +9,20 @@
 namespace tam {
 namespace {
 
-std::optional<platform::Bitmap> ReadPicture(const std::string& folder, const std::string& name) {
-  std::optional<platform::Bitmap> picture = platform::ReadBmpFile(res::ResolveCaseInsensitive(folder + name));
+using Picture = std::optional<platform::Bitmap>;
+
+Picture ReadPicture(const std::string& folder, const std::string& name) {
+  Picture picture = platform::ReadBmpFile(res::ResolveCaseInsensitive(folder + name));
   if (picture && picture->Empty()) picture.reset();
   if (!picture) platform::Trace("Skin picture %s%s is missing or not an 8-bit bitmap\n", folder.c_str(), name.c_str());
   return picture;
+}
+
+// The picture `name` of the first folder that holds it.
+Picture FirstPicture(const std::vector<std::string>& folders, const std::string& name) {
+  for (const std::string& folder : folders)
+    if (Picture picture = ReadPicture(folder, name)) return picture;
+  return std::nullopt;
 }
 
 std::string Numbered(const char* format, int n) {
@@ -22,28 +31,49 @@ std::string Numbered(const char* format, int n) {
   return name;
 }
 
+// The numbered picture `name` of the first folder that holds it or, failing that, the plain
+// picture (`plain`, by folder).
+Picture NumberedPicture(const std::vector<std::string>& folders, const std::string& name,
+                        const std::vector<Picture>& plain) {
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (Picture picture = ReadPicture(folders[i], name)) return picture;
+    if (plain[i]) return plain[i];
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-SkinPictures ReadSkinPictures(const std::string& folder) {
+SkinPictures ReadSkinPictures(const std::vector<std::string>& folders) {
   SkinPictures skin;
-  skin.palette = ReadPicture(folder, "note.bmp");
-  for (int lane = 0; lane < 7; ++lane) skin.beams[static_cast<size_t>(lane)] = ReadPicture(folder, Numbered("bar%d.bmp", lane));
-  skin.background = ReadPicture(folder, "bggame.bmp");
-  const std::optional<platform::Bitmap> plain_hold = ReadPicture(folder, "lnote.bmp");
+  // Each folder's plain pictures, read once: the fallback of its numbered ones.
+  std::vector<Picture> plain_notes, plain_holds;
+  for (const std::string& folder : folders) {
+    plain_notes.push_back(ReadPicture(folder, "note.bmp"));
+    plain_holds.push_back(ReadPicture(folder, "lnote.bmp"));
+  }
+  for (const Picture& note : plain_notes) {
+    if (!note) continue;
+    skin.palette = note;
+    break;
+  }
+  for (int lane = 0; lane < 7; ++lane)
+    skin.beams[static_cast<size_t>(lane)] = FirstPicture(folders, Numbered("bar%d.bmp", lane));
+  skin.background = FirstPicture(folders, "bggame.bmp");
   for (int code = 0; code < 16; ++code) {
     const auto c = static_cast<size_t>(code);
-    skin.notes[c] = ReadPicture(folder, Numbered("note%02d.bmp", code));
-    if (!skin.notes[c]) skin.notes[c] = skin.palette;
-    skin.hold_bodies[c] = ReadPicture(folder, Numbered("lnote%02d.bmp", code));
-    if (!skin.hold_bodies[c]) skin.hold_bodies[c] = plain_hold;
+    skin.notes[c] = NumberedPicture(folders, Numbered("note%02d.bmp", code), plain_notes);
+    skin.hold_bodies[c] = NumberedPicture(folders, Numbered("lnote%02d.bmp", code), plain_holds);
   }
   return skin;
 }
 
-std::string SkinFolder(const std::string& program_dir, const std::string& user_data_dir) {
+std::vector<std::string> SkinFolders(const std::string& program_dir, const std::string& user_data_dir) {
+  std::vector<std::string> folders;
   const std::string own = user_data_dir + "skin/";
-  if (!user_data_dir.empty() && res::IsDirectory(own)) return own;
-  return program_dir + "skin/";
+  if (!user_data_dir.empty() && res::IsDirectory(own)) folders.push_back(own);
+  folders.push_back(program_dir + "skin/");
+  return folders;
 }
 
 }  // namespace tam

@@ -593,8 +593,7 @@ void SelectStage::DrawSongPanel() {
   app_.small_font->SetTextAlignment(kTextAlignLeft);
   app_.small_font->PrintText(25, 50, PaletteRef(static_cast<uint8_t>(text_color_)), "%s", song.artist.c_str());
   if (song.fault.empty()) {
-    app_.small_font->PrintText(25, 98, PaletteRef(kMakerColor), "Made by %s, Sequencer %s", song.maker.c_str(),
-                               song.sequencer.c_str());
+    app_.small_font->PrintText(25, 98, PaletteRef(kMakerColor), "%s", MakerText(song.maker, song.sequencer).c_str());
   } else {
     // Why the song was refused when last chosen takes the maker's line.
     app_.small_font->SetTextClip(kFaultClip);
@@ -603,6 +602,13 @@ void SelectStage::DrawSongPanel() {
   }
   app_.small_font->EndText();
   DrawLevel(song.level);
+}
+
+std::string SelectStage::MakerText(const std::string& maker, const std::string& sequencer) {
+  std::string text;
+  if (!maker.empty()) text = "Made by " + maker;
+  if (!sequencer.empty()) text += (text.empty() ? "" : ", ") + std::string("Sequencer ") + sequencer;
+  return text;
 }
 
 void SelectStage::DrawScriptPanel() {

@@ -46,6 +46,10 @@ class SelectStage : public TamStage {
   void OnMouseMove(const platform::InputEvent& event) override;
   void ApplyVolume() override;
 
+  // The song panel's line of who made the song: "Made by M, Sequencer S", without the part
+  // whose text is empty ("Sequencer S" for a song of no maker, "" when both are empty).
+  static std::string MakerText(const std::string& maker, const std::string& sequencer);
+
   // Replaces the library by two "ROOT" entries; the current folders become their first
   // children when those are folders (else the roots themselves), and the lists refresh.
   void UseLibrary(std::unique_ptr<SongEntry> song_root, std::unique_ptr<BmsEntry> bms_root);

@@ -38,7 +38,7 @@ void KeySoundSlots::StartLoad(const KeySoundLibrary& library, CEarDS& engine) {
   done_ = 0;
   total_ = static_cast<int>(jobs.size());
   if (jobs.empty()) return;
-  queue_ = std::make_unique<SoundDecodeQueue>(std::move(jobs), threads_);
+  queue_ = std::make_unique<SoundDecodeQueue>(std::move(jobs), threads_, gate_);
 }
 
 bool KeySoundSlots::ContinueLoad(std::chrono::microseconds budget) {

@@ -9,6 +9,7 @@
 namespace tam {
 
 class CEarDS;
+class DecodeGate;
 class KeySoundLibrary;
 class SoundDecodeQueue;
 
@@ -16,8 +17,9 @@ class SoundDecodeQueue;
 // the key-sound library (1..kMaxNumber; 0 is never a sound), each held whole, neither streamed
 // nor looped. Files are decoded once, on worker threads; the sounds' buffers are made on the
 // calling (main) thread. A key sound that is missing or cannot be decoded stays empty, plays
-// nothing and is counted and traced. Load, Unload and the volumes belong to the main thread;
-// Play may also come from the controller thread, never together with Unload.
+// nothing and is counted and traced. Load and Unload belong to the main thread; Play may also
+// come from the controller thread, never together with Unload; a sound's volume is set from
+// either thread only under one lock that the caller names (the chart screen's stage lock).
 class KeySoundSlots {
  public:
   static constexpr int kMaxNumber = 1295;
@@ -50,6 +52,9 @@ class KeySoundSlots {
 
   // Worker threads of the next loads (0, the default: one per core).
   void SetDecodeThreads(int threads) { threads_ = threads; }
+  // The next loads decode each key sound when `gate` lets it (nullptr, the default: at once);
+  // the gate must outlive those loads.
+  void SetDecodeGate(DecodeGate* gate) { gate_ = gate; }
 
   // Stops and releases every sound and empties every slot (also stops a load under way).
   void Unload();
@@ -76,6 +81,7 @@ class KeySoundSlots {
   int done_ = 0;
   int total_ = 0;
   int threads_ = 0;
+  DecodeGate* gate_ = nullptr;
 };
 
 }  // namespace tam

@@ -1,17 +1,17 @@
 #pragma once
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <new>
 
+#include "platform/trace.h"
 #include "song/path_stack.h"
 
 namespace tam {
 
 // One folder's index: a binary search tree of entries that owns them, kept balanced by
 // rotations as entries are inserted, walked in order without recursion. No two entries in it
-// compare equal.
+// compare equal. Each rotation is named in the trace.
 template <typename Entry>
 class SortedTree {
  public:
@@ -132,21 +132,21 @@ typename SortedTree<Entry>::Node* SortedTree<Entry>::Rebalance(Node* s) {
     const int h = s->height;
     Node* top = nullptr;
     if (r - l >= 2) {
-      std::fputs("Rotate Left\n", stdout);
+      platform::Trace("Rotate Left\n");
       top = RotateLeft(s);
       top->left = Rebalance(top->left);
     } else if (l - r >= 2) {
-      std::fputs("Rotate Right\n", stdout);
+      platform::Trace("Rotate Right\n");
       top = RotateRight(s);
       top->right = Rebalance(top->right);
     } else if (l < r && h > l + r && s->right->left) {
-      std::fputs("Double Rotate Left\n", stdout);
+      platform::Trace("Double Rotate Left\n");
       s->right = RotateRight(s->right);
       top = RotateLeft(s);
       top->left = Rebalance(top->left);
       top->right = Rebalance(top->right);
     } else if (l > r && h > l + r && s->left->right) {
-      std::fputs("Double Rotate Right\n", stdout);
+      platform::Trace("Double Rotate Right\n");
       s->left = RotateLeft(s->left);
       top = RotateRight(s);
       top->left = Rebalance(top->left);

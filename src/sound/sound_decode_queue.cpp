@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "sound/decode_gate.h"
+
 namespace tam {
 
-SoundDecodeQueue::SoundDecodeQueue(std::vector<Job> jobs, int threads)
-    : jobs_(std::move(jobs)), total_(static_cast<int>(jobs_.size())) {
+SoundDecodeQueue::SoundDecodeQueue(std::vector<Job> jobs, int threads, DecodeGate* gate)
+    : jobs_(std::move(jobs)), gate_(gate), total_(static_cast<int>(jobs_.size())) {
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   threads = std::min(threads, total_);
   workers_.reserve(static_cast<size_t>(threads));
@@ -20,6 +22,7 @@ void SoundDecodeQueue::Cancel() {
     cancel_.store(true, std::memory_order_relaxed);
   }
   room_.notify_all();
+  if (gate_) gate_->Wake();
   for (std::thread& worker : workers_) {
     if (worker.joinable()) worker.join();
   }
@@ -31,6 +34,7 @@ void SoundDecodeQueue::Work() {
     if (cancel_.load(std::memory_order_relaxed)) return;
     const size_t index = next_job_.fetch_add(1, std::memory_order_relaxed);
     if (index >= jobs_.size()) return;
+    if (gate_ && !gate_->WaitToStart(cancel_)) return;
     const Job& job = jobs_[index];
     Result result;
     result.id = job.id;

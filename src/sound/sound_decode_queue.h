@@ -14,6 +14,8 @@
 
 namespace tam {
 
+class DecodeGate;
+
 // Decodes a list of sound files on worker threads (one per core, at most one per file), so
 // that the main thread only takes the finished sounds. Decoded sounds wait in memory until
 // taken; workers pause while more than kMaxWaitingBytes wait. Destroying the queue (or Cancel)
@@ -32,8 +34,9 @@ class SoundDecodeQueue {
     std::string error;
   };
 
-  // Starts decoding `jobs` on `threads` workers (0: as many as the machine has cores).
-  explicit SoundDecodeQueue(std::vector<Job> jobs, int threads = 0);
+  // Starts decoding `jobs` on `threads` workers (0: as many as the machine has cores); with a
+  // `gate` (which must outlive the queue), each job starts only when the gate lets it.
+  explicit SoundDecodeQueue(std::vector<Job> jobs, int threads = 0, DecodeGate* gate = nullptr);
   ~SoundDecodeQueue();
   SoundDecodeQueue(const SoundDecodeQueue&) = delete;
   SoundDecodeQueue& operator=(const SoundDecodeQueue&) = delete;
@@ -52,6 +55,7 @@ class SoundDecodeQueue {
   void Work();
 
   std::vector<Job> jobs_;
+  DecodeGate* gate_ = nullptr;
   int total_ = 0;
   int taken_ = 0;  // main thread only
   std::atomic<size_t> next_job_{0};

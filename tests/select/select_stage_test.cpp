@@ -6,11 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/byte_io.h"
+#include "res/temp_directory.h"
 #include "select/mascot.h"
 #include "select/select_list.h"
 #include "shell/app.h"
+#include "song/midi_song_cache.h"
+#include "song/song_entry.h"
 #include "song/song_library.h"
 #include "song/sorted_tree.h"
+#include "sound/smf_builder.h"
 #include "support/headless_app.h"
 
 namespace tam {
@@ -110,6 +115,56 @@ TEST(SelectListTest, PartStepsWrap) {
   EXPECT_EQ(StepPart(0, -1, 4), 3);
   EXPECT_EQ(StepPart(1, +1, 4), 2);
   EXPECT_EQ(StepPart(0, +1, 0), 0);
+}
+
+// ---- the song panel's maker line ----
+
+TEST(SelectMakerTextTest, AnEmptyMakerOrSequencerIsLeftOut) {
+  const struct {
+    const char* maker;
+    const char* sequencer;
+    const char* text;
+  } cases[] = {
+      {"Someone", "tamc", "Made by Someone, Sequencer tamc"},
+      {"", "tamc", "Sequencer tamc"},
+      {"Someone", "", "Made by Someone"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SelectStage::MakerText(c.maker, c.sequencer), c.text) << c.maker << "|" << c.sequencer;
+}
+
+TEST(SelectMakerTextTest, AMidiFileWithoutACopyrightNoticeShowsOnlyItsSequencer) {
+  const struct {
+    const char* what;
+    std::optional<std::string> copyright;  // the copyright notice's text; none: no notice
+    const char* text;
+  } cases[] = {
+      {"a notice", "(C) 2024 Someone", "Made by 2024 Someone, Sequencer tamc"},
+      {"no notice", std::nullopt, "Sequencer tamc"},
+      {"an empty notice", "", "Sequencer tamc"},
+      {"a notice of blanks and a mark", " (C)  ", "Sequencer tamc"},
+  };
+  res::TempDirectory dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Bytes head = test::Event(0, {0xFF, 0x03, 4, 'T', 'u', 'n', 'e'});
+    if (c.copyright) {
+      test::Bytes notice = {0xFF, 0x02, static_cast<uint8_t>(c.copyright->size())};
+      notice.insert(notice.end(), c.copyright->begin(), c.copyright->end());
+      head = test::Cat({test::Event(0, notice), head});
+    }
+    const test::Bytes notes = test::Cat({test::Event(0, {0x90, 60, 100}), test::Event(96, {0x80, 60, 0}),
+                                         test::Event(0, {0x90, 62, 100}), test::Event(96, {0x80, 62, 0})});
+    const test::Bytes midi =
+        test::SmfBuilder().Header(0, 1, 96).Track(test::Cat({head, notes, test::EndOfTrack(0)})).bytes();
+    const std::string path = dir.Path() + c.what + ".mid";
+    ASSERT_TRUE(platform::WriteFileAtomically(path, midi));
+    const MidiSongLookup song = FindMidiSong(path, dir.Path() + "cache/");
+    ASSERT_TRUE(song.song_file) << song.fault;
+    const std::unique_ptr<SongEntry> entry = ReadSongEntryFromFile(*song.song_file);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(SelectStage::MakerText(entry->maker, entry->sequencer), c.text);
+  }
 }
 
 // ---- the stage on the headless program ----

@@ -37,7 +37,7 @@ class BmsLibraryScan : public ::testing::Test {
     root_->is_folder = 1;
     testing::internal::CaptureStdout();
     ScanBmsFolder(*root_, {1, Album()}, context_);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a scan prints nothing";
     return *root_;
   }
   static std::vector<std::string> Titles(BmsEntry* folder) {
@@ -63,9 +63,7 @@ TEST_F(BmsLibraryScan, ThePlayersOwnBMAlbumIsListedAfterTheProgramsInTheSameFold
   }
   context_.library = &library_;
   context_.user_bmalbum = user;
-  testing::internal::CaptureStdout();
   auto root = ScanBmsLibrary(dir_.Path(""), context_);
-  testing::internal::GetCapturedStdout();
   ASSERT_EQ(Titles(root.get()), std::vector<std::string>{"BMAlbum"}) << "one album";
   BmsEntry* album = NthChild(*root, 1);
   EXPECT_EQ(Titles(album), (std::vector<std::string>{"Pack", "Set", "Theirs"}));

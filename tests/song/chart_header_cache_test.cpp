@@ -52,9 +52,7 @@ class ChartCacheScan : public ::testing::Test {
     }
     BmsEntry root;
     root.is_folder = 1;
-    testing::internal::CaptureStdout();
     ScanBmsFolder(root, {1, Album()}, context);
-    testing::internal::GetCapturedStdout();
     if (with_cache) {
       EXPECT_TRUE(cache.Save());
     }

@@ -11,6 +11,7 @@
 #include "platform/trace.h"
 #include "res/temp_directory.h"
 #include "song/bms/key_sound_library.h"
+#include "sound/decode_gate.h"
 #include "sound/ear_ds.h"
 #include "support/sound_files.h"
 
@@ -153,6 +154,36 @@ TEST_F(KeySoundSlotsTest, ALoadStoppedHalfwayLeavesNoWorkerAndUnloadsClean) {
   EXPECT_EQ(engine_.GetMixer()->BufferCount(), 0);
   // Loading afterwards starts from empty slots.
   EXPECT_EQ(slots_.Load(library_, engine_), 200);
+}
+
+TEST_F(KeySoundSlotsTest, AGateHoldsTheLoadWhereItLetsItAndACancelStopsTheWaitingWorkers) {
+  for (int n = 1; n <= 10; ++n) WriteKeySound(std::to_string(n) + ".wav", std::vector<int>(480, n));
+  OpenChart(BackgroundChart(10));
+  DecodeGate gate;
+  slots_.SetDecodeGate(&gate);
+  gate.Let(3);
+  slots_.StartLoad(library_, engine_);
+  while (slots_.Done() < 3) ASSERT_FALSE(slots_.ContinueLoad(std::chrono::milliseconds(20)));
+  EXPECT_FALSE(slots_.ContinueLoad(std::chrono::milliseconds(20))) << "the others wait at the gate";
+  EXPECT_EQ(slots_.Done(), 3);
+  EXPECT_TRUE(slots_.Loading());
+  gate.Open();
+  while (!slots_.ContinueLoad(std::chrono::milliseconds(20))) {
+  }
+  EXPECT_EQ(slots_.LoadedCount(), 10);
+  EXPECT_EQ(gate.Started(), 10);
+
+  // A load whose workers all wait at a closed gate stops at once.
+  slots_.Unload();
+  DecodeGate closed;
+  slots_.SetDecodeGate(&closed);
+  slots_.StartLoad(library_, engine_);
+  EXPECT_FALSE(slots_.ContinueLoad(std::chrono::milliseconds(20)));
+  slots_.CancelLoad();
+  EXPECT_FALSE(slots_.Loading());
+  EXPECT_EQ(slots_.Done(), 0);
+  EXPECT_EQ(closed.Started(), 0);
+  slots_.SetDecodeGate(nullptr);
 }
 
 }  // namespace

@@ -192,9 +192,7 @@ TEST(ShippedChartsTest, TheScanListsEachChartOnceInTheFolderAboveItsSongFolder) 
   KeySoundLibrary library;
   BmsScanContext context;
   context.library = &library;
-  testing::internal::CaptureStdout();  // the tree reports its rotations
   std::unique_ptr<BmsEntry> root = ScanBmsLibrary(std::string(TAMBALA_DATA_DIR) + "/", context);
-  testing::internal::GetCapturedStdout();
   ASSERT_TRUE(root);
 
   std::map<std::string, std::vector<std::string>> listed_in;

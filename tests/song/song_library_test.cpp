@@ -106,7 +106,7 @@ class SongLibraryScan : public ::testing::Test {
     root_->is_folder = 1;
     testing::internal::CaptureStdout();
     ScanSongFolder(*root_, {1, Album()}, context_);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a scan prints nothing";
     return NthChild(*root_, 1);
   }
   static std::vector<std::string> Titles(SongEntry* folder) {
@@ -376,9 +376,7 @@ TEST_F(SongLibraryScan, PreviousSongIsReportedWhenThePathMatchesExactly) {
 TEST(SongLibrary, LibraryRootFindsTheAlbumFolderWhateverItsCase) {
   tools::testing::TempDir dir;
   fs::create_directories(dir.Path("album/Pop"));
-  testing::internal::CaptureStdout();
   auto root = ScanSongLibrary(Folder(dir), {});
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(root->title, "ROOT");
   EXPECT_EQ(root->is_folder, 1);
   SongEntry* album = NthChild(*root, 1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trace.h"
 #include "song/library_folder.h"
 #include "song/song_library.h"
 
@@ -84,9 +85,11 @@ TEST(SortedTree, ThreeInsertsRotateOnceInTheNamedWay) {
   };
   for (const Case& c : cases) {
     KeyTree tree(CompareKeys);
+    platform::TraceCapture trace;
     testing::internal::CaptureStdout();
     for (int v : c.inserts) ASSERT_EQ(Add(tree, v), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text) << c.inserts[0] << c.inserts[1] << c.inserts[2];
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the rotations are traced, never printed";
+    EXPECT_EQ(trace.Text(), c.text) << c.inserts[0] << c.inserts[1] << c.inserts[2];
     ASSERT_NE(tree.Root(), nullptr);
     EXPECT_EQ(tree.Root()->entry->value, 2);
     ASSERT_TRUE(tree.Root()->left && tree.Root()->right);
@@ -98,6 +101,7 @@ TEST(SortedTree, ThreeInsertsRotateOnceInTheNamedWay) {
 
 TEST(SortedTree, TitlesABCInOrderWriteRotateLeftOnceAndLeaveBAtTheRoot) {
   SortedTree<SongEntry> tree(CompareSongEntries);
+  platform::TraceCapture trace;
   testing::internal::CaptureStdout();
   for (const char* title : {"A", "B", "C"}) {
     auto entry = std::make_unique<SongEntry>();
@@ -105,7 +109,8 @@ TEST(SortedTree, TitlesABCInOrderWriteRotateLeftOnceAndLeaveBAtTheRoot) {
     ASSERT_EQ(tree.Insert(entry), 1);
     EXPECT_EQ(entry, nullptr);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Rotate Left\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(trace.Text(), "Rotate Left\n");
   EXPECT_EQ(tree.Root()->entry->title, "B");
   EXPECT_EQ(tree.Root()->left->entry->title, "A");
   EXPECT_EQ(tree.Root()->right->entry->title, "C");
@@ -141,7 +146,6 @@ TEST(SortedTree, RandomInsertsStaySortedBalancedAndEveryWalkVisitsEachNodeOnce) 
       std::iota(values.begin(), values.end(), 0);
       if (seed > 1) std::shuffle(values.begin(), values.end(), random);  // seed 1: ascending
       KeyTree tree(CompareKeys);
-      testing::internal::CaptureStdout();
       for (size_t i = 0; i < values.size(); ++i) {
         ASSERT_EQ(Add(tree, values[i]), 1);
         ASSERT_EQ(tree.Count(), static_cast<int>(i + 1));
@@ -150,7 +154,6 @@ TEST(SortedTree, RandomInsertsStaySortedBalancedAndEveryWalkVisitsEachNodeOnce) 
         // A repeated value is refused without changing anything.
         ASSERT_EQ(Add(tree, values[i / 2]), 0);
       }
-      testing::internal::GetCapturedStdout();
       std::vector<int> sorted(values);
       std::sort(sorted.begin(), sorted.end());
       EXPECT_EQ(Walk(tree, KeyTree::Order::kInOrder), sorted);
@@ -167,9 +170,7 @@ TEST(SortedTree, RandomInsertsStaySortedBalancedAndEveryWalkVisitsEachNodeOnce) 
 
 TEST(SortedTree, WalkFromANodeCoversItsSubtreeOnly) {
   KeyTree tree(CompareKeys);
-  testing::internal::CaptureStdout();
   for (int v = 1; v <= 15; ++v) Add(tree, v);
-  testing::internal::GetCapturedStdout();
   auto* start = const_cast<KeyTree::Node*>(tree.Root()->left);
   std::vector<int> expected;
   Reference(start, KeyTree::Order::kInOrder, expected);
@@ -191,14 +192,12 @@ TEST(SortedTree, EmptyTreeWalksNothing) {
 
 TEST(SortedTree, InsertDuringAWalkKeepsTheWalkGoing) {
   KeyTree tree(CompareKeys);
-  testing::internal::CaptureStdout();
   for (int v : {20, 10, 30}) Add(tree, v);
   tree.Begin(KeyTree::Order::kInOrder);
   EXPECT_EQ(tree.Next()->value, 10);
   Add(tree, 40);  // below 30, no rotation: the walk's frames survive under the insert's marker
   std::vector<int> rest;
   while (Key* key = tree.Next()) rest.push_back(key->value);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(rest, (std::vector<int>{20, 30, 40}));
 }
 
@@ -206,7 +205,6 @@ TEST(SortedTree, ClearAndDestructionFreeEveryEntry) {
   Key::alive = 0;
   {
     KeyTree tree(CompareKeys);
-    testing::internal::CaptureStdout();
     for (int v = 0; v < 300; ++v) Add(tree, (v * 37) % 300);
     EXPECT_EQ(Key::alive, 300);
     tree.Clear();
@@ -214,7 +212,6 @@ TEST(SortedTree, ClearAndDestructionFreeEveryEntry) {
     EXPECT_EQ(tree.Count(), 0);
     EXPECT_EQ(tree.Root(), nullptr);
     for (int v = 0; v < 50; ++v) Add(tree, v);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(Key::alive, 50);
   }
   EXPECT_EQ(Key::alive, 0);
@@ -228,9 +225,7 @@ TEST(SongLibraryOrder, FoldersFirstThenNamesFoldedAToZOnly) {
     entry->title = title;
     entry->is_folder = is_folder;
     if (!folder.children) folder.children = std::make_unique<SortedTree<SongEntry>>(CompareSongEntries);
-    testing::internal::CaptureStdout();
     folder.children->Insert(entry);
-    testing::internal::GetCapturedStdout();
   };
   add("Zeta", 0);
   add("B", 1);

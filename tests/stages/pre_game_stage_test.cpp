@@ -21,6 +21,7 @@
 #include "song/bms_entry.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
+#include "sound/decode_gate.h"
 #include "sound/ear_ds.h"
 #include "sound/smf_builder.h"
 #include "sound/sound_fatal.h"
@@ -242,6 +243,7 @@ class ScriptSongLoadingTest : public ::testing::Test {
     app.music->song_kind = SongKind::kTam;
   }
   res::TempDirectory dir_;
+  DecodeGate gate_;  // outlives the program's key sounds, which may hold it
   testing_support::HeadlessApp headless_;
   BmsEntry entry_;
 };
@@ -280,9 +282,14 @@ TEST_F(ScriptSongLoadingTest, EscWhileKeySoundsLoadGoesBackAndStopsTheWorkers) {
   App& app = headless_.app();
   app.ChangeStage(STAGE_SELECT, Fade::kNo);
   const int buffers_before = app.sound->GetMixer()->BufferCount();  // on the select screen
+  // The workers decode five of the 300 key sounds and wait there: the load stays under way.
+  app.music->key_sounds.SetDecodeGate(&gate_);
+  gate_.Let(5);
   Choose(WriteChart(dir_.Path(), 300));
   auto* stage = static_cast<PreGameStage*>(app.current_stage);
-  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->key_sounds.Loading(); }, 3000));
+  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->key_sounds.Done() == 5; }, 3000));
+  EXPECT_TRUE(app.music->key_sounds.Loading());
+  EXPECT_NE(app.music->key_sounds.At(1), nullptr) << "the first key sound is loaded";
   EXPECT_EQ(stage->OnKeyDown(0x1C0D), STAGE_STAY) << "other keys wait for the load";
   headless_.PushKey("Escape", true);
   headless_.Iterate();
@@ -290,6 +297,8 @@ TEST_F(ScriptSongLoadingTest, EscWhileKeySoundsLoadGoesBackAndStopsTheWorkers) {
   EXPECT_FALSE(app.music->key_sounds.Loading());
   EXPECT_EQ(app.music->key_sounds.At(1), nullptr);
   EXPECT_EQ(app.sound->GetMixer()->BufferCount(), buffers_before);
+  EXPECT_EQ(gate_.Started(), 5) << "the waiting workers stopped without decoding another";
+  app.music->key_sounds.SetDecodeGate(nullptr);
 }
 
 TEST_F(ScriptSongLoadingTest, AChartThatCannotBeReadGoesBackToTheSelectScreen) {

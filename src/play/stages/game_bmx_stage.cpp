@@ -66,7 +66,7 @@ void GameBmxStage::Enter() {
   app_.mascot->SetCurrent(app_.settings.mascot);
   app_.mascot->LoadFrames(g, [this](const std::string& name) { return app_.LoadPackBitmap(name); });
 
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   CTamMusic& music = *app_.music;
   const KeySoundLibrary& library = *app_.key_sound_library;
   cursor_ = 0;
@@ -89,6 +89,7 @@ void GameBmxStage::Enter() {
   const int count = library.EventCount();
   song_end_ = (count > 0 ? library.EventTime(count - 1) : 0) + kEndAfterLastEvent;
   mode_ = kFull;
+  key_sound_volume_ = app_.sound->Volume();
   lane_velocity_.fill(0);
   auto_presser_.Reset();
   layout_.clear();
@@ -97,6 +98,7 @@ void GameBmxStage::Enter() {
   UpdateProgressDisplay();
   BeginFadeIn();
   game_current_ = true;
+  lock.unlock();  // ApplyVolume takes it
   TamStage::Enter();  // the elapsed time and ApplyVolume
 }
 
@@ -170,8 +172,20 @@ void GameBmxStage::UpdateProgressDisplay() {
 void GameBmxStage::ApplyVolume() {
   TamStage::ApplyVolume();
   const int volume = app_.sound ? app_.sound->Volume() : 100;
+  // The controller thread's presses set their key sound's volume too (PlayPlayerSound).
+  std::lock_guard lock(mutex_);
   volume_gauge_ = GameScreen::GaugeFor(volume * 22 / 100);
+  key_sound_volume_ = volume;
   app_.music->key_sounds.SetAllVolumes(volume);
+}
+
+void GameBmxStage::StepVolume(int step) {
+  // A step that moves the volume re-applies it through the engine's volume listener; at 0 or
+  // 100 the volume stays, and the key still re-applies it (which restores the background
+  // volumes that F2 softened or silenced).
+  const int before = app_.sound->MasterVolume();
+  app_.sound->ChangeVolume(step);
+  if (app_.sound->MasterVolume() == before) ApplyVolume();
 }
 
 StageId GameBmxStage::Frame() {
@@ -216,7 +230,7 @@ void GameBmxStage::PlayPlayerSound(int number) {
   KeySoundSlots& sounds = app_.music->key_sounds;
   // The player's own sounds stay at the engine's volume while the background is softened or off.
   if (mode_ != kFull)
-    if (CWaveSound* sound = sounds.At(number)) sound->SetVolume(app_.sound->Volume());
+    if (CWaveSound* sound = sounds.At(number)) sound->SetVolume(key_sound_volume_);
   sounds.Play(number);
 }
 
@@ -228,7 +242,7 @@ void GameBmxStage::ReachEvent(int index) {
     KeySoundSlots& sounds = app_.music->key_sounds;
     const int number = library.EventValue(index);
     if (mode_ == kSoftened)
-      if (CWaveSound* sound = sounds.At(number)) sound->SetVolume(app_.sound->Volume() / 2.0);
+      if (CWaveSound* sound = sounds.At(number)) sound->SetVolume(key_sound_volume_ / 2.0);
     sounds.Play(number);
   } else if (channel == bms::kTempoChannel) {
     CTamMusic& music = *app_.music;
@@ -241,7 +255,10 @@ void GameBmxStage::ReachEvent(int index) {
 }
 
 void GameBmxStage::Draw() {
-  DrawPage();
+  {
+    std::lock_guard lock(mutex_);
+    DrawPage();
+  }
   app_.display->Flip(platform::RetraceWait::kYes);
 }
 
@@ -278,7 +295,7 @@ void GameBmxStage::DrawTexts() {
 
 void GameBmxStage::CycleKeySoundMode() {
   KeySoundSlots& sounds = app_.music->key_sounds;
-  const double volume = app_.sound->Volume();
+  const double volume = key_sound_volume_;
   switch (mode_) {
     case kFull:
       sounds.SetAllVolumes(volume / 2);
@@ -314,8 +331,8 @@ StageId GameBmxStage::OnKeyDown(uint32_t message) {
     case 0x4800: music.SpeedDown(); return STAGE_STAY;
     case 0x5000: music.SpeedUp(); return STAGE_STAY;
     // The volume step re-applies this stage's volume, key sounds included.
-    case 0x4B00: app_.sound->ChangeVolume(-5); return STAGE_STAY;
-    case 0x4D00: app_.sound->ChangeVolume(+5); return STAGE_STAY;
+    case 0x4B00: StepVolume(-5); return STAGE_STAY;
+    case 0x4D00: StepVolume(+5); return STAGE_STAY;
     default: return STAGE_STAY;
   }
 }

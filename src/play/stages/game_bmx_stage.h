@@ -38,6 +38,7 @@ class GameBmxStage : public TamStage {
   void Draw() override;
   StageId OnKeyDown(uint32_t message) override;
   void Leave() override;
+  // Under the stage's lock: the volume gauge and every loaded key sound at the engine volume.
   void ApplyVolume() override;
   // A lane key's event, as soon as it is read: pressed or released at that moment.
   void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) override;
@@ -85,12 +86,14 @@ class GameBmxStage : public TamStage {
   void ReachEvent(int index);
   void PlayPlayerSound(int number);
   void CycleKeySoundMode();
+  // Left / Right: the engine volume by `step`, then ApplyVolume.
+  void StepVolume(int step);
   void AutoPress();
   void DrawTexts();
 
   GameScreen screen_;
   std::unique_ptr<EarDsPlayEngine> engine_;
-  std::mutex mutex_;  // keeps the controller thread's presses out of a frame
+  std::mutex mutex_;  // keeps the controller thread's presses out of a frame and the volume changes
   bool game_current_ = false;
   std::array<uint8_t, 7> lane_velocity_{};
   std::minstd_rand random_;  // the mascot's frames
@@ -107,6 +110,9 @@ class GameBmxStage : public TamStage {
   std::string progress_text_;
   Gauge progress_, tempo_gauge_, volume_gauge_;
   int mode_ = kFull;
+  // The engine volume the key sounds were last set to (mutex held): what the controller
+  // thread's presses read, never the engine's own copy that the main thread changes.
+  double key_sound_volume_ = 100;
 
   std::array<Sprite*, 16> notes_{};
   std::vector<NoteSprite> layout_;

@@ -22,13 +22,13 @@ void GameSkinStage::LoadScreen() {
   app_.mascot->SetCurrent(app_.settings.mascot);
   app_.mascot->LoadFrames(g, [this](const std::string& name) { return app_.LoadPackBitmap(name); });
 
-  folder_ = SkinFolder(app_.program_dir, app_.user_data_dir);
-  SkinPictures skin = ReadSkinPictures(folder_);
+  folders_ = SkinFolders(app_.program_dir, app_.user_data_dir);
+  SkinPictures skin = ReadSkinPictures(folders_);
   if (skin.palette) {
     app_.display->SetPalette(skin.palette->palette);
     app_.display->RealizePalette(platform::RetraceWait::kNo);
   }
-  // A picture the folder lacks stays an empty sprite: nothing is drawn for it.
+  // A picture that no folder holds stays an empty sprite: nothing is drawn for it.
   auto add = [&](std::optional<platform::Bitmap>& picture) -> Sprite* {
     return picture ? g.AddOpaque(std::move(*picture)) : nullptr;
   };

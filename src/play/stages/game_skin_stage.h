@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 #include "play/stages/game_stage.h"
 
@@ -18,14 +19,15 @@ class GameSkinStage : public GameStage {
   // Losing the focus does not end this screen.
   StageId OnActivate(int code) override { (void)code; return STAGE_STAY; }
 
-  // The folder the pictures of the last Enter came from (ends with '/').
-  const std::string& SkinFolderInUse() const { return folder_; }
+  // The folders the pictures of the last Enter were looked for in, in that order (each ends
+  // with '/').
+  const std::vector<std::string>& SkinFoldersInUse() const { return folders_; }
 
  protected:
   void LoadScreen() override;
 
  private:
-  std::string folder_;
+  std::vector<std::string> folders_;
   Sprite* background_ = nullptr;
   uint8_t blank_ = 0;  // the palette's black, shown where there is no background
   std::array<Sprite*, 7> beams_{};

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "device/pad_receiver.h"
 #include "play/bmx_play.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
@@ -171,6 +174,62 @@ TEST_F(GameBmxStageTest, F2CyclesTheKeySoundModeAndThreePressesRestoreEveryVolum
   game_->OnKeyDown(0x3C00);
   EXPECT_EQ(game_->Mode(), 0);
   EXPECT_EQ(volumes(), std::vector<double>(4, volume));
+}
+
+// At 100 the volume stays where it is, and Right still re-applies every key sound's volume: the
+// softened (half) or silenced background sounds come back at the engine's volume, as from any
+// other volume. (At 0 the re-applied volume is 0, as the softened and silenced ones are.)
+TEST_F(GameBmxStageTest, AtTheHighestVolumeRightStillReappliesEveryKeySoundsVolume) {
+  Start("#00101:010203\n#00211:04\n", 4);
+  App& app = headless_.app();
+  headless_.Iterate();
+  while (app.sound->MasterVolume() < 100) app.sound->ChangeVolume(+5);
+  const struct {
+    int f2_presses;
+    double softened;  // every key sound's volume in that mode
+  } cases[] = {{1, 50.0}, {2, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.f2_presses);
+    while (game_->Mode() != 0) game_->OnKeyDown(0x3C00);
+    for (int i = 0; i < c.f2_presses; ++i) game_->OnKeyDown(0x3C00);
+    ASSERT_EQ(app.music->key_sounds.At(4)->Volume(), c.softened);
+    EXPECT_EQ(game_->OnKeyDown(0x4D00), STAGE_STAY);
+    EXPECT_EQ(app.sound->MasterVolume(), 100) << "the volume stays within 0 to 100";
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_EQ(app.music->key_sounds.At(n)->Volume(), 100.0) << "key sound " << n;
+      EXPECT_EQ(app.music->key_sounds.At(n)->Buffer().Volume(), 0) << "key sound " << n << " mixed at full gain";
+    }
+  }
+}
+
+// The music keyboard's presses come on the controller thread and, while the background is
+// softened or off, set their key sound's volume; Left and Right re-apply every volume on the
+// main thread meanwhile. Both keep to the stage's lock: the thread sanitizer reports any access
+// of one that the other's could overlap.
+TEST_F(GameBmxStageTest, ControllerPressesAndVolumeKeysSetTheKeySoundVolumesUnderTheStagesLock) {
+  Start("#00111:01\n#00211:01\n", 1);  // key sound 01 on lane 1
+  App& app = headless_.app();
+  headless_.Iterate();
+  for (int f2_presses : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "mode " << f2_presses);
+    while (game_->Mode() != 0) game_->OnKeyDown(0x3C00);
+    for (int i = 0; i < f2_presses; ++i) game_->OnKeyDown(0x3C00);
+    PadReceiver& pad = *game_->PadPlay();
+    std::atomic<int> presses{0};
+    std::thread controller([&] {
+      for (int i = 0; i < 300; ++i) {
+        pad.OnPadKeyDown(1, 15);
+        pad.OnPadKeyUp(1);
+        presses.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+    for (int i = 0; i < 300; ++i) game_->OnKeyDown(i % 2 == 0 ? 0x4B00 : 0x4D00);
+    controller.join();
+    EXPECT_EQ(presses.load(), 300);
+    EXPECT_EQ(app.music->key_sounds.At(1)->Volume(), app.sound->Volume())
+        << "the last volume set, by either, is the engine's";
+    EXPECT_TRUE(app.music->key_sounds.At(1)->IsPlaying()) << "the presses sounded the lane's key sound";
+  }
 }
 
 TEST_F(GameBmxStageTest, EveryBackgroundSoundStartsInTimeOrderInTheFirstFrameThatReachesItsTick) {

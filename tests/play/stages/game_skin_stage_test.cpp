@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/bmp_file.h"
@@ -98,6 +99,17 @@ class GameSkinStageTest : public ::testing::Test {
     return folder;
   }
 
+  // Points the program at a program directory whose skin folder is empty (its other entries
+  // lead to the build's own), so that the pictures of the player's folder are all there is.
+  void EmptyProgramSkin() {
+    namespace fs = std::filesystem;
+    const std::string program = dir_.Path() + "program/";
+    ASSERT_TRUE(res::MakeDirectories(program + "skin/"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(TAMBALA_DATA_DIR))
+      if (entry.path().filename() != "skin") fs::create_symlink(entry.path(), program + entry.path().filename().string());
+    headless_.app().program_dir = program;
+  }
+
   res::TempDirectory dir_;
   std::unique_ptr<SongEntry> entry_;  // outlives the program, which names it until shutdown
   testing_support::HeadlessApp headless_;
@@ -106,9 +118,11 @@ class GameSkinStageTest : public ::testing::Test {
 
 TEST_F(GameSkinStageTest, ASkinOfTheTwoPlainPicturesDrawsAllSixteenColoursWithThem) {
   const std::string folder = MakePlainSkin();
+  EmptyProgramSkin();
   Start(SixteenColourSong());
   App& app = headless_.app();
-  EXPECT_EQ(skin_->SkinFolderInUse(), folder) << "the player's own skin folder comes first";
+  EXPECT_EQ(skin_->SkinFoldersInUse(), (std::vector<std::string>{folder, app.program_dir + "skin/"}))
+      << "the player's own skin folder comes first";
   headless_.Iterate();
   // The song starts on the next whole beat after the stage's start: a frame within 450 ticks of
   // it shows every hold note's end on the field.
@@ -142,8 +156,42 @@ TEST_F(GameSkinStageTest, ASkinOfTheTwoPlainPicturesDrawsAllSixteenColoursWithTh
   EXPECT_EQ(app.display->GetPalette()[kNoteIndex].red, 250) << "once faded in, note.bmp's colours are the screen's";
 }
 
+TEST_F(GameSkinStageTest, APlayersFolderOfSomePicturesTakesEveryOtherFromTheProgramsSkin) {
+  // The player's folder holds only a background: the notes and hold bodies are the program's.
+  App& app = headless_.app();
+  const std::string folder = app.user_data_dir + "skin/";
+  ASSERT_TRUE(res::MakeDirectories(folder));
+  constexpr uint8_t kBackgroundIndex = 5;
+  ASSERT_TRUE(platform::WriteBmpFile(folder + "bggame.bmp", Solid(640, 480, kBackgroundIndex)));
+  Start(SixteenColourSong());
+  headless_.Iterate();
+  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->song_clock > -450; }, 60));
+  ASSERT_EQ(app.current_stage, skin_);
+  const platform::Surface& shown = app.display->FrontPage();
+  EXPECT_EQ(shown.At(5, 5), kBackgroundIndex) << "the player's own background";
+  const int32_t clock = app.music->song_clock;
+  for (const SongEvent& e : app.music->human_track->events) {
+    SCOPED_TRACE(testing::Message() << "lane code " << e.lane_code << (e.hold ? " hold" : " note"));
+    char name[32];
+    std::snprintf(name, sizeof name, e.hold ? "lnote%02d.bmp" : "note%02d.bmp", int{e.lane_code});
+    const auto picture = platform::ReadBmpFile(app.program_dir + "skin/" + name);
+    ASSERT_TRUE(picture);
+    const uint8_t middle = picture->At(12, 2);  // every row of a default note picture is alike
+    ASSERT_NE(middle, kBackgroundIndex);
+    const int d = (static_cast<int>(e.start) - clock) / kSpeed;
+    const int x = LaneX(e.lane) + 12;
+    if (e.hold) {
+      const int end = (static_cast<int>(e.start + e.length) - clock) / kSpeed;
+      EXPECT_EQ(shown.At(x, 438 - (d + end) / 2), middle) << "the program's hold body";
+    } else {
+      EXPECT_EQ(shown.At(x, 432 - d + 2), middle) << "the program's note";
+    }
+  }
+}
+
 TEST_F(GameSkinStageTest, WithoutBackgroundBeamsOrNumberedPicturesTheSongPlaysToItsEnd) {
   MakePlainSkin();
+  EmptyProgramSkin();
   App& app = headless_.app();
   app.autoplay = true;  // every note is pressed, so the (missing) beams are asked for
   Start(SixteenColourSong());
@@ -159,7 +207,8 @@ TEST_F(GameSkinStageTest, KeysAndFocusOfTheSkinScreen) {
   Start(testing_support::ShortSong());
   App& app = headless_.app();
   CTamMusic& music = *app.music;
-  EXPECT_EQ(skin_->SkinFolderInUse(), app.program_dir + "skin/") << "without a skin of the player's own";
+  EXPECT_EQ(skin_->SkinFoldersInUse(), std::vector<std::string>{app.program_dir + "skin/"})
+      << "without a skin of the player's own";
   for (uint32_t nothing : {0x3B00u, 0x3F00u, 0x4000u, 0x5800u})
     EXPECT_EQ(skin_->OnKeyDown(nothing), STAGE_STAY) << "F1, F5, F6 and F12 do nothing: " << nothing;
   EXPECT_TRUE(skin_->JudgementDisplay());
@@ -213,7 +262,7 @@ TEST(GameSkinRouteTest, AnArrowKeyStartsTheSkinScreenAndEnterTheGameScreen) {
 
 TEST(DefaultSkinTest, TheBuildMakesEveryPictureOfTheSkin) {
   const std::string folder = std::string(TAMBALA_DATA_DIR) + "/skin/";
-  const SkinPictures skin = ReadSkinPictures(folder);
+  const SkinPictures skin = ReadSkinPictures({folder});
   ASSERT_TRUE(skin.palette);
   ASSERT_TRUE(skin.background);
   EXPECT_EQ(skin.background->width, 640);
