@@ -30,6 +30,11 @@ struct NoteFieldLayout {
 inline constexpr NoteFieldLayout kGameFieldLayout{400, 430, 436, {0, 35, 640, 428}, {0, 35, 640, 328}};
 inline constexpr NoteFieldLayout kSkinFieldLayout{438, 432, 438, {0, 0, 640, 438}, {0, 0, 640, 328}};
 
+// The ticks a note takes to fall the whole field of `layout` at `speed` (ticks a pixel).
+inline constexpr int64_t FallTicks(const NoteFieldLayout& layout, int speed) {
+  return int64_t{layout.max_distance} * (speed > 0 ? speed : 1);
+}
+
 // The x of lane `lane`'s note sprites.
 inline constexpr int LaneX(int lane) { return 222 + 27 * lane; }
 

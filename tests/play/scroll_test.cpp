@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "play/judgement.h"
 #include "support/play_fixture.h"
 
 namespace tam {
@@ -117,6 +118,14 @@ TEST(PassedNotes, HeldBodiesAndSinkingNotesComeFromTheLaneRecords) {
   sprites = Passed(track, 10);
   ASSERT_EQ(sprites.size(), 2u) << "no sinking notes while hidden";
   EXPECT_EQ(sprites[0].clip, (ClipRect{0, 35, 640, 328}));
+}
+
+TEST(PassedNotes, APartJustResetShowsNothingPassedThroughALeadIn) {
+  SongTrack track;
+  ResetTrack(track);
+  // A lead-in of a whole field at speed 12 and half a second of latency at 120 beats a minute.
+  for (int32_t clock : {-768, -4800 - 768, -4800 - 768 - 768})
+    EXPECT_TRUE(Passed(track, 12, clock).empty()) << "at " << clock;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class GameSkinStage : public GameStage {
 
  protected:
   void LoadScreen() override;
+  const NoteFieldLayout& FieldLayout() const override { return kSkinFieldLayout; }
 
  private:
   std::string folder_;
