@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <span>
 
 #include "platform/midi_sink.h"
+#include "play/stages/game_colors.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
 #include "shell/script_parser.h"
@@ -470,6 +472,59 @@ TEST(GameStageLeadInTest, SongsOfEveryShapeWaitAsMuchAsTheirFirstNoteNeeds) {
     EXPECT_GE(run.due_after_seconds, 2.0);
     EXPECT_TRUE(run.judged_a_hit);
     EXPECT_TRUE(run.tempo_text_steady);
+  }
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// A calibration that found the player tapping early keeps a negative latency: the notes are drawn
+// at a heard clock ahead of the engine's. In every frame in which a note lies between the two
+// clocks (the heard one has reached it, the scheduler not yet), the notes above it are drawn, on
+// the game screen and on the skin screen.
+TEST_F(GameStageTest, ANegativeLatencyDrawsTheNotesWhileOneLiesBetweenTheTwoClocks) {
+  App& app = headless_.app();
+  app.settings.latency_ms = -100;
+  const int speed = app.settings.speed;
+  for (const StageId stage : {STAGE_GAME, STAGE_GAME_SKIN}) {
+    SCOPED_TRACE(stage == STAGE_GAME ? "game screen" : "skin screen");
+    Start(0);
+    if (stage != STAGE_GAME) app.ChangeStage(stage, Fade::kNo);
+    auto* game = static_cast<GameStage*>(app.current_stage);
+    const NoteFieldLayout& field = stage == STAGE_GAME ? kGameFieldLayout : kSkinFieldLayout;
+    const SongTrack& track = *app.music->human_track;
+    int frames_between = 0;
+    ASSERT_TRUE(headless_.IterateUntil(
+        [&] {
+          const int32_t engine = app.music->song_clock;
+          const int32_t heard = game->Play().ViewClock(game->Play().LockFrame());
+          const SongEvent* between = nullptr;
+          const SongEvent* above = nullptr;
+          for (const SongEvent& e : track.events) {
+            const auto start = static_cast<int32_t>(e.start);
+            if (engine < start && start <= heard) between = &e;
+            if (!above && start > heard) above = &e;
+          }
+          const int32_t d = above ? (static_cast<int32_t>(above->start) - heard) / speed : 0;
+          if (between && above && d <= static_cast<int32_t>(field.max_distance)) {
+            ++frames_between;
+            const int y = field.note_base_y - d;
+            const NoteSprite expected{NoteSprite::Kind::kNote, above->lane, above->lane_code, LaneX(above->lane), y,
+                                      field.area};
+            const auto& drawn = game->ComingNotes();
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), expected), drawn.end()) << "at " << heard;
+            if (stage == STAGE_GAME && y > field.area.top && y + 5 < field.area.bottom) {
+              EXPECT_EQ(app.display->FrontPage().At(LaneX(above->lane) + 12, y + 2), kNoteColours[0].c0) << "at " << heard;
+            }
+          }
+          return app.current_stage != game || track.cursor >= track.events.size();
+        },
+        60 * 10));
+    EXPECT_GT(frames_between, 10) << "100 ms a note, three times";
+    app.ChangeStage(STAGE_SELECT, Fade::kNo);
   }
 }
 
