@@ -83,7 +83,8 @@ SongOpening ChartOpening(const KeySoundLibrary& library) {
       break;
     }
     // A tempo event takes effect when the chart's clock reaches it, at its zero too.
-    if (channel == bms::kTempoChannel) opening.changes.push_back({library.EventTime(i), static_cast<double>(library.EventValue(i))});
+    if (channel == bms::kTempoChannel)
+      opening.changes.push_back({library.EventTime(i), static_cast<double>(library.EventValue(i))});
   }
   return opening;
 }

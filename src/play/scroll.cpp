@@ -25,7 +25,8 @@ NoteSprite HeldBody(const SongTrack& track, int lane, int lane_code, int32_t end
 NoteSprite SinkingNote(int lane, int lane_code, int32_t tail_end, int32_t song_clock, int speed,
                        const NoteFieldLayout& layout) {
   const int32_t d = (tail_end - song_clock) / speed;
-  return {NoteSprite::Kind::kNote, lane, lane_code, LaneX(lane), layout.line_y - d, WithBottom(layout.area, layout.line_y)};
+  return {NoteSprite::Kind::kNote, lane, lane_code, LaneX(lane), layout.line_y - d,
+          WithBottom(layout.area, layout.line_y)};
 }
 
 }  // namespace
