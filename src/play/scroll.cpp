@@ -2,12 +2,31 @@
 
 #include <algorithm>
 
+#include "play/scheduler.h"
+
 namespace tam {
 namespace {
 
 ClipRect WithBottom(ClipRect clip, int bottom) {
   clip.bottom = bottom;
   return clip;
+}
+
+// A hold note whose head has reached the line, held until `end`: its body from its end (capped at
+// the field) down to the line, or to the hidden edge.
+NoteSprite HeldBody(const SongTrack& track, int lane, int lane_code, int32_t end, int32_t song_clock, int speed,
+                    const NoteFieldLayout& layout) {
+  const int32_t e = std::min<int32_t>((end - song_clock) / speed, static_cast<int32_t>(layout.max_distance));
+  return {NoteSprite::Kind::kHoldBody, lane, lane_code, LaneX(lane), layout.line_y - e,
+          track.hidden_distance ? layout.hidden_area : WithBottom(layout.area, layout.line_y)};
+}
+
+// A plain note that reached the line, sinking below it until `tail_end`.
+NoteSprite SinkingNote(int lane, int lane_code, int32_t tail_end, int32_t song_clock, int speed,
+                       const NoteFieldLayout& layout) {
+  const int32_t d = (tail_end - song_clock) / speed;
+  return {NoteSprite::Kind::kNote, lane, lane_code, LaneX(lane), layout.line_y - d,
+          WithBottom(layout.area, layout.line_y)};
 }
 
 }  // namespace
@@ -17,6 +36,18 @@ void LayOutComingNotes(const SongTrack& track, int32_t song_clock, int speed, co
   sprites.clear();
   for (size_t i = track.cursor; i < track.events.size(); ++i) {
     const SongEvent& event = track.events[i];
+    if (int64_t{event.start} <= song_clock) {
+      // Reached by this clock but not by the scheduler yet (the heard clock runs ahead of the
+      // engine's with a negative latency): drawn as its lane record will draw it.
+      if (event.hold && int64_t{event.start} + event.length > song_clock) {
+        sprites.push_back(HeldBody(track, event.lane, event.lane_code, static_cast<int32_t>(event.start + event.length),
+                                   song_clock, speed, layout));
+      }
+      const int32_t tail_end = static_cast<int32_t>(event.start) + kTailSpeedSteps * speed;
+      if (!event.hold && !track.hidden_distance && tail_end > song_clock)
+        sprites.push_back(SinkingNote(event.lane, event.lane_code, tail_end, song_clock, speed, layout));
+      continue;
+    }
     const uint32_t d = ScrollDistance(event.start, song_clock, speed);
     if (d > layout.max_distance) break;
     NoteSprite sprite;
@@ -43,19 +74,12 @@ void LayOutComingNotes(const SongTrack& track, int32_t song_clock, int speed, co
 void LayOutPassedNotes(const SongTrack& track, int32_t song_clock, int speed, const NoteFieldLayout& layout,
                        std::vector<NoteSprite>& sprites) {
   sprites.clear();
-  const ClipRect to_line = WithBottom(layout.area, layout.line_y);
   for (int lane = 0; lane < kLaneCount; ++lane) {
     const size_t l = static_cast<size_t>(lane);
-    if (track.hold_end[l] > song_clock) {
-      const int32_t e = std::min<int32_t>((track.hold_end[l] - song_clock) / speed,
-                                          static_cast<int32_t>(layout.max_distance));
-      sprites.push_back({NoteSprite::Kind::kHoldBody, lane, track.hold_lane_code[l], LaneX(lane),
-                         layout.line_y - e, track.hidden_distance ? layout.hidden_area : to_line});
-    }
-    if (!track.hidden_distance && track.tail_end[l] > song_clock) {
-      const int32_t d = (track.tail_end[l] - song_clock) / speed;
-      sprites.push_back({NoteSprite::Kind::kNote, lane, track.tail_lane_code[l], LaneX(lane), layout.line_y - d, to_line});
-    }
+    if (track.hold_end[l] > song_clock)
+      sprites.push_back(HeldBody(track, lane, track.hold_lane_code[l], track.hold_end[l], song_clock, speed, layout));
+    if (!track.hidden_distance && track.tail_end[l] > song_clock)
+      sprites.push_back(SinkingNote(lane, track.tail_lane_code[l], track.tail_end[l], song_clock, speed, layout));
   }
 }
 

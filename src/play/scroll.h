@@ -30,6 +30,11 @@ struct NoteFieldLayout {
 inline constexpr NoteFieldLayout kGameFieldLayout{400, 430, 436, {0, 35, 640, 428}, {0, 35, 640, 328}};
 inline constexpr NoteFieldLayout kSkinFieldLayout{438, 432, 438, {0, 0, 640, 438}, {0, 0, 640, 328}};
 
+// The ticks a note takes to fall the whole field of `layout` at `speed` (ticks a pixel).
+inline constexpr int64_t FallTicks(const NoteFieldLayout& layout, int speed) {
+  return int64_t{layout.max_distance} * (speed > 0 ? speed : 1);
+}
+
 // The x of lane `lane`'s note sprites.
 inline constexpr int LaneX(int lane) { return 222 + 27 * lane; }
 
@@ -48,7 +53,9 @@ struct NoteSprite {
 
 // The sprites of the part's coming notes, from the cursor to the first one beyond the field,
 // in event order, into `sprites` (emptied first; its capacity is reused). A hold body reaches
-// from its end (capped at the field) down to its head.
+// from its end (capped at the field) down to its head. A note `song_clock` has reached that the
+// scheduler has not (a clock ahead of the engine's) is laid out as its lane record will be once
+// the scheduler reaches it: a hold body down to the line, a plain note sinking below it.
 void LayOutComingNotes(const SongTrack& track, int32_t song_clock, int speed, const NoteFieldLayout& layout,
                        std::vector<NoteSprite>& sprites);
 // The sprites of the notes that have reached the line, from the lane records: hold bodies still

@@ -14,8 +14,9 @@ class InstrumentList;
 
 // Number of lanes a part is played on.
 inline constexpr int kLaneCount = 7;
-// The "long ago" time of per-lane records after a reset: nothing of a previous song shows.
-inline constexpr int32_t kLongAgo = -3001;
+// The "long ago" time of per-lane records after a reset: nothing of a previous song shows. It lies
+// before every song clock a play reads, a lead-in's and the latency's included.
+inline constexpr int32_t kLongAgo = -(int32_t{1} << 28);
 
 // What the last judgement of a part was; indexes the judgement names.
 enum class JudgementKind : int16_t { kGood = 0, kFault = 1, kHit = 2, kMiss = 3 };

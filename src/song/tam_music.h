@@ -38,11 +38,11 @@ struct SongServices {
 class CTamMusic {
  public:
   static constexpr int16_t kResetTempo = 120;
-  static constexpr int32_t kResetLastTempoChange = -3001;
+  static constexpr int32_t kResetLastTempoChange = kLongAgo;
 
   CTamMusic(Settings& settings, SongServices services);
 
-  // Clears the 17 parts, part count 0, tempo 120, human part 0, last tempo change -3001.
+  // Clears the 17 parts, part count 0, tempo 120, human part 0, last tempo change long ago.
   void ResetTracks();
   // Loads the song file of the current song entry. A file that cannot be read keeps the song
   // that was loaded; a damaged one loads what can be read, never half of the old song with it.

@@ -14,6 +14,7 @@ namespace tam {
 
 class MusicPortList;
 class Performance;
+struct MidiSequence;
 
 // How the music side is set up (from the settings).
 struct MusicOptions {
@@ -101,11 +102,14 @@ class CEarDS {
   // stopped and unloaded, and a General MIDI reset sent. A file that cannot be read as one
   // answers false, leaves nothing loaded and says why in `error` (when given), traced.
   bool LoadMusic(const std::string& path, std::string* error = nullptr);
-  // Plays the loaded segment from the next beat; its start in music time is kept.
-  void Play();
+  // Plays the loaded segment from the next beat, `lead_in_ticks` of music time later (the song
+  // clock reads -lead_in_ticks at that beat); its start in music time is kept.
+  void Play(int32_t lead_in_ticks = 0);
   // Stops the segment (only when playing): every note ends; the segment start becomes 0.
   void Stop();
   bool MusicLoaded() const { return loaded_; }
+  // The loaded segment's events (its tempo map), or null when nothing is loaded.
+  const MidiSequence* LoadedSegment() const;
   bool MusicPlaying() const { return playing_; }
   // The music time at which the playing segment starts (0 when stopped).
   int64_t SegmentStart() const { return segment_start_; }

@@ -1,6 +1,7 @@
 // CEarDS, music side: the operations the program calls on the performance, with their traces.
 #include "sound/ear_ds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -165,7 +166,9 @@ bool CEarDS::LoadMusic(const std::string& path, std::string* error) {
   return true;
 }
 
-void CEarDS::Play() {
+const MidiSequence* CEarDS::LoadedSegment() const { return loaded_ && performance_ ? performance_->Sequence() : nullptr; }
+
+void CEarDS::Play(int32_t lead_in_ticks) {
   if (!loaded_) {
     Trace("\t(CEarDS) Cannot play music without loading it first.\n");
     return;
@@ -175,7 +178,7 @@ void CEarDS::Play() {
     return;
   }
   playing_ = true;
-  const int64_t start = performance_->NextBeat();
+  const int64_t start = performance_->NextBeat() + std::max(lead_in_ticks, 0);
   if (!performance_->Play(start)) {
     Trace("Performance PlaySegment Error\n");
     return;

@@ -43,6 +43,8 @@ class Performance {
   // The loaded segment (may be null) replaces the old one, stopped; the old sequence is freed
   // once the audio thread has let go of it.
   bool Load(std::unique_ptr<MidiSequence> sequence);
+  // The loaded segment (null when none); it stays as it is until the next Load.
+  const MidiSequence* Sequence() const { return sequence_.get(); }
   // The loaded segment plays from music time `segment_start`.
   bool Play(int64_t segment_start);
   // Stops the segment and ends every sounding and pending note.

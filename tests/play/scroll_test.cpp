@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "play/judgement.h"
 #include "support/play_fixture.h"
 
 namespace tam {
@@ -98,6 +99,42 @@ TEST(ComingNotes, TheSkinFieldIsTallerAndLower) {
   EXPECT_EQ(sprites[0].clip, (ClipRect{0, 0, 640, 438}));
 }
 
+// With a negative latency the clock the notes are drawn at runs ahead of the engine's, whose
+// scheduler has not yet passed the notes between the two: the walk goes on past them (the notes
+// above are drawn), and they are drawn as the lane records will draw them a moment later.
+TEST(ComingNotes, NotesReachedBeforeTheSchedulerDoAreDrawnAsPassedAndTheWalkGoesOn) {
+  SongTrack track;
+  SongEvent plain = PlayNote(kClock - 40, 0);
+  plain.lane_code = 3;
+  SongEvent held = HoldNote(kClock - 20, 1, 520);
+  held.lane_code = 9;
+  track.events = {plain, held, PlayNote(kClock, 4), PlayNote(kClock + 2000, 2)};
+  const auto sprites = Coming(track, 10);
+  ASSERT_EQ(sprites.size(), 4u);
+  EXPECT_EQ(sprites[3], (NoteSprite{NoteSprite::Kind::kNote, 2, 1, LaneX(2), 230, {0, 35, 640, 428}}))
+      << "the note above is drawn";
+
+  // The same sprites as the lane records give once the scheduler has passed the three.
+  SongTrack passed;
+  passed.hold_end[1] = kClock + 500;
+  passed.hold_lane_code[1] = 9;
+  passed.tail_end[0] = kClock - 40 + 50;
+  passed.tail_lane_code[0] = 3;
+  passed.tail_end[4] = kClock + 50;
+  passed.tail_lane_code[4] = 1;
+  const std::vector<NoteSprite> records = Passed(passed, 10);
+  EXPECT_EQ(std::vector<NoteSprite>(sprites.begin(), sprites.begin() + 3), records);
+  EXPECT_EQ(sprites[0], (NoteSprite{NoteSprite::Kind::kNote, 0, 3, LaneX(0), 436 - 1, {0, 35, 640, 436}}));
+  EXPECT_EQ(sprites[1], (NoteSprite{NoteSprite::Kind::kHoldBody, 1, 9, LaneX(1), 436 - 50, {0, 35, 640, 436}}));
+
+  track.hidden_distance = kHiddenDistance;
+  const auto hidden = Coming(track, 10);
+  ASSERT_EQ(hidden.size(), 2u) << "no sinking notes while hidden";
+  EXPECT_EQ(hidden[0].kind, NoteSprite::Kind::kHoldBody);
+  EXPECT_EQ(hidden[0].clip, (ClipRect{0, 35, 640, 328}));
+  EXPECT_EQ(hidden[1].y, 230);
+}
+
 TEST(PassedNotes, HeldBodiesAndSinkingNotesComeFromTheLaneRecords) {
   SongTrack track;
   track.hold_end[1] = kClock + 500;
@@ -117,6 +154,14 @@ TEST(PassedNotes, HeldBodiesAndSinkingNotesComeFromTheLaneRecords) {
   sprites = Passed(track, 10);
   ASSERT_EQ(sprites.size(), 2u) << "no sinking notes while hidden";
   EXPECT_EQ(sprites[0].clip, (ClipRect{0, 35, 640, 328}));
+}
+
+TEST(PassedNotes, APartJustResetShowsNothingPassedThroughALeadIn) {
+  SongTrack track;
+  ResetTrack(track);
+  // A lead-in of a whole field at speed 12 and half a second of latency at 120 beats a minute.
+  for (int32_t clock : {-768, -4800 - 768, -4800 - 768 - 768})
+    EXPECT_TRUE(Passed(track, 12, clock).empty()) << "at " << clock;
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 namespace tam::testing_support {
 
 // A four-second song: two parts of quarter notes at 120 beats per minute and the mix part;
-// `midi` replaces its arrangement (a program change and six beats of nothing) when given, and
-// `length_ms` its stated length (the game ends three seconds after it).
+// `midi` replaces its arrangement (a program change and six beats of nothing) when given,
+// `length_ms` its stated length (the game ends three seconds after it) and `first_start` the
+// tick of the first note (the others follow a beat apart).
 inline std::vector<uint8_t> ShortSong(int16_t ranking_flag = 0, const std::vector<uint8_t>& midi = {},
-                                      int length_ms = 1000) {
+                                      int length_ms = 1000, uint32_t first_start = 768) {
   TamInfo info;
   info.has_header = true;
   info.sequencer = "test";
@@ -23,7 +24,7 @@ inline std::vector<uint8_t> ShortSong(int16_t ranking_flag = 0, const std::vecto
   std::vector<TamTrackBlock> tracks(kTrackSlots);
   for (int i = 0; i < 4; ++i) {
     SongEvent e;
-    e.start = 768u * static_cast<uint32_t>(i + 1);
+    e.start = first_start + 768u * static_cast<uint32_t>(i);
     e.length = 384;
     e.status = 0x90;
     e.note = static_cast<uint8_t>(60 + 2 * i);

@@ -70,11 +70,15 @@ void GameBmxStage::Enter() {
   CTamMusic& music = *app_.music;
   const KeySoundLibrary& library = *app_.key_sound_library;
   cursor_ = 0;
-  music.song_clock = 0;
+  // A first note due too soon after the screen is shown: the clock starts that much before 0, so
+  // the background sounds, the tempo events and the notes wait together.
+  lead_in_ = ComputeLeadIn(ChartOpening(library), FallTicks(kGameFieldLayout, app_.settings.speed));
+  clock_ = -lead_in_.ticks;
+  music.song_clock = clock_;
   music.tempo = static_cast<int16_t>(library.Tempo());
   app_.sound->SendTempo(music.tempo);
-  last_tempo_change_ = 0;
-  music.last_tempo_change = 0;
+  last_tempo_change_ = clock_;
+  music.last_tempo_change = clock_;
 
   music.SetHumanPlayer(0);
   SongTrack& human = *music.human_track;
@@ -82,9 +86,8 @@ void GameBmxStage::Enter() {
   ComputeMaxScore(human, SongKind::kBms, CountBmxLaneEvents(library));
   human.hidden_distance = 0;
 
-  start_music_time_ = app_.sound->MusicTime();
-  clock_ = 0;
-  heard_clock_ = 0;
+  start_music_time_ = app_.sound->MusicTime() + lead_in_.ticks;
+  heard_clock_ = clock_;
   latency_micros_ = app_.sound->OutputLatencyMicros() + int64_t{app_.settings.latency_ms} * 1000;
   const int count = library.EventCount();
   song_end_ = (count > 0 ? library.EventTime(count - 1) : 0) + kEndAfterLastEvent;

@@ -9,6 +9,7 @@
 
 #include "gfx/graphic_manager.h"
 #include "play/auto_press.h"
+#include "play/lead_in.h"
 #include "play/play_context.h"
 #include "play/scroll.h"
 #include "play/stages/game_screen.h"
@@ -55,6 +56,8 @@ class GameBmxStage : public TamStage {
   // judged and notes drawn on it.
   int32_t HeardClock() const { return heard_clock_; }
   int32_t SongEnd() const { return song_end_; }
+  // The wait before the chart's zero, chosen at Enter (none when the first note is late enough).
+  const LeadIn& ChartLeadIn() const { return lead_in_; }
   int32_t Cursor() const { return cursor_; }
   int Tempo() const;
   int Mode() const { return mode_; }
@@ -99,6 +102,7 @@ class GameBmxStage : public TamStage {
   std::minstd_rand random_;  // the mascot's frames
   std::unique_ptr<PadCalls> pad_calls_;
 
+  LeadIn lead_in_;
   int64_t start_music_time_ = 0;
   int32_t clock_ = 0;
   int32_t heard_clock_ = 0;

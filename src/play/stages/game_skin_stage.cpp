@@ -55,7 +55,7 @@ void GameSkinStage::DrawPage() {
   const SongTrack& track = *app_.music->human_track;
   for (size_t lane = 0; lane < beams_.size(); ++lane)
     if (track.key_down[lane]) g.DrawSprite(beams_[lane], 221 + 27 * static_cast<int>(lane), kBeamY);
-  DrawNotes(kSkinFieldLayout, notes_, hold_bodies_);
+  DrawNotes(FieldLayout(), notes_, hold_bodies_);
   app_.Dc().SetClip(kFullRect);
 }
 

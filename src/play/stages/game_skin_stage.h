@@ -25,6 +25,7 @@ class GameSkinStage : public GameStage {
 
  protected:
   void LoadScreen() override;
+  const NoteFieldLayout& FieldLayout() const override { return kSkinFieldLayout; }
 
  private:
   std::vector<std::string> folders_;

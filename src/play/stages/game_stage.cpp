@@ -46,20 +46,30 @@ void GameStage::Enter() {
   LoadScreen();
 
   CTamMusic& music = *app_.music;
+  // A first note due too soon after the screen is shown: the whole song starts that much later.
+  lead_in_ = ComputeLeadIn(TamSongOpening(*music.human_track, music.mix_mode != 0, app_.sound->LoadedSegment()),
+                           FallTicks(FieldLayout(), app_.settings.speed));
   meter_level_ = 0;
-  song_end_ = static_cast<uint32_t>(music.length) * 1000u;
+  song_end_ = static_cast<uint32_t>(music.length) * 1000u + static_cast<uint32_t>(lead_in_.micros / 1000);
   peak_.fill(0);
-  peak_time_.fill(0);
+  // The bars fall from where the song clock starts, so the lead-in's early clock raises none.
+  peak_time_.fill(-lead_in_.ticks);
   progress_ = {};
   ApplyVolume();
   UpdateTimeDisplay();
   music.tempo = 120;
+  if (lead_in_.ticks > 0) {
+    // The lead-in runs at the tempo the song starts at, so its ticks, the latency's and the tempo
+    // shown agree from the first frame; the segment's own first tempo then changes nothing.
+    music.tempo = static_cast<int16_t>(std::min(lead_in_.start_bpm, 32767.0));
+    app_.sound->SendTempo(lead_in_.start_bpm);
+  }
   UpdateTempoDisplay();
   time_text_.clear();
 
   BeginFadeIn();
-  app_.sound->SetSongTempo(120);
-  app_.sound->Play();
+  app_.sound->SetSongTempo(music.tempo);
+  app_.sound->Play(lead_in_.ticks);
   play_->SetLatency(app_.sound->OutputLatencyMicros() + int64_t{app_.settings.latency_ms} * 1000);
   view_clock_ = 0;
   play_->EnterGame();
@@ -115,10 +125,11 @@ void GameStage::BuildColourSprites() {
 
 void GameStage::UpdateTimeDisplay() {
   const CTamMusic& music = *app_.music;
-  const int32_t elapsed = elapsed_;
+  // The song's own time: it stands at 0 through the lead-in.
+  const int32_t elapsed = std::max<int32_t>(0, elapsed_ - static_cast<int32_t>(lead_in_.micros / 1000));
   const int length = std::max(1, music.length);
   progress_ = GaugeFor((elapsed * 22 / 1000) / length);
-  last_time_update_ = static_cast<uint32_t>(elapsed);
+  last_time_update_ = static_cast<uint32_t>(elapsed_);
   time_text_ = Printf("%d:%02d / %s", elapsed / 60000, (elapsed / 1000) % 60, music.length_text.c_str());
 }
 
@@ -212,7 +223,7 @@ void GameStage::DrawNoteField() {
   const int accompaniment = music.silence_others ? 2 : (music.soften_accompaniment ? 1 : 0);
   screen_.DrawPanel(accompaniment, track.hidden_distance != 0, app_.settings.speed);
   screen_.DrawKeys(track, app_.timer.Read());
-  DrawNotes(kGameFieldLayout, notes_, hold_bodies_);
+  DrawNotes(FieldLayout(), notes_, hold_bodies_);
 }
 
 void GameStage::DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite*, 16>& notes,
@@ -223,8 +234,8 @@ void GameStage::DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite
   // The notes stand where the music is heard (the latency behind the engine).
   LayOutComingNotes(track, view_clock_, speed, layout, layout_);
   screen_.DrawNotes(layout_, notes, hold_bodies);
-  LayOutPassedNotes(track, view_clock_, speed, layout, layout_);
-  screen_.DrawNotes(layout_, notes, hold_bodies);
+  LayOutPassedNotes(track, view_clock_, speed, layout, passed_layout_);
+  screen_.DrawNotes(passed_layout_, notes, hold_bodies);
 }
 
 void GameStage::DrawTexts() {

@@ -6,6 +6,7 @@
 
 #include "gfx/graphic_manager.h"
 #include "play/auto_press.h"
+#include "play/lead_in.h"
 #include "play/play_state.h"
 #include "play/scroll.h"
 #include "play/stages/game_screen.h"
@@ -51,6 +52,10 @@ class GameStage : public TamStage {
   const GameScreen& Screen() const { return screen_; }
   bool JudgementDisplay() const { return show_judgement_; }
   bool LevelBars() const { return show_level_bars_; }
+  // The wait before the song's zero, chosen at Enter (none when the first note is late enough).
+  const LeadIn& SongLeadIn() const { return lead_in_; }
+  // The coming notes drawn in the last frame (the notes from the cursor on).
+  const std::vector<NoteSprite>& ComingNotes() const { return layout_; }
 
  protected:
   // Everything Draw shows, on the back page, without the flip (the frame draws it under the
@@ -59,6 +64,8 @@ class GameStage : public TamStage {
   // The pictures of the screen, made once a song: the palette, the sprite set, the background
   // with the song title and the coloured note sprites. Runs first in Enter.
   virtual void LoadScreen();
+  // Where this screen's note field lies.
+  virtual const NoteFieldLayout& FieldLayout() const { return kGameFieldLayout; }
   // The human part's notes on a field of `layout`: the coming ones from the cursor, then the
   // holds still held and the notes sinking below the line, in the sprites of their lane codes.
   void DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite*, 16>& notes,
@@ -101,6 +108,8 @@ class GameStage : public TamStage {
   std::array<Sprite*, 16> notes_{};
   std::array<Sprite*, 16> hold_bodies_{};
   std::vector<NoteSprite> layout_;
+  std::vector<NoteSprite> passed_layout_;
+  LeadIn lead_in_;
   AutoPresser auto_presser_;
 };
 

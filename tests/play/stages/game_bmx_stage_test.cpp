@@ -274,6 +274,57 @@ TEST_F(GameBmxStageTest, EveryBackgroundSoundStartsInTimeOrderInTheFirstFrameTha
   }
 }
 
+// A chart with a note and a background sound at 0: the clock starts a whole field's fall (4000
+// ticks at speed 10) before 0, so the note comes in from the top, the background sound waits for
+// the chart's zero, the note is hit on time; the progress stands at 0 meanwhile and the tempo text
+// flickers as the screen starts, as ever.
+TEST_F(GameBmxStageTest, AChartWithANoteAtZeroWaitsSoTheNoteFallsFromTheTopWithItsMusic) {
+  App& app = headless_.app();
+  app.autoplay = true;
+  Start("#00011:01\n#00001:02\n", 2);
+  const uint64_t entered = headless_.clock().NowMicros();
+  ASSERT_EQ(app.settings.speed, 10);
+  EXPECT_EQ(game_->ChartLeadIn().ticks, 4000);
+  EXPECT_EQ(game_->Clock(), -4000);
+  EXPECT_TRUE(game_->TempoFlickers());
+  const CWaveSound* background = app.music->key_sounds.At(2);
+  ASSERT_NE(background, nullptr);
+  const SongTrack& human = *app.music->human_track;
+  int32_t previous = game_->Clock();
+  bool first_frame = true;
+  ASSERT_TRUE(Until(
+      [&] {
+        if (first_frame) {
+          for (const NoteSprite& s : game_->DrawnNotes()) EXPECT_LE(s.y, 30 + 6) << "at the top, if at all";
+          first_frame = false;
+        }
+        if (game_->Clock() > -4000 + 1300 + 60) {
+          EXPECT_FALSE(game_->TempoFlickers());
+        }
+        if (game_->Clock() < 0) {
+          EXPECT_EQ(game_->ProgressText(), "0 / 100");
+        }
+        if (background->IsPlaying()) {
+          EXPECT_GE(game_->Clock(), 0) << "not during the lead-in";
+          EXPECT_LT(previous, 0) << "in the first frame at the chart's zero";
+          return true;
+        }
+        previous = game_->Clock();
+        return false;
+      },
+      60 * 5));
+  ASSERT_TRUE(Until([&] { return human.hit_count + human.good_count + human.fault_count > 0; }, 60));
+  EXPECT_EQ(human.hit_count, 1);
+  EXPECT_GE((headless_.clock().NowMicros() - entered) / 1e6, 2.0);
+}
+
+// A chart whose first note is two seconds in (a measure at 120 beats a minute) starts at once.
+TEST_F(GameBmxStageTest, AChartWhoseFirstNoteIsTwoSecondsInStartsAtOnce) {
+  Start("#00111:01\n", 1);
+  EXPECT_EQ(game_->ChartLeadIn().ticks, 0);
+  EXPECT_EQ(game_->Clock(), 0);
+}
+
 TEST_F(GameBmxStageTest, EscapeAndFocusLossLeadToTheResultAndEndToTheSelectScreen) {
   Start("#00111:01\n", 1);
   EXPECT_EQ(game_->OnKeyDown(0x011B), STAGE_POST);

@@ -124,9 +124,9 @@ TEST_F(GameSkinStageTest, ASkinOfTheTwoPlainPicturesDrawsAllSixteenColoursWithTh
   EXPECT_EQ(skin_->SkinFoldersInUse(), (std::vector<std::string>{folder, app.program_dir + "skin/"}))
       << "the player's own skin folder comes first";
   headless_.Iterate();
-  // The song starts on the next whole beat after the stage's start: a frame within 450 ticks of
-  // it shows every hold note's end on the field.
-  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->song_clock > -450; }, 60));
+  // The song starts on the next whole beat after the stage's start and its lead-in: a frame
+  // within 450 ticks of it shows every hold note's end on the field.
+  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->song_clock > -450; }, 60 + 60 * 3));
   ASSERT_EQ(app.current_stage, skin_);
   const platform::Surface& shown = app.display->FrontPage();
   const int32_t clock = app.music->song_clock;
@@ -201,6 +201,31 @@ TEST_F(GameSkinStageTest, WithoutBackgroundBeamsOrNumberedPicturesTheSongPlaysTo
   // Every press and every release of a hold note is judged: 16 notes and 16 holds twice.
   EXPECT_EQ(track.hit_count + track.good_count, 48);
   EXPECT_EQ(track.fault_count + track.miss_count, 0);
+}
+
+// The skin screen's field is taller, so a first note due at once waits for a fall of 438 pixels
+// (at speed 10 that is 4380 ticks, more than the two seconds' 3072): it comes in from the top,
+// is pressed on time and the song ends its lead-in after three seconds past its length.
+TEST_F(GameSkinStageTest, AFirstNoteDueAtOnceFallsTheWholeTallerFieldFirst) {
+  MakePlainSkin();
+  App& app = headless_.app();
+  app.autoplay = true;
+  Start(testing_support::ShortSong(0, {}, 1000, 0));
+  const uint64_t entered = headless_.clock().NowMicros();
+  EXPECT_EQ(skin_->SongLeadIn().ticks, 438 * kSpeed);
+  headless_.Iterate();
+  EXPECT_LE(app.music->song_clock, -438 * kSpeed + 60);
+  const platform::Surface& shown = app.display->FrontPage();
+  int note_pixels = 0;
+  for (int y = 0; y < 438; ++y)
+    for (int x = 0; x < 640; ++x) note_pixels += shown.At(x, y) == kNoteIndex;
+  EXPECT_LE(note_pixels, 4 * 24) << "no note below the field's top rows yet";
+  const SongTrack& track = *app.music->human_track;
+  ASSERT_TRUE(headless_.IterateUntil([&] { return track.events.front().judged != 0; }, 60 * 5));
+  EXPECT_GE((headless_.clock().NowMicros() - entered) / 1e6, 2.0);
+  EXPECT_EQ(track.hit_count, 1);
+  ASSERT_TRUE(headless_.IterateUntil([&] { return app.current_stage != skin_; }, 60 * 10));
+  EXPECT_NEAR((headless_.clock().NowMicros() - entered) / 1e6, skin_->SongLeadIn().micros / 1e6 + 4.0, 0.3);
 }
 
 TEST_F(GameSkinStageTest, KeysAndFocusOfTheSkinScreen) {

@@ -2,21 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <span>
 
+#include "platform/midi_sink.h"
+#include "play/stages/game_colors.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
 #include "shell/script_parser.h"
 #include "shell/script_runner.h"
 #include "shell/startup.h"
+#include "song/compile/midi_song.h"
 #include "song/song_entry.h"
 #include "song/tam_format.h"
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
+#include "sound/performance.h"
 #include "sound/smf_builder.h"
 #include "support/headless_app.h"
+#include "support/shipped_content.h"
 #include "support/short_song.h"
 
 namespace tam {
@@ -147,8 +156,11 @@ TEST_F(GameStageTest, TheSongEndsThreeSecondsAfterItsLengthAndAutoplayHitsEveryN
   app.autoplay = true;
   Start(2);
   const uint64_t start = headless_.clock().NowMicros();
+  // Its first note is due a beat after the start: the song waits the lead-in before its zero.
+  const double lead_in = game_->SongLeadIn().micros / 1e6;
+  EXPECT_GT(lead_in, 1.5);
   ASSERT_TRUE(headless_.IterateUntil([&] { return app.current_stage != game_; }, 1000));
-  EXPECT_NEAR((headless_.clock().NowMicros() - start) / 1e6, 4.0, 0.3);
+  EXPECT_NEAR((headless_.clock().NowMicros() - start) / 1e6, lead_in + 4.0, 0.3);
   EXPECT_EQ(app.current_stage, app.stages[STAGE_POST].get()) << "a mix play ends on the result screen";
   const SongTrack& track = *app.music->human_track;
   EXPECT_EQ(track.hit_count + track.good_count, 4);
@@ -256,6 +268,264 @@ TEST_F(GameStageTest, ALaneKeysNoteReachesTheMixerWithinOneAudioPeriodOfItsEvent
   EXPECT_LE(sound_frame - event_frame, static_cast<uint64_t>(device.PeriodFrames()))
       << "the note waited " << (sound_frame - event_frame) << " frames";
   EXPECT_EQ(app.music->human_track->key_down[0], 1);
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// The synthesizer's place for a test: counts the messages the music sends, makes no sound.
+class MessageCounter final : public platform::MidiSink {
+ public:
+  void Send(uint8_t status, uint8_t, uint8_t data2) override {
+    if ((status & 0xF0) == 0x90 && data2 > 0) note_ons.fetch_add(1);
+    else messages.fetch_add(1);
+  }
+  void SysEx(std::span<const uint8_t>) override { messages.fetch_add(1); }
+  bool Render(float*, size_t) override { return false; }
+  std::atomic<int> note_ons{0};
+  std::atomic<int> messages{0};  // everything else: the segment's programs and controllers
+};
+
+// What a song on the play screen showed and played until its first note: the frames' clocks,
+// where the first note was first drawn, when the music began and how the note was judged.
+struct FirstNoteRun {
+  LeadIn lead_in;
+  int64_t first_note = 0;                      // tick of the first note of the played part
+  int32_t first_engine_clock = 0;              // the song clock of the first frame
+  int32_t first_distance = 0;                  // the first note's distance from the line in the first frame
+  std::optional<int32_t> distance_when_drawn;  // ... in the first frame that drew it
+  double due_after_seconds = 0;                // from the screen's start to the frame that reached it
+  // The song clock of the frame in whose time the segment's first message came, and of the one before.
+  std::optional<int32_t> clock_of_segment;
+  int32_t clock_before_segment = 0;
+  // The same for the first note played (by the scheduler or by the demonstration player's press).
+  std::optional<int32_t> clock_of_note;
+  int32_t clock_before_note = 0;
+  bool judged_a_hit = false;  // the demonstration player's press on it was a Hit
+  bool tempo_text_steady = true;  // the tempo text kept its colour through the lead-in
+};
+
+// The pixels of the tempo text on the last page shown.
+std::vector<uint8_t> TempoTextPixels(App& app) {
+  const platform::Surface& page = app.display->FrontPage();
+  std::vector<uint8_t> pixels;
+  for (int y = 159; y < 177; ++y)
+    for (int x = 446; x < 594; ++x) pixels.push_back(page.At(x, y));
+  return pixels;
+}
+
+// Plays the song at `path` (its default part, the mix part) on the play screen of `headless` with
+// the demonstration player until its first note has been judged (or, without a lead-in, until
+// the music has begun), its music going to a counter instead of the synthesizer.
+FirstNoteRun RunToTheFirstNote(testing_support::HeadlessApp& headless, const std::string& path) {
+  FirstNoteRun run;
+  App& app = headless.app();
+  std::unique_ptr<SongEntry> entry = ReadSongEntryFromFile(path);
+  if (!entry) return run;
+  app.music->song_entry = entry.get();
+  if (!app.music->LoadSong() || !app.music->OpenSongMidi()) return run;
+  auto owned = std::make_unique<MessageCounter>();
+  MessageCounter& counter = *owned;
+  if (!app.sound->GetPerformance()->UseOutput(std::move(owned))) return run;
+  app.PumpOfflineAudio();
+  counter.messages = 0;
+  app.autoplay = true;
+  const uint64_t entered = headless.clock().NowMicros();
+  app.ChangeStage(STAGE_GAME, Fade::kNo);
+  auto* game = static_cast<GameStage*>(app.current_stage);
+  const SongTrack& human = *app.music->human_track;
+  run.lead_in = game->SongLeadIn();
+  run.first_note = human.events.front().start;
+  const int speed = app.settings.speed;
+  int32_t previous_clock = 0;
+  std::vector<uint8_t> tempo_text;
+  for (int frame = 0; frame < 60 * 8 && app.current_stage == game; ++frame) {
+    headless.Iterate();
+    const int32_t clock = app.music->song_clock;
+    if (clock < -100) {
+      std::vector<uint8_t> now = TempoTextPixels(app);
+      if (frame > 0 && now != tempo_text) run.tempo_text_steady = false;
+      tempo_text = std::move(now);
+    }
+    const int32_t view = game->Play().ViewClock(game->Play().LockFrame());
+    const auto distance = static_cast<int32_t>((run.first_note - view) / speed);
+    if (frame == 0) {
+      run.first_engine_clock = clock;
+      run.first_distance = distance;
+    }
+    if (!run.distance_when_drawn && human.cursor == 0 && !game->ComingNotes().empty()) run.distance_when_drawn = distance;
+    if (run.due_after_seconds == 0 && view >= run.first_note)
+      run.due_after_seconds = static_cast<double>(headless.clock().NowMicros() - entered) / 1e6;
+    if (!run.clock_of_segment && counter.messages > 0) {
+      run.clock_of_segment = clock;
+      run.clock_before_segment = previous_clock;
+    }
+    if (!run.clock_of_note && counter.note_ons > 0) {
+      run.clock_of_note = clock;
+      run.clock_before_note = previous_clock;
+    }
+    previous_clock = clock;
+    if (human.events.front().judged) {
+      run.judged_a_hit = human.hit_count >= 1 && human.good_count + human.fault_count + human.miss_count == 0;
+      break;
+    }
+    if (run.lead_in.ticks == 0 && run.clock_of_note) break;
+  }
+  app.autoplay = false;
+  app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  app.sound->GetPerformance()->UseOutput(nullptr);
+  app.music->song_entry = nullptr;
+  return run;
+}
+
+// The songs that ship, on their default part: the four whose first note is due at once wait
+// before their zero, so that note falls in from the top of the field at least two seconds after
+// the screen is shown and is hit; the music waits with it (nothing sounds during the lead-in, the
+// accompaniment's first notes at tick 0 sound in the first frame of the song). The others start
+// as they always did.
+TEST(GameStageLeadInTest, EveryShippedSongsFirstNoteFallsFromTheTopInStepWithTheMusic) {
+  constexpr int32_t kOneFrameTicks = 60;  // at most, at 140 beats a minute
+  const std::vector<std::string> songs = testing_support::ShippedSongs();
+  ASSERT_GE(songs.size(), 8u);
+  testing_support::HeadlessApp headless;
+  int waited = 0;
+  for (const std::string& path : songs) {
+    SCOPED_TRACE(path);
+    const FirstNoteRun run = RunToTheFirstNote(headless, path);
+    // The segment's programs and controllers at its tick 0 come within a frame of the song's
+    // zero, its first notes (the accompaniment's, sent by the scheduler) in the first frame at it.
+    ASSERT_TRUE(run.clock_of_segment) << "the segment played";
+    EXPECT_GT(*run.clock_of_segment, -kOneFrameTicks) << "nothing of the music during the lead-in";
+    EXPECT_LT(run.clock_before_segment, 0);
+    ASSERT_TRUE(run.clock_of_note) << "the accompaniment played";
+    EXPECT_GE(*run.clock_of_note, 0);
+    EXPECT_LT(run.clock_before_note, 0);
+    if (run.first_note > 0) {
+      EXPECT_EQ(run.lead_in.ticks, 0) << "first note at " << run.first_note;
+      EXPECT_GT(run.first_engine_clock, -768) << "the song starts on the next beat, as it did";
+      continue;
+    }
+    ++waited;
+    EXPECT_EQ(run.lead_in.ticks, 4000) << "a fall of the whole field at speed 10";
+    EXPECT_LE(run.first_engine_clock, -4000 + 60);
+    EXPECT_GE(run.first_distance, 400 - 6) << "above the field, or at its top, when the screen starts";
+    ASSERT_TRUE(run.distance_when_drawn);
+    EXPECT_GE(*run.distance_when_drawn, 400 - 6) << "first drawn at the top of the field";
+    EXPECT_GE(run.due_after_seconds, 2.0);
+    EXPECT_LE(run.due_after_seconds, run.lead_in.micros / 1e6 + 0.6) << "the lead-in and at most a beat";
+    EXPECT_TRUE(run.judged_a_hit);
+    EXPECT_TRUE(run.tempo_text_steady) << "no tempo change flickers it before the song starts";
+  }
+  EXPECT_EQ(waited, 4) << "Minuet in G, Ode to Joy, Paper Lanterns and Starfield Run";
+}
+
+// A song made from a MIDI file of a song folder waits too; a song whose first note is a beat in
+// waits for what it lacks; one whose first note is late enough does not wait.
+TEST(GameStageLeadInTest, SongsOfEveryShapeWaitAsMuchAsTheirFirstNoteNeeds) {
+  // 100 beats a minute; two channels of quarter notes from tick 0 (96 ticks a quarter), each after
+  // its program.
+  auto notes = [](uint8_t channel, uint8_t key) {
+    test::Bytes track = test::Event(0, {static_cast<uint8_t>(0xC0 | channel), 0});
+    for (int i = 0; i < 8; ++i)
+      track = test::Cat({track, test::Event(0, {static_cast<uint8_t>(0x90 | channel), key, 100}),
+                         test::Event(96, {static_cast<uint8_t>(0x80 | channel), key, 0})});
+    return test::Cat({track, test::EndOfTrack(0)});
+  };
+  const test::Bytes midi = test::SmfBuilder()
+                               .Header(1, 3, 96)
+                               .Track(test::Cat({test::Tempo(0, 600'000), test::EndOfTrack(0)}))
+                               .Track(notes(0, 72))
+                               .Track(notes(1, 48))
+                               .bytes();
+  std::string error;
+  const std::optional<MidiSong> from_midi = MakeMidiSong(midi, "at_once.mid", {}, &error);
+  ASSERT_TRUE(from_midi) << error;
+
+  res::TempDirectory dir;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t lead_in;
+  } cases[] = {
+      {"from_midi", from_midi->file, 4000},
+      {"a_beat_in", testing_support::ShortSong(), 4000 - 768},
+      {"late_enough", testing_support::ShortSong(0, {}, 1000, 4800), 0},
+  };
+  testing_support::HeadlessApp headless;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path() + c.name + ".tam";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+    const FirstNoteRun run = RunToTheFirstNote(headless, path);
+    EXPECT_EQ(run.lead_in.ticks, c.lead_in);
+    ASSERT_TRUE(run.clock_of_segment);
+    EXPECT_GT(*run.clock_of_segment, -60) << "nothing of the music during the lead-in";
+    EXPECT_LT(run.clock_before_segment, 0);
+    if (c.lead_in == 0) {
+      EXPECT_GT(run.first_engine_clock, -768) << "the song starts on the next beat, as it did";
+      continue;
+    }
+    EXPECT_GE(run.first_distance, 400 - 6);
+    EXPECT_GE(run.due_after_seconds, 2.0);
+    EXPECT_TRUE(run.judged_a_hit);
+    EXPECT_TRUE(run.tempo_text_steady);
+  }
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// A calibration that found the player tapping early keeps a negative latency: the notes are drawn
+// at a heard clock ahead of the engine's. In every frame in which a note lies between the two
+// clocks (the heard one has reached it, the scheduler not yet), the notes above it are drawn, on
+// the game screen and on the skin screen.
+TEST_F(GameStageTest, ANegativeLatencyDrawsTheNotesWhileOneLiesBetweenTheTwoClocks) {
+  App& app = headless_.app();
+  app.settings.latency_ms = -100;
+  const int speed = app.settings.speed;
+  for (const StageId stage : {STAGE_GAME, STAGE_GAME_SKIN}) {
+    SCOPED_TRACE(stage == STAGE_GAME ? "game screen" : "skin screen");
+    Start(0);
+    if (stage != STAGE_GAME) app.ChangeStage(stage, Fade::kNo);
+    auto* game = static_cast<GameStage*>(app.current_stage);
+    const NoteFieldLayout& field = stage == STAGE_GAME ? kGameFieldLayout : kSkinFieldLayout;
+    const SongTrack& track = *app.music->human_track;
+    int frames_between = 0;
+    ASSERT_TRUE(headless_.IterateUntil(
+        [&] {
+          const int32_t engine = app.music->song_clock;
+          const int32_t heard = game->Play().ViewClock(game->Play().LockFrame());
+          const SongEvent* between = nullptr;
+          const SongEvent* above = nullptr;
+          for (const SongEvent& e : track.events) {
+            const auto start = static_cast<int32_t>(e.start);
+            if (engine < start && start <= heard) between = &e;
+            if (!above && start > heard) above = &e;
+          }
+          const int32_t d = above ? (static_cast<int32_t>(above->start) - heard) / speed : 0;
+          if (between && above && d <= static_cast<int32_t>(field.max_distance)) {
+            ++frames_between;
+            const int y = field.note_base_y - d;
+            const NoteSprite expected{NoteSprite::Kind::kNote, above->lane, above->lane_code, LaneX(above->lane), y,
+                                      field.area};
+            const auto& drawn = game->ComingNotes();
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), expected), drawn.end()) << "at " << heard;
+            if (stage == STAGE_GAME && y > field.area.top && y + 5 < field.area.bottom) {
+              EXPECT_EQ(app.display->FrontPage().At(LaneX(above->lane) + 12, y + 2), kNoteColours[0].c0) << "at " << heard;
+            }
+          }
+          return app.current_stage != game || track.cursor >= track.events.size();
+        },
+        60 * 10));
+    EXPECT_GT(frames_between, 10) << "100 ms a note, three times";
+    app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  }
 }
 
 }  // namespace
