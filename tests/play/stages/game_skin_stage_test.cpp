@@ -165,7 +165,8 @@ TEST_F(GameSkinStageTest, APlayersFolderOfSomePicturesTakesEveryOtherFromTheProg
   ASSERT_TRUE(platform::WriteBmpFile(folder + "bggame.bmp", Solid(640, 480, kBackgroundIndex)));
   Start(SixteenColourSong());
   headless_.Iterate();
-  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->song_clock > -450; }, 60));
+  // As above: past the next whole beat and the lead-in, every hold note's end is on the field.
+  ASSERT_TRUE(headless_.IterateUntil([&] { return app.music->song_clock > -450; }, 60 + 60 * 3));
   ASSERT_EQ(app.current_stage, skin_);
   const platform::Surface& shown = app.display->FrontPage();
   EXPECT_EQ(shown.At(5, 5), kBackgroundIndex) << "the player's own background";
