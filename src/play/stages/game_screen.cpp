@@ -1,7 +1,6 @@
 #include "play/stages/game_screen.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -147,10 +146,23 @@ void GameScreen::DrawKeys(const SongTrack& track, uint32_t now) {
       }
     }
   }
-  app_.UseKitFont(KitFontId::kEngOnly8);
+  DrawLaneKeyNames(app_, dc);
+}
+
+std::string GameScreen::LaneKeyLabel(uint32_t code) const { return LaneKeyNameUnderKey(app_, code); }
+
+std::string LaneKeyNameUnderKey(const App& app, uint32_t code) {
+  const std::string name = KeyLabel(code);
+  const auto& font = app.kit_fonts[static_cast<size_t>(KitFontId::kEngOnly8)];
+  if (!font) return name;
+  return FitText(name, kKeyNameWidth, [&](std::string_view t) { return font->TextWidth(t); }, ".");
+}
+
+void DrawLaneKeyNames(App& app, platform::Surface& dc) {
+  app.UseKitFont(KitFontId::kEngOnly8);
   dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kBottom);
-  for (int lane = 0; lane < 7; ++lane) {
-    const std::string label = LaneKeyLabel(app_.settings.lane_keys[static_cast<size_t>(lane)]);
+  for (int lane = 0; lane < kLaneCount; ++lane) {
+    const std::string label = LaneKeyNameUnderKey(app, app.settings.lane_keys[static_cast<size_t>(lane)]);
     const int x = BeamX(lane) + 13;
     // Black on the light keys (lanes 0, 2, 4, 6); white with a black shadow on the dark ones.
     if (lane % 2 == 1) {
@@ -160,20 +172,6 @@ void GameScreen::DrawKeys(const SongTrack& track, uint32_t now) {
     dc.SetColor(lane % 2 == 1 ? kKeyNameColour : kKeyNameShadow);
     dc.DrawText(x, kKeyNameBottom, label);
   }
-}
-
-std::string GameScreen::LaneKeyLabel(uint32_t code) const {
-  std::string name = KeyName(code);
-  // The key dialog's upper-case names, in the case a keyboard prints them ("Space", "LShift").
-  if (name.size() > 1 && name.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
-    for (size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    for (const char* side : {"shift", "control", "menu", "win"})
-      if ((name[0] == 'L' || name[0] == 'R') && name.substr(1) == side)
-        name[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[1])));
-  }
-  const auto& font = app_.kit_fonts[static_cast<size_t>(KitFontId::kEngOnly8)];
-  if (!font) return name;
-  return FitText(name, kKeyNameWidth, [&](std::string_view t) { return font->TextWidth(t); }, ".");
 }
 
 FittedText GameScreen::DrawBalloonText(int y, uint8_t colour, const std::string& text) {

@@ -78,4 +78,11 @@ class GameScreen {
   Sprite* panel_speed_ = nullptr;
 };
 
+// The name shown under a lane key of the play screen for virtual-key code `code`, short enough
+// for the key.
+std::string LaneKeyNameUnderKey(const App& app, uint32_t code);
+// Under each of the play screen's seven keys, the name of the key that plays its lane in the
+// current settings (the play screens, and the tutorial's pictures of them).
+void DrawLaneKeyNames(App& app, platform::Surface& dc);
+
 }  // namespace tam
