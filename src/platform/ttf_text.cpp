@@ -42,33 +42,29 @@ TextScript ScriptOf(std::string_view utf8) {
   return japanese ? TextScript::kJapanese : TextScript::kLatin;
 }
 
-FontFile TtfFont::FindFontFile(const std::string& face, bool bold, TextScript script, FaceWidth width) {
+std::string TtfFont::FindFontFile(const std::string& face, bool bold, TextScript script, FaceWidth width) {
   (void)face;  // every face the program names maps onto the same families
-  struct Candidate {
-    std::string path;
-    bool embolden;
-  };
-  std::vector<Candidate> list;
-  const bool condensed = width == FaceWidth::kCondensed;
+  std::vector<std::string> list;
   switch (script) {
     case TextScript::kLatin:
       // Without the condensed cut (fonts-dejavu-extra) the face as named stands in.
-      if (condensed) list.push_back({kDejaVu + (bold ? "DejaVuSansCondensed-Bold.ttf" : "DejaVuSansCondensed.ttf"), false});
-      list.push_back({kDejaVu + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"), false});
+      if (width == FaceWidth::kCondensed)
+        list.push_back(kDejaVu + (bold ? "DejaVuSansCondensed-Bold.ttf" : "DejaVuSansCondensed.ttf"));
+      list.push_back(kDejaVu + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"));
       break;
     case TextScript::kJapanese:
-      // VL PGothic has one weight; Nanum Gothic covers the kana and the common ideographs.
-      list.push_back({kVlGothic + "VL-PGothic-Regular.ttf", bold});
+      // Nanum Gothic covers the kana and the common ideographs where VL PGothic is missing.
+      list.push_back(kVlGothic + "VL-PGothic-Regular.ttf");
       [[fallthrough]];
     case TextScript::kHangul:
-      if (bold) list.push_back({kNanum + "NanumGothicBold.ttf", false});
-      list.push_back({kNanum + "NanumGothic.ttf", bold});
-      list.push_back({kNanum + "NanumBarunGothic.ttf", bold});
+      if (bold) list.push_back(kNanum + "NanumGothicBold.ttf");
+      list.push_back(kNanum + "NanumGothic.ttf");
+      list.push_back(kNanum + "NanumBarunGothic.ttf");
       break;
   }
-  for (const Candidate& c : list)
-    if (Exists(c.path)) return {c.path, c.embolden};
-  return {};
+  for (const std::string& path : list)
+    if (Exists(path)) return path;
+  return std::string();
 }
 
 std::unique_ptr<TtfFont> TtfFont::Open(const std::string& face, int pixel_height, bool bold, FaceWidth width,
@@ -79,12 +75,10 @@ std::unique_ptr<TtfFont> TtfFont::Open(const std::string& face, int pixel_height
   const unsigned vertical_dpi = 72;
   const unsigned horizontal_dpi = static_cast<unsigned>(std::max(1, (72 * width_percent + 50) / 100));
   auto open = [&](TextScript script) -> TTF_Font* {
-    const FontFile file = FindFontFile(face, bold, script, width);
-    if (file.path.empty()) return nullptr;
-    TTF_Font* f = TTF_OpenFontDPI(file.path.c_str(), pixel_height, horizontal_dpi, vertical_dpi);
-    if (!f) return nullptr;
-    TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
-    if (file.embolden) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    const std::string file = FindFontFile(face, bold, script, width);
+    if (file.empty()) return nullptr;
+    TTF_Font* f = TTF_OpenFontDPI(file.c_str(), pixel_height, horizontal_dpi, vertical_dpi);
+    if (f) TTF_SetFontHinting(f, TTF_HINTING_NORMAL);
     return f;
   };
   font->latin_ = open(TextScript::kLatin);

@@ -20,15 +20,11 @@ TextScript ScriptOf(std::string_view utf8);
 // The width of a face: as named, or its condensed cut (where the family has one).
 enum class FaceWidth { kNormal, kCondensed };
 
-// A font file and whether its strokes must be thickened to stand in for a bold one.
-struct FontFile {
-  std::string path;
-  bool embolden = false;
-};
-
 // A TrueType font drawn solid (not blended) into 8-bit pages. "Verdana" maps to DejaVu Sans and
 // "Verdana Bold" to DejaVu Sans Bold (their condensed cuts with FaceWidth::kCondensed); text with
-// Hangul is drawn with a Nanum font, Japanese text with VL PGothic (else Nanum, which has kana).
+// Hangul is drawn with a Nanum font, Japanese text with VL PGothic (else Nanum, which has kana);
+// VL PGothic has one weight, which bold Japanese texts are drawn in too: thickened strokes clog
+// its ideographs.
 class TtfFont {
  public:
   // Opens the face at `pixel_height` pixels to the em, its glyphs `width_percent` as wide as the
@@ -49,9 +45,9 @@ class TtfFont {
   // The height of a line (ascent and descent) of the face that draws Latin text.
   int LineHeight() const;
 
-  // The font file used for a face in a script, or an empty path when none exists.
-  static FontFile FindFontFile(const std::string& face, bool bold, TextScript script,
-                               FaceWidth width = FaceWidth::kNormal);
+  // The font file used for a face in a script, or "" when none exists.
+  static std::string FindFontFile(const std::string& face, bool bold, TextScript script,
+                                  FaceWidth width = FaceWidth::kNormal);
 
  private:
   TtfFont() = default;

@@ -30,22 +30,19 @@ TEST(TtfTextTest, TheFacesAsNamedTheirCondensedCutsAndTheFontsOfHangulAndJapanes
     TextScript script;
     FaceWidth width;
     const char* file;
-    bool embolden;
   } cases[] = {
-      {false, TextScript::kLatin, FaceWidth::kNormal, "DejaVuSans.ttf", false},
-      {true, TextScript::kLatin, FaceWidth::kNormal, "DejaVuSans-Bold.ttf", false},
-      {false, TextScript::kLatin, FaceWidth::kCondensed, "DejaVuSansCondensed.ttf", false},
-      {true, TextScript::kLatin, FaceWidth::kCondensed, "DejaVuSansCondensed-Bold.ttf", false},
-      {false, TextScript::kHangul, FaceWidth::kNormal, "NanumGothic.ttf", false},
-      {true, TextScript::kHangul, FaceWidth::kCondensed, "NanumGothicBold.ttf", false},
-      {false, TextScript::kJapanese, FaceWidth::kNormal, "VL-PGothic-Regular.ttf", false},
-      {true, TextScript::kJapanese, FaceWidth::kNormal, "VL-PGothic-Regular.ttf", true},  // one weight
+      {false, TextScript::kLatin, FaceWidth::kNormal, "DejaVuSans.ttf"},
+      {true, TextScript::kLatin, FaceWidth::kNormal, "DejaVuSans-Bold.ttf"},
+      {false, TextScript::kLatin, FaceWidth::kCondensed, "DejaVuSansCondensed.ttf"},
+      {true, TextScript::kLatin, FaceWidth::kCondensed, "DejaVuSansCondensed-Bold.ttf"},
+      {false, TextScript::kHangul, FaceWidth::kNormal, "NanumGothic.ttf"},
+      {true, TextScript::kHangul, FaceWidth::kCondensed, "NanumGothicBold.ttf"},
+      {false, TextScript::kJapanese, FaceWidth::kNormal, "VL-PGothic-Regular.ttf"},
+      {true, TextScript::kJapanese, FaceWidth::kNormal, "VL-PGothic-Regular.ttf"},  // its one weight
   };
   for (const auto& c : cases) {
-    const FontFile file = TtfFont::FindFontFile("Verdana", c.bold, c.script, c.width);
-    const std::string& path = file.path;
+    const std::string path = TtfFont::FindFontFile("Verdana", c.bold, c.script, c.width);
     EXPECT_EQ(path.substr(path.rfind('/') + 1), c.file) << path;
-    EXPECT_EQ(file.embolden, c.embolden) << path;
   }
 }
 
