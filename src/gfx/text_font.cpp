@@ -14,6 +14,9 @@ namespace {
 constexpr int kSmallestPixels = 9;
 int SmallestPixels(int pixels) { return std::max(kSmallestPixels, (pixels * 2 + 2) / 3); }
 
+// How many answers of Fit a font keeps (a screen shows a few dozen texts).
+constexpr size_t kFittedKept = 256;
+
 // What the average width of a face's characters is measured on.
 constexpr const char* kAverageSample = "abcdefghijklmnopqrstuvwxyz";
 
@@ -30,6 +33,7 @@ bool TextFont::Make(const std::string& face, int pixels, bool bold, int width_pe
   width_percent_ = width_percent;
   ladder_.clear();
   faces_.clear();
+  fitted_.clear();
   ladder_.push_back({platform::FaceWidth::kNormal, pixels});
   for (int p = pixels; p >= SmallestPixels(pixels); --p) ladder_.push_back({platform::FaceWidth::kCondensed, p});
   faces_.resize(ladder_.size());
@@ -73,10 +77,16 @@ int TextFont::TextWidth(const std::string& text) const {
 }
 
 FittedText TextFont::Fit(const std::string& text, int max_width) const {
-  return FitTextToFaces(text, max_width, Valid() ? ladder_.size() : 0, [&](size_t face, std::string_view t) {
-    const platform::TtfFont* f = Face(face);
-    return f ? f->TextWidth(t) : 0;
-  });
+  std::string key = std::to_string(max_width) + ':' + text;
+  if (const auto known = fitted_.find(key); known != fitted_.end()) return known->second;
+  FittedText fitted =
+      FitTextToFaces(text, max_width, Valid() ? ladder_.size() : 0, [&](size_t face, std::string_view t) {
+        const platform::TtfFont* f = Face(face);
+        return f ? f->TextWidth(t) : 0;
+      });
+  if (fitted_.size() >= kFittedKept) fitted_.clear();
+  fitted_.emplace(std::move(key), fitted);
+  return fitted;
 }
 
 int TextFont::Width(const FittedText& fitted) const {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/fit_text.h"
@@ -74,6 +75,9 @@ class TextFont {
   std::vector<Rung> ladder_;
   // Opened when first measured or drawn; faces_[0] is opened by Make.
   mutable std::vector<std::unique_ptr<platform::TtfFont>> faces_;
+  // The screens fit the same texts to the same boxes every frame: the answers of Fit, by box
+  // width and text, forgotten when the font is made again or when there are too many.
+  mutable std::unordered_map<std::string, FittedText> fitted_;
   int align_ = kTextAlignLeft;
   platform::Rect clip_{0, 0, platform::kScreenWidth, platform::kScreenHeight};
   bool drawing_ = false;
