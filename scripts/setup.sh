@@ -11,7 +11,7 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm
   libasound2-dev libcurl4-openssl-dev libsodium-dev
   libsndfile1-dev
-  fonts-dejavu-core fonts-dejavu-extra fonts-nanum
+  fonts-dejavu-core fonts-dejavu-extra fonts-nanum fonts-vlgothic
   sox
   libx11-dev xvfb xdotool
   clang libclang-rt-14-dev

@@ -1,7 +1,7 @@
 # The kit's bitmap fonts: fontgen renders them from the DejaVu fonts (fonts-dejavu-core) as the
-# font list in this folder says, into the pack staging folder. A preview picture of all three
+# font list in this folder says, into the pack staging folder. A preview picture of all of them
 # lands beside the build's content for people to look at.
-set(tambala_font_names EngOnly8.fnt EngOnly20.fnt EngOnly40.fnt)
+set(tambala_font_names EngOnly8.fnt EngOnly20.fnt EngOnly40.fnt EngOnly16.fnt EngOnly14.fnt EngOnly13.fnt)
 list(TRANSFORM tambala_font_names PREPEND ${TAMBALA_PACK_STAGING}/ OUTPUT_VARIABLE tambala_font_outputs)
 set(tambala_font_preview ${CMAKE_BINARY_DIR}/content/kit_fonts_preview.png)
 

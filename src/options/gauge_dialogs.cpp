@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "options/dialog_captions.h"
 #include "shell/app.h"
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
@@ -39,6 +40,7 @@ void VDLgSpeed::Prepare() {
 void VDLgSpeed::Draw() {
   DrawFrame(highlights_.data(), kButtons.data(), kButtonCount, focus_);
   DrawGauge(gauge_, kGauge, edge_);
+  DrawCaption(dialog_caption::kSpeed.text, dialog_caption::kSpeed.plate);
 }
 
 bool VDLgSpeed::OnKeyDown(uint32_t message) {
@@ -104,6 +106,7 @@ void VDLgVolume::Prepare() {
 void VDLgVolume::Draw() {
   DrawFrame(highlights_.data(), kButtons.data(), kButtonCount, focus_);
   DrawGauge(gauge_, kGauge, edge_);
+  DrawCaption(dialog_caption::kVolume.text, dialog_caption::kVolume.plate);
 }
 
 bool VDLgVolume::OnKeyDown(uint32_t message) {

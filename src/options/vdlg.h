@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/fit_text.h"
 #include "gfx/graphic_manager.h"
 #include "platform/input_event.h"
 #include "platform/surface.h"
@@ -62,6 +63,8 @@ class VDLg {
   bool Loaded() const { return loaded_; }
   // Raised by a dialog that finished by itself.
   bool Done() const { return done_; }
+  // The caption the last frame wrote on the dialog's plate (empty for dialogs without one).
+  const FittedText& CaptionShown() const { return caption_shown_; }
 
  protected:
   // Draws the background at the rectangle's corner and, when `button` is a valid index into
@@ -69,6 +72,9 @@ class VDLg {
   void DrawFrame(const Sprite* const* highlights, const platform::Rect* rects, int count, int button);
   // Draws `gauge` at the gauge's corner, clipped to (left, top)-(edge, bottom).
   void DrawGauge(const Sprite* gauge, platform::Rect area, int edge);
+  // Writes `text` in the small bitmap font, centred on `plate` and fitted to it, in the
+  // palette colour nearest to the plate's ink.
+  void DrawCaption(const char* text, platform::Rect plate);
   // The index of the first of `count` rectangles that holds (x, y), or -1.
   static int HitTest(const platform::Rect* rects, int count, int x, int y);
   // `index` becomes the hovered button of `hovered`; the hover sound plays when it changes to a
@@ -78,6 +84,7 @@ class VDLg {
   App& app_;
   DialogSounds& sounds_;
   platform::Rect rect_;
+  FittedText caption_shown_;
   Sprite* background_ = nullptr;
   int16_t colour_index_ = kTextColor;
   bool loaded_ = false;

@@ -79,6 +79,8 @@ class Surface {
   void UseFont(const KitFont* font) { if (font) font_ = font; }
   const KitFont* Font() const { return font_; }
   void SetTextJustify(HorizontalJustify h, VerticalJustify v) { justify_h_ = h; justify_v_ = v; }
+  HorizontalJustify JustifyH() const { return justify_h_; }
+  VerticalJustify JustifyV() const { return justify_v_; }
   void DrawText(int x, int y, std::string_view text);
 
  private:

@@ -1,5 +1,7 @@
 #include "play/lane_keys.h"
 
+#include <cctype>
+
 #include "platform/input_event.h"
 
 namespace tam {
@@ -53,6 +55,18 @@ std::string KeyName(uint32_t code) {
   for (const NamedKey& key : kNamedKeys)
     if (key.code == code) return key.name;
   return std::to_string(code);
+}
+
+std::string KeyLabel(uint32_t code) {
+  std::string name = KeyName(code);
+  // The key dialog's upper-case names, in the case a keyboard prints them ("Space", "LShift").
+  if (name.size() > 1 && name.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
+    for (size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    for (const char* side : {"shift", "control", "menu", "win"})
+      if ((name[0] == 'L' || name[0] == 'R') && name.substr(1) == side)
+        name[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[1])));
+  }
+  return name;
 }
 
 }  // namespace tam

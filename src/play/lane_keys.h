@@ -35,4 +35,8 @@ void PollLaneKeys(const SongTrack& track, const platform::KeyStateTable& keys,
 // decimal number.
 std::string KeyName(uint32_t code);
 
+// The name of virtual-key code `code` as the screens that teach and play show it: the key
+// dialog's name in the case a keyboard prints it ("Space", "LShift", "A", ";").
+std::string KeyLabel(uint32_t code);
+
 }  // namespace tam

@@ -278,8 +278,9 @@ void PostStage::Draw() {
   const platform::PaletteEntry& c = app_.display->GetPalette()[text];
   app_.large_font->BeginText();
   app_.large_font->SetTextAlignment(kTextAlignLeft);
-  app_.large_font->PrintText(35, 25, uint32_t{c.red} | (uint32_t{c.green} << 8) | (uint32_t{c.blue} << 16), "%s",
-                             app_.music->title.c_str());
+  title_shown_ = app_.large_font->PrintFitted(
+      kTitleX, kTitleY, uint32_t{c.red} | (uint32_t{c.green} << 8) | (uint32_t{c.blue} << 16), app_.music->title,
+      kTitleWidth);
   app_.large_font->EndText();
   if (ranking_allowed_) {
     g.DrawSprite(record_button_, 537, 318);

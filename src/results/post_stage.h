@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "gfx/fit_text.h"
 #include "gfx/graphic_manager.h"
 #include "options/vdlg.h"
 #include "platform/surface.h"
@@ -52,6 +53,10 @@ class PostStage : public TamStage {
   bool SaveFailed() const { return save_failed_; }
   uint32_t TickInterval() const { return tick_interval_; }
   bool RankingAllowed() const { return ranking_allowed_; }
+  // The title's box on the title board: from x 35 up to the board's "RESULT" label.
+  static constexpr int kTitleX = 35, kTitleY = 25, kTitleWidth = 495;
+  // The title as the last frame showed it (face of the large font's ladder, text).
+  const FittedText& TitleShown() const { return title_shown_; }
   // The record and send dialog (made on the first Enter), and the dialog open now (or none).
   VDLgSend* SendDialog() { return send_dialog_.get(); }
   VDLg* ActiveDialog() const { return active_dialog_; }
@@ -102,6 +107,7 @@ class PostStage : public TamStage {
   Sprite* record_button_ = nullptr;
   std::array<Sprite*, 4> highlights_{};
   Sprite* background_ = nullptr;
+  FittedText title_shown_;
 };
 
 }  // namespace tam

@@ -50,6 +50,8 @@ constexpr uint8_t kNameColor = 47;
 constexpr uint8_t kModeLineColor = 139;
 constexpr uint8_t kMakerColor = 134;
 constexpr platform::Rect kFaultClip{25, 96, 426, 112};  // the maker's line, inside the info board
+constexpr int kInfoX = 25;                                // the info board's texts
+constexpr int kInstrumentNameX = 466, kCounterRight = 614;  // the part board's name and counter
 constexpr uint8_t kPartColors[16] = {139, 134, 95, 104, 73, 159, 57, 122, 49, 188, 36, 163, 33, 228, 21, 225};
 
 template <typename Entry>
@@ -524,12 +526,18 @@ void SelectStage::DrawList() {
   font.BeginText();
   font.SetTextAlignment(kTextAlignLeft);
   font.SetTextClip(kListRect);
+  list_shown_.clear();
   auto text = [&](int line, const std::string& title, bool folder) {
     const int y = kTextY + kLineHeight * line;
-    if (folder)
-      font.PrintText(kTextX, y, color, "[%s]", title.c_str());
-    else
-      font.PrintText(kTextX, y, color, "%s", title.c_str());
+    if (!folder) {
+      list_shown_.push_back(font.PrintFitted(kTextX, y, color, title, kListTextWidth));
+      return;
+    }
+    // A folder's name is fitted between its brackets, which always show.
+    const int brackets = font.TextWidth("[]");
+    FittedText name = font.Fit(title, kListTextWidth - brackets);
+    name.text = "[" + name.text + "]";
+    list_shown_.push_back(font.PrintFitted(kTextX, y, color, name.text, kListTextWidth));
   };
   std::vector<int> ranking_lines;
   if (kind_ == SongKind::kTam && song_folder_) {
@@ -554,6 +562,7 @@ void SelectStage::DrawLevel(int level) {
 }
 
 void SelectStage::DrawSongPanel() {
+  panel_shown_ = {};
   if (!song_selected_ || song_selected_->is_folder) return;
   const SongEntry& song = *song_selected_;
   platform::Surface& dc = app_.Dc();
@@ -569,10 +578,15 @@ void SelectStage::DrawSongPanel() {
     std::snprintf(counter, sizeof counter, "%d/%d", song.chosen_part + 1, song.part_count - 1);
     dc.SetTextJustify(platform::HorizontalJustify::kRight, platform::VerticalJustify::kCenter);
     dc.SetColor(static_cast<uint8_t>(text_color_));
-    dc.DrawText(614, 28, counter);
+    dc.DrawText(kCounterRight, 28, counter);
     dc.SetTextJustify(platform::HorizontalJustify::kLeft, platform::VerticalJustify::kCenter);
     dc.SetColor(kPartColors[part & 15]);
-    dc.DrawText(466, 28, ChosenInstrumentName(song, app_.music->Instruments()));
+    // The name reaches up to the counter, a few pixels before it.
+    const auto& counter_font = app_.kit_fonts[static_cast<size_t>(KitFontId::kEngOnly8)];
+    const int counter_left = kCounterRight - (counter_font ? counter_font->TextWidth(counter) : 0);
+    panel_shown_.instrument =
+        DrawKitTextFitted(dc, app_.KitFontLadder(KitFontId::kEngOnly8), kInstrumentNameX, 28,
+                          ChosenInstrumentName(song, app_.music->Instruments()), counter_left - 6 - kInstrumentNameX);
     app_.graphics->DrawSprite(inst_mode_, 461, 45);
   }
   dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kCenter);
@@ -587,17 +601,21 @@ void SelectStage::DrawSongPanel() {
   dc.DrawText(25, 86, line);
   app_.large_font->BeginText();
   app_.large_font->SetTextAlignment(kTextAlignLeft);
-  app_.large_font->PrintText(25, 21, PaletteRef(static_cast<uint8_t>(text_color_)), "%s", song.genre.c_str());
+  panel_shown_.genre =
+      app_.large_font->PrintFitted(kInfoX, 21, PaletteRef(static_cast<uint8_t>(text_color_)), song.genre, kInfoTextWidth);
   app_.large_font->EndText();
   app_.small_font->BeginText();
   app_.small_font->SetTextAlignment(kTextAlignLeft);
-  app_.small_font->PrintText(25, 50, PaletteRef(static_cast<uint8_t>(text_color_)), "%s", song.artist.c_str());
+  panel_shown_.artist =
+      app_.small_font->PrintFitted(kInfoX, 50, PaletteRef(static_cast<uint8_t>(text_color_)), song.artist, kInfoTextWidth);
   if (song.fault.empty()) {
-    app_.small_font->PrintText(25, 98, PaletteRef(kMakerColor), "%s", MakerText(song.maker, song.sequencer).c_str());
+    panel_shown_.maker = app_.small_font->PrintFitted(kInfoX, 98, PaletteRef(kMakerColor),
+                                                      MakerText(song.maker, song.sequencer), kInfoTextWidth);
   } else {
     // Why the song was refused when last chosen takes the maker's line.
     app_.small_font->SetTextClip(kFaultClip);
-    app_.small_font->PrintText(25, 98, PaletteRef(fault_color_), "Cannot play: %s", song.fault.c_str());
+    panel_shown_.maker =
+        app_.small_font->PrintFitted(kInfoX, 98, PaletteRef(fault_color_), "Cannot play: " + song.fault, kInfoTextWidth);
     app_.small_font->SetTextClip({0, 0, platform::kScreenWidth, platform::kScreenHeight});
   }
   app_.small_font->EndText();
@@ -612,6 +630,7 @@ std::string SelectStage::MakerText(const std::string& maker, const std::string& 
 }
 
 void SelectStage::DrawScriptPanel() {
+  panel_shown_ = {};
   app_.UseKitFont(KitFontId::kEngOnly8);
   if (!bms_selected_ || bms_selected_->is_folder) return;
   const BmsEntry& song = *bms_selected_;
@@ -619,14 +638,15 @@ void SelectStage::DrawScriptPanel() {
   if (title_font_) {
     title_font_->BeginText();
     title_font_->SetTextAlignment(kTextAlignLeft);
-    title_font_->PrintText(25, 30, color, "%s", song.title.c_str());
+    panel_shown_.title = title_font_->PrintFitted(kInfoX, 30, color, song.title, kInfoTextWidth);
     title_font_->EndText();
   }
   app_.small_font->BeginText();
   app_.small_font->SetTextAlignment(kTextAlignLeft);
-  app_.small_font->PrintText(25, 17, color, "%s", song.genre.c_str());
-  app_.small_font->PrintText(25, 73, color, "Artist : %s", song.artist.c_str());
-  app_.small_font->PrintText(25, 93, color, "Leader : %s", song.leader.c_str());
+  panel_shown_.genre = app_.small_font->PrintFitted(kInfoX, 17, color, song.genre, kInfoTextWidth);
+  // The artist's line passes the level picture.
+  panel_shown_.artist = app_.small_font->PrintFitted(kInfoX, 73, color, "Artist : " + song.artist, kBesideLevelWidth);
+  panel_shown_.leader = app_.small_font->PrintFitted(kInfoX, 93, color, "Leader : " + song.leader, kInfoTextWidth);
   app_.small_font->EndText();
   DrawLevel(song.level);
   app_.graphics->DrawSprite(script_icon_back_, 444, 18);

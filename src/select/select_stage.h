@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/graphic_manager.h"
 #include "gfx/text_font.h"
@@ -68,6 +69,20 @@ class SelectStage : public TamStage {
   int ThumbHeightPixels() const { return thumb_height_; }
   bool Dragging() const { return dragging_; }
 
+  // The boxes of the info board's texts (all from x 25): the board's width, and beside the
+  // level picture; the list's lines (from select_list::kTextX to the list's right edge).
+  static constexpr int kInfoTextWidth = 399, kBesideLevelWidth = 332;
+  static constexpr int kListTextWidth = select_list::kListRect.right - select_list::kTextX;
+  // The highlighted song's texts as the last frame showed them (empty when not shown).
+  struct PanelTexts {
+    FittedText title, genre, artist, maker, leader, instrument;
+  };
+  const PanelTexts& PanelShown() const { return panel_shown_; }
+  // The list's lines as the last frame showed them, from the top line.
+  const std::vector<FittedText>& ListShown() const { return list_shown_; }
+  // The script title's font.
+  const TextFont* TitleFont() const { return title_font_.get(); }
+
  private:
   void Refresh();
   void SetPosition(const ListPosition& position);
@@ -93,6 +108,8 @@ class SelectStage : public TamStage {
   BmsEntry* bms_selected_ = nullptr;
   SongKind kind_ = SongKind::kTam;
   std::unique_ptr<TextFont> title_font_;
+  PanelTexts panel_shown_;
+  std::vector<FittedText> list_shown_;
   bool editing_ = false;
   int hovered_ = kNoButton;
   int thumb_top_ = select_list::kTrackTop;

@@ -36,6 +36,16 @@ void App::UseKitFont(KitFontId id) {
   if (font) Dc().UseFont(&*font);
 }
 
+std::vector<const platform::KitFont*> App::KitFontLadder(KitFontId id) const {
+  auto font = [&](KitFontId f) -> const platform::KitFont* {
+    const auto& k = kit_fonts[static_cast<size_t>(f)];
+    return k ? &*k : nullptr;
+  };
+  if (id == KitFontId::kEngOnly20)
+    return {font(id), font(KitFontId::kEngOnly16), font(KitFontId::kEngOnly14), font(KitFontId::kEngOnly13)};
+  return {font(id)};
+}
+
 void App::SetPaletteFromBitmap(const platform::Bitmap& bitmap) {
   display->SetPalette(bitmap.palette);
   display->RealizePalette(platform::RetraceWait::kNo);

@@ -36,8 +36,10 @@ class TamStage;
 
 enum class Fade { kNo, kYes };
 
-// The kit's three bitmap fonts, loaded from the pack at start-up.
-enum class KitFontId { kEngOnly8, kEngOnly20, kEngOnly40 };
+// The kit's bitmap fonts, loaded from the pack at start-up: the three the screens name, and the
+// smaller cuts of the 20-row font that names too long for their boxes shrink to.
+enum class KitFontId { kEngOnly8, kEngOnly20, kEngOnly40, kEngOnly16, kEngOnly14, kEngOnly13 };
+inline constexpr size_t kKitFontCount = 6;
 
 // The one owner of every program-wide object: created at start-up in a fixed order, handed by
 // reference to the stages, destroyed at shutdown in a fixed order.
@@ -61,7 +63,7 @@ class App {
   res::TempDirectory temp;
   std::unique_ptr<res::ResourcePack> pack;
   std::unique_ptr<platform::Display> display;
-  std::array<std::optional<platform::KitFont>, 3> kit_fonts;
+  std::array<std::optional<platform::KitFont>, kKitFontCount> kit_fonts;
   std::unique_ptr<TextFont> small_font;
   std::unique_ptr<TextFont> large_font;
   std::unique_ptr<CEarDS> sound;
@@ -88,6 +90,8 @@ class App {
   void MakeMemoryContextCurrent(bool memory) { memory_current_ = memory; }
   // Selects a kit font on the current context; an empty font leaves the previous one in use.
   void UseKitFont(KitFontId id);
+  // The kit fonts a text drawn in `id` may shrink to, `id` first (a missing font is null).
+  std::vector<const platform::KitFont*> KitFontLadder(KitFontId id) const;
   // Sets the display palette from a bitmap's colour table and realises it without waiting.
   void SetPaletteFromBitmap(const platform::Bitmap& bitmap);
 

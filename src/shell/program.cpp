@@ -349,8 +349,9 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.large_font = std::make_unique<TextFont>(target, shown_palette);
   app.large_font->MakeFont("Verdana Bold", 18, 700);
 
-  const char* kit_font_names[] = {"EngOnly8.fnt", "EngOnly20.fnt", "EngOnly40.fnt"};
-  for (size_t i = 0; i < 3; ++i)
+  const char* kit_font_names[kKitFontCount] = {"EngOnly8.fnt", "EngOnly20.fnt", "EngOnly40.fnt", "EngOnly16.fnt",
+                                               "EngOnly14.fnt", "EngOnly13.fnt"};
+  for (size_t i = 0; i < kKitFontCount; ++i)
     if (app.ExtractPackMember(kit_font_names[i])) app.kit_fonts[i] = platform::LoadKitFontFile(app.pack->TempPath());
 
   app.DrawStartUpText();

@@ -4,6 +4,7 @@
 
 #include "device/port_keyboard.h"
 #include "platform/trace.h"
+#include "platform/utf8_text.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
 #include "song/bms_entry.h"
@@ -78,7 +79,8 @@ void PreGameStage::MakeTitleFont() {
   auto target = [this]() -> platform::Surface& { return app_.Dc(); };
   auto shown = [this]() -> const platform::Palette& { return app_.display->GetPalette(); };
   title_font_ = std::make_unique<TextFont>(target, shown);
-  title_font_->MakeFontSized("Verdana Bold", TitleWidth(app_.music->title.size()), 50, 700);
+  // Each character gets a cell, whatever its bytes in UTF-8.
+  title_font_->MakeFontSized("Verdana Bold", TitleWidth(platform::CountCharacters(app_.music->title)), 50, 700);
 }
 
 bool PreGameStage::WaitForMusic() {
@@ -117,15 +119,15 @@ void PreGameStage::Draw() {
   const std::string& genre = app_.music->genre;
   app_.large_font->BeginText();
   app_.large_font->SetTextAlignment(kTextAlignLeft);
-  app_.large_font->PrintText(12, 7, rgb(black_), "%s", genre.c_str());
-  app_.large_font->PrintText(10, 5, rgb(white_), "%s", genre.c_str());
+  app_.large_font->PrintFitted(12, 7, rgb(black_), genre, kGenreWidth);
+  genre_shown_ = app_.large_font->PrintFitted(10, 5, rgb(white_), genre, kGenreWidth);
   app_.large_font->EndText();
   if (title_font_) {
     const std::string& title = app_.music->title;
     title_font_->BeginText();
     title_font_->SetTextAlignment(kTextAlignCenter);
-    title_font_->PrintText(320, 190, rgb(black_), "%s", title.c_str());
-    title_font_->PrintText(318, 189, rgb(white_), "%s", title.c_str());
+    title_font_->PrintFitted(320, 190, rgb(black_), title, kTitleBoxWidth);
+    title_shown_ = title_font_->PrintFitted(318, 189, rgb(white_), title, kTitleBoxWidth);
     title_font_->EndText();
   }
   app_.display->Flip(platform::RetraceWait::kYes);

@@ -27,8 +27,16 @@ class PreGameStage : public TamStage {
   StageId OnMouseDown(const platform::InputEvent& event) override;
   void Leave() override;
 
-  // The title font's cell width for a title of `length` characters.
+  // The title font's cell width for a title of `length` characters (not bytes).
   static int TitleWidth(size_t length);
+  // The boxes of the genre (from its left edge) and of the title (centred on the screen): the
+  // genre's plate at the top left and the inside of the title board.
+  static constexpr int kGenreWidth = 288, kTitleBoxWidth = 428;
+  // The genre and the title as the last frame showed them (face of the font's ladder, text).
+  const FittedText& GenreShown() const { return genre_shown_; }
+  const FittedText& TitleShown() const { return title_shown_; }
+  // The font the title is drawn in (none until the song is read).
+  const TextFont* TitleFont() const { return title_font_.get(); }
   int32_t State() const { return entered_; }
   const std::string& StatusText() const { return status_; }
   // True once the chosen song has been refused (the next frame leaves for the select screen).
@@ -59,6 +67,8 @@ class PreGameStage : public TamStage {
   uint8_t white_ = 255;
   uint8_t black_ = 0;
   std::unique_ptr<TextFont> title_font_;
+  FittedText genre_shown_;
+  FittedText title_shown_;
   Sprite* background_ = nullptr;
 };
 

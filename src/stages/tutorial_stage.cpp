@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "platform/trace.h"
+#include "play/lane_keys.h"
+#include "play/stages/game_screen.h"
 #include "shell/app.h"
 #include "sound/ear_ds.h"
+#include "stages/tutorial_keys.h"
 
 namespace tam {
 namespace {
@@ -143,8 +146,11 @@ void TutorialStage::Draw() {
   GraphicManager& g = *app_.graphics;
   g.DrawSprite(background_, 0, 0);
   auto pointer = [&] { g.DrawSprite(pointer_sprite_, pointer_.x, pointer_.y); };
+  key_names_shown_.clear();
   auto caption = [&](int index, tutorial::Point at) {
     if (index >= 0 && index < static_cast<int>(captions_.size())) g.DrawSprite(captions_[index], at.x, at.y);
+    if (scene_ == 1 && index == tutorial::kPlayKeysCaption) DrawKeycapNames(at, tutorial::kPlayKeysKeycapTop);
+    if (scene_ == 4 && index == tutorial::kTheKeysCaption) DrawKeycapNames(at, tutorial::kTheKeysKeycapTop);
   };
   switch (scene_) {
     case 0: caption(0, {189, 182}); break;
@@ -166,14 +172,36 @@ void TutorialStage::Draw() {
       pointer();
       break;
     case 4:
+      DrawLaneKeyNames(app_, app_.Dc());
       if (step_ % 2 == 1) caption(step_ / 2, kCaptionRight);
       pointer();
       break;
     default:
+      // Scene 5 plays along on the play screen.
+      if (scene_ == 5) DrawLaneKeyNames(app_, app_.Dc());
       if (step_ == 1) caption(0, kCaptionLeft);
       break;
   }
   app_.display->Flip(platform::RetraceWait::kYes);
+}
+
+void TutorialStage::DrawKeycapNames(tutorial::Point caption, int keycap_top) {
+  const platform::PaletteEntry& e = app_.display->GetPalette()[platform::NearestPaletteIndex(
+      app_.display->GetPalette(), tutorial::kKeycapInkRed, tutorial::kKeycapInkGreen, tutorial::kKeycapInkBlue, 1)];
+  const uint32_t ink = uint32_t{e.red} | (uint32_t{e.green} << 8) | (uint32_t{e.blue} << 16);
+  TextFont& font = *app_.small_font;
+  font.BeginText();
+  font.SetTextAlignment(kTextAlignCenter);
+  for (int lane = 0; lane < kLaneCount; ++lane) {
+    const platform::Rect cap = tutorial::KeycapRect(lane, keycap_top);
+    const std::string name = KeyLabel(app_.settings.lane_keys[static_cast<size_t>(lane)]);
+    // Centred on the cap, its middle on the cap's middle.
+    const int centre_x = caption.x + (cap.left + cap.right) / 2;
+    const int top = caption.y + cap.top + (tutorial::kKeycapHeight - font.FacePixels(0)) / 2 - 1;
+    font.SetTextClip({caption.x + cap.left, caption.y + cap.top, caption.x + cap.right, caption.y + cap.bottom});
+    key_names_shown_.push_back(font.PrintFitted(centre_x, top, ink, name, tutorial::kKeycapWidth - 4).text);
+  }
+  font.EndText();
 }
 
 StageId TutorialStage::EndDemonstration() {

@@ -41,11 +41,16 @@ class TutorialStage : public TamStage {
   bool SkipDraw() const { return skip_draw_; }
   // How many click sounds this scene has played so far (each click once per scene).
   int ClicksPlayed() const { return clicks_played_; }
+  // The names the last frame wrote on the key caps of a caption (the lane keys of the settings),
+  // lanes 0 to 6; empty when no such caption was shown.
+  const std::vector<std::string>& KeyNamesShown() const { return key_names_shown_; }
 
  private:
   StageId EndDemonstration();
   static std::string Name(const char* format, int n);
   Sprite* Load(const std::string& name, std::optional<uint8_t> key = std::nullopt);
+  // Writes the lane keys' names on the seven key caps of the caption drawn at `caption`.
+  void DrawKeycapNames(tutorial::Point caption, int keycap_top);
 
   int16_t scene_ = 0;
   int16_t step_ = 0;
@@ -61,6 +66,7 @@ class TutorialStage : public TamStage {
   std::vector<Sprite*> captions_;
   std::vector<Sprite*> images_;
   TutorialTune tune_;
+  std::vector<std::string> key_names_shown_;
 };
 
 }  // namespace tam

@@ -26,7 +26,7 @@ deb=$(ls "$work"/out/tambala_*.deb 2>/dev/null | head -n1)
 
 # What the package asks for: the soundfont, the fonts and the shared libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
-for wanted in fluid-soundfont-gm fonts-dejavu-core fonts-nanum libsdl2-2.0-0 libsdl2-ttf-2.0-0 \
+for wanted in fluid-soundfont-gm fonts-dejavu-core fonts-nanum fonts-vlgothic libsdl2-2.0-0 libsdl2-ttf-2.0-0 \
     libfluidsynth3 libasound2 libsodium23 libsndfile1 libx11-6 libcurl4; do
   [[ "$depends" == *"$wanted"* ]] || fail "Depends lacks $wanted: $depends"
 done

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "options/dialog_captions.h"
 #include "play/lane_keys.h"
 #include "platform/png_file.h"
 #include "res/temp_directory.h"
@@ -16,6 +17,7 @@
 #include "sound/ear_ds.h"
 #include "sound/performance_ports.h"
 #include "support/headless_app.h"
+#include "support/screen_names.h"
 
 namespace tam {
 namespace {
@@ -158,6 +160,41 @@ TEST_F(OptionStageTest, CancelAndEscapePutSpeedAndVolumeBack) {
     EXPECT_EQ(stage_->ActiveDialog(), nullptr);
     EXPECT_EQ(app().sound->MasterVolume(), before);
     EXPECT_EQ(app().sound->Volume(), before);
+  }
+}
+
+TEST_F(OptionStageTest, TheSpeedAndVolumeDialogsNameTheItemTheyCover) {
+  const struct {
+    int item;
+    const char* picture;
+    dialog_caption::Caption caption;
+    platform::Rect gauge;
+  } cases[] = {{OptionStage::kSpeed, "option_speed.bmp", dialog_caption::kSpeed, VDLgSpeed::kGauge},
+               {OptionStage::kVolume, "option_volume.bmp", dialog_caption::kVolume, VDLgVolume::kGauge}};
+  for (const auto& c : cases) {
+    VDLg& dialog = OpenDialog(c.item);
+    const platform::Rect item = OptionStage::kItems[static_cast<size_t>(c.item)];
+    ASSERT_TRUE(testing_support::Inside(item, dialog.Rect()) ||
+                (item.top < dialog.Rect().bottom && item.bottom > dialog.Rect().top))
+        << "the dialog covers its item";
+    stage_->Draw();
+    const platform::Bitmap page = app().display->Snapshot();
+    // What the frame shows beyond the dialog's own picture and its gauge is the caption, on its
+    // plate.
+    const platform::Bitmap picture = app().LoadPackBitmap(c.picture);
+    platform::Bitmap alone = page;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        if (!c.gauge.Contains(dialog.Rect().left + x, dialog.Rect().top + y))
+          alone.Row(dialog.Rect().top + y)[dialog.Rect().left + x] = picture.At(x, y);
+    const testing_support::PageChange written = testing_support::ChangedPixels(alone, page, dialog.Rect());
+    EXPECT_GT(written.count, 20) << c.caption.text;
+    EXPECT_TRUE(testing_support::Inside(written.bounds, c.caption.plate))
+        << c.caption.text << " drawn from x " << written.bounds.left << " to " << written.bounds.right << ", y "
+        << written.bounds.top << " to " << written.bounds.bottom;
+    EXPECT_TRUE(dialog.CaptionShown().whole);
+    EXPECT_EQ(dialog.CaptionShown().text, c.caption.text);
+    stage_->OnKeyDown(kEscape);
   }
 }
 

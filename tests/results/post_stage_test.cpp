@@ -15,6 +15,7 @@
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 #include "support/headless_app.h"
+#include "support/screen_names.h"
 #include "support/short_song.h"
 
 namespace tam {
@@ -232,6 +233,31 @@ TEST_F(PostStageTest, TheListScrollsFromPlaceFortyFive) {
 
 namespace tam {
 namespace {
+
+TEST_F(PostStageTest, TheTitleStaysOnTheTitleBoardBeforeItsLabel) {
+  Enter(true, 0, 100);
+  App& app = headless_.app();
+  // The board's label "RESULT" ends at x 604; the title keeps clear of it.
+  const platform::Rect title_box{PostStage::kTitleX, 12, PostStage::kTitleX + PostStage::kTitleWidth + 1, 62};
+  for (const auto& name : testing_support::ScreenNames()) {
+    app.music->title = name.text;
+    post_->Draw();
+    const platform::Bitmap titled = app.display->Snapshot();
+    const FittedText shown = post_->TitleShown();
+    app.music->title.clear();
+    post_->Draw();
+    const testing_support::PageChange change =
+        testing_support::ChangedPixels(app.display->Snapshot(), titled, {0, 0, 640, 480});
+    EXPECT_GT(change.count, 0) << name.what;
+    EXPECT_TRUE(testing_support::Inside(change.bounds, title_box))
+        << name.what << " drawn from x " << change.bounds.left << " to " << change.bounds.right;
+    EXPECT_LE(app.large_font->Width(shown), PostStage::kTitleWidth) << name.what;
+    if (name.what != std::string("long Latin")) {
+      EXPECT_TRUE(shown.whole) << name.what << " shown as " << shown.text;
+      EXPECT_EQ(shown.text, name.text);
+    }
+  }
+}
 
 TEST(PostStageScriptTest, AChartIsRecordedUnderItsBaseNameAndLevelAndItsLeaderIsTheChartsButNeverSent) {
   res::TempDirectory dir;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "song/sorted_tree.h"
 #include "sound/smf_builder.h"
 #include "support/headless_app.h"
+#include "support/screen_names.h"
 
 namespace tam {
 namespace {
@@ -396,6 +398,103 @@ TEST_F(SelectStageTest, HoverButtonsAndSongKinds) {
   stage_->OnKeyDown(kF8);
   EXPECT_EQ(stage_->Kind(), SongKind::kTam);
   EXPECT_EQ(Press(580, 450), STAGE_MAIN_MENU);
+}
+
+// Where the texts of the highlighted song are drawn on the info board: the page with the song's
+// texts against the page with them emptied.
+testing_support::PageChange InfoBoardChange(App& app, SelectStage& stage, const std::function<void(bool)>& fill) {
+  fill(false);
+  stage.Draw();
+  const platform::Bitmap empty = app.display->Snapshot();
+  fill(true);
+  stage.Draw();
+  return testing_support::ChangedPixels(empty, app.display->Snapshot(), {0, 0, 436, 122});
+}
+
+TEST_F(SelectStageTest, TheSongsTextsStayOnTheInfoBoardAndShowWholeWhereTheyFit) {
+  const platform::Rect board_texts{25, 0, 25 + SelectStage::kInfoTextWidth, 122};
+  const platform::Rect beside_level{25, 0, 25 + SelectStage::kBesideLevelWidth, 122};
+  stage_->OnKeyDown(kDown);
+  stage_->OnKeyDown(kDown);
+  SongEntry* song = stage_->HighlightedSong();
+  ASSERT_NE(song, nullptr);
+  ASSERT_FALSE(song->is_folder);
+  for (const auto& name : testing_support::ScreenNames()) {
+    const testing_support::PageChange change = InfoBoardChange(app(), *stage_, [&](bool shown) {
+      song->genre = shown ? name.text : "";
+      song->artist = shown ? name.text : "";
+      song->maker = shown ? name.text : "";
+    });
+    const SelectStage::PanelTexts& texts = stage_->PanelShown();
+    EXPECT_GT(change.count, 0) << name.what;
+    EXPECT_TRUE(testing_support::Inside(change.bounds, board_texts))
+        << name.what << " drawn from x " << change.bounds.left << " to " << change.bounds.right;
+    EXPECT_LE(app().large_font->Width(texts.genre), SelectStage::kInfoTextWidth) << name.what;
+    EXPECT_LE(app().small_font->Width(texts.artist), SelectStage::kInfoTextWidth) << name.what;
+    EXPECT_LE(app().small_font->Width(texts.maker), SelectStage::kInfoTextWidth) << name.what;
+    EXPECT_TRUE(texts.artist.whole) << name.what << ": the small font holds every name on the board";
+    if (name.what == std::string("short")) {
+      EXPECT_EQ(texts.genre.text, "Short");
+      EXPECT_EQ(texts.genre.face, 0u) << "a name that fits keeps the face asked for";
+    }
+  }
+
+  Press(40, 200);  // the script list
+  stage_->OnKeyDown(kPageDown);
+  BmsEntry* chart = stage_->HighlightedScript();
+  ASSERT_NE(chart, nullptr);
+  for (const auto& name : testing_support::ScreenNames()) {
+    const testing_support::PageChange change = InfoBoardChange(app(), *stage_, [&](bool shown) {
+      chart->title = shown ? name.text : "";
+      chart->genre = shown ? name.text : "";
+      chart->leader = shown ? name.text : "";
+    });
+    const SelectStage::PanelTexts& texts = stage_->PanelShown();
+    EXPECT_TRUE(testing_support::Inside(change.bounds, board_texts)) << name.what;
+    EXPECT_LE(stage_->TitleFont()->Width(texts.title), SelectStage::kInfoTextWidth) << name.what;
+    EXPECT_LE(app().small_font->Width(texts.leader), SelectStage::kInfoTextWidth) << name.what;
+    if (name.what != std::string("long Latin")) {
+      EXPECT_TRUE(texts.title.whole) << name.what << " shown as " << texts.title.text;
+      EXPECT_EQ(texts.title.text, name.text);
+    }
+    // The artist's line passes the level picture.
+    const testing_support::PageChange artist = InfoBoardChange(app(), *stage_, [&](bool shown) {
+      chart->artist = shown ? name.text + name.text : "";
+    });
+    EXPECT_TRUE(testing_support::Inside(artist.bounds, beside_level))
+        << name.what << " drawn up to x " << artist.bounds.right;
+  }
+}
+
+TEST_F(SelectStageTest, ListLinesShowWholeNamesInANarrowerFaceAndCutTheRestInsideTheList) {
+  // Line 0 is "[..]", line 1 the folder "[Extra]", line 2 the song "Song 02".
+  stage_->OnKeyDown(kDown);
+  stage_->OnKeyDown(kDown);
+  SongEntry* song = stage_->HighlightedSong();
+  ASSERT_NE(song, nullptr);
+  const struct {
+    const char* title;
+    bool whole;
+  } cases[] = {
+      {"Blue Alley Walk in the Long Rain", true},  // too wide for the face asked for, not for its condensed cut
+      {"푸른 골목길을 걷는 긴 여름밤의 노래", true},  // too wide for the face asked for, not for a smaller one
+      {"夜明けの街を走る長い長い夏の歌", true},
+      {"Blue Alley Walk in the Long Summer Rain Tonight Again", false},
+  };
+  for (const auto& c : cases) {
+    song->title = c.title;
+    stage_->Draw();
+    const std::vector<FittedText>& lines = stage_->ListShown();
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[1].text, "[Extra]");
+    const FittedText* line = &lines[2];
+    EXPECT_EQ(line->whole, c.whole) << c.title << " shown as " << line->text;
+    EXPECT_LE(app().small_font->Width(*line), SelectStage::kListTextWidth) << c.title;
+    if (c.whole) {
+      EXPECT_GT(app().small_font->TextWidth(c.title), SelectStage::kListTextWidth)
+          << c.title << ": wider than the list in the face asked for";
+    }
+  }
 }
 
 }  // namespace

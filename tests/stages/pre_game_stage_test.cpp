@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "platform/utf8_text.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
 #include "song/bms_entry.h"
@@ -26,6 +27,7 @@
 #include "sound/smf_builder.h"
 #include "sound/sound_fatal.h"
 #include "support/headless_app.h"
+#include "support/screen_names.h"
 #include "support/held_soundfont.h"
 #include "support/short_song.h"
 #include "support/sound_files.h"
@@ -47,6 +49,97 @@ std::unique_ptr<SongEntry> ShortSongIn(const res::TempDirectory& dir) {
   const auto bytes = testing_support::ShortSong();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return ReadSongEntryFromFile(path);
+}
+
+// The loading screen of a song titled `title`, entered and past its fade-in.
+PreGameStage* EnterWithTitle(testing_support::HeadlessApp& headless, const res::TempDirectory& dir,
+                             const std::string& title, std::unique_ptr<SongEntry>& entry) {
+  App& app = headless.app();
+  const std::string path = dir.Path() + "titled.tam";
+  const auto bytes = testing_support::ShortSong(0, {}, 1000, 768, title);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  entry = ReadSongEntryFromFile(path);
+  if (!entry) return nullptr;
+  app.music->song_entry = entry.get();
+  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
+  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  if (!headless.IterateUntil([&] { return stage->State() == PreGameStage::kWaiting; }, 400)) return nullptr;
+  return stage;
+}
+
+TEST(PreGameStageTest, TheTitleStaysOnItsBoardAndTheGenreOnItsPlate) {
+  res::TempDirectory dir;
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  app.music->Scores().SetDirectory(dir.Path());
+  const int half = PreGameStage::kTitleBoxWidth / 2;
+  const platform::Rect board{320 - half - 2, 180, 320 + half + 3, 262};  // the title and its shadow
+  const platform::Rect plate{4, 2, 10 + PreGameStage::kGenreWidth + 3, 40};
+  for (const auto& name : testing_support::ScreenNames()) {
+    std::unique_ptr<SongEntry> entry;
+    PreGameStage* stage = EnterWithTitle(headless, dir, name.text, entry);
+    ASSERT_NE(stage, nullptr) << name.what;
+    app.music->genre = name.text;
+    stage->Draw();
+    const platform::Bitmap both = app.display->Snapshot();
+    const FittedText title = stage->TitleShown(), genre = stage->GenreShown();
+    app.music->title.clear();
+    stage->Draw();
+    const platform::Bitmap genre_only = app.display->Snapshot();
+    app.music->genre.clear();
+    stage->Draw();
+    const platform::Bitmap neither = app.display->Snapshot();
+    const platform::Rect screen{0, 0, 640, 480};
+    const testing_support::PageChange title_pixels = testing_support::ChangedPixels(genre_only, both, screen);
+    const testing_support::PageChange genre_pixels = testing_support::ChangedPixels(neither, genre_only, screen);
+    EXPECT_GT(title_pixels.count, 0) << name.what;
+    EXPECT_TRUE(testing_support::Inside(title_pixels.bounds, board))
+        << name.what << " title drawn from x " << title_pixels.bounds.left << " to " << title_pixels.bounds.right
+        << ", y " << title_pixels.bounds.top << " to " << title_pixels.bounds.bottom;
+    EXPECT_TRUE(testing_support::Inside(genre_pixels.bounds, plate))
+        << name.what << " genre drawn from x " << genre_pixels.bounds.left << " to " << genre_pixels.bounds.right;
+    EXPECT_LE(stage->TitleFont()->Width(title), PreGameStage::kTitleBoxWidth) << name.what;
+    EXPECT_LE(app.large_font->Width(genre), PreGameStage::kGenreWidth) << name.what;
+    if (name.what != std::string("long Latin")) {
+      EXPECT_TRUE(title.whole) << name.what << " shown as " << title.text;
+      EXPECT_EQ(title.text, name.text);
+    }
+    if (name.what == std::string("short")) {
+      EXPECT_EQ(title.face, 0u) << "a title that fits keeps the face asked for";
+      EXPECT_EQ(genre.text, "Short");
+    }
+    app.music->song_entry = nullptr;
+    app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  }
+}
+
+TEST(PreGameStageTest, TheTitlesCellsCountCharactersNotBytes) {
+  res::TempDirectory dir;
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  app.music->Scores().SetDirectory(dir.Path());
+  const struct {
+    const char* title;
+    size_t characters;
+  } cases[] = {
+      {"Short", 5},
+      {"Blue Alley Walk in the Long Rain", 32},
+      {"푸른 골목길을 걷는 긴 여름밤의 노래", 20},  // 50 bytes
+      {"夜明けの街を走る長い長い夏の歌です", 17},     // 51 bytes
+      {"Cafe\xCC\x81 Ole\xCC\x81", 8},            // accents that join the letter before
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<SongEntry> entry;
+    PreGameStage* stage = EnterWithTitle(headless, dir, c.title, entry);
+    ASSERT_NE(stage, nullptr) << c.title;
+    EXPECT_EQ(platform::CountCharacters(c.title), c.characters) << c.title;
+    // The cell width is the average width of the face's letters.
+    const int cell = PreGameStage::TitleWidth(c.characters);
+    const int average = (stage->TitleFont()->TextWidth("abcdefghijklmnopqrstuvwxyz") + 13) / 26;
+    EXPECT_NEAR(average, cell, 1) << c.title;
+    app.music->song_entry = nullptr;
+    app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  }
 }
 
 TEST(PreGameStageTest, LoadsInTwoStepsAndWaitsForAKey) {

@@ -4,13 +4,18 @@
 
 #include <SDL2/SDL.h>
 
+#include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/app.h"
 #include "sound/ear_ds.h"
+#include "play/lane_keys.h"
+#include "stages/tutorial_keys.h"
 #include "stages/tutorial_script.h"
 #include "support/headless_app.h"
+#include "support/screen_names.h"
 
 namespace tam {
 namespace {
@@ -110,6 +115,52 @@ TEST_F(TutorialStageTest, TheFirstGlideOfTheOptionsSceneStartsAtTheRealMouse) {
   ASSERT_EQ(tutorial_->Scene(), 1);
   headless_.Iterate();
   EXPECT_EQ(tutorial_->Pointer(), (tutorial::Point{600, 20}));
+}
+
+// The page of the tutorial's current frame drawn with the lane keys `keys`.
+platform::Bitmap PageWithKeys(App& app, TutorialStage& tutorial, const std::array<uint32_t, kLaneCount>& keys) {
+  app.settings.lane_keys = keys;
+  tutorial.Draw();
+  return app.display->Snapshot();
+}
+
+TEST_F(TutorialStageTest, TheKeysItTeachesAreThePlayersKeys) {
+  // Q, W, E, Numpad 5, left Shift, Up and 1.
+  const std::array<uint32_t, kLaneCount> chosen = {0x51, 0x57, 0x45, 0x65, 0xA0, 0x26, 0x31};
+  const std::vector<std::string> names = {"Q", "W", "E", "Num\xE2\x80\xA6", "LShift", "Up", "1"};
+  const struct {
+    int scene, step;
+    tutorial::Point caption;
+    int keycap_top;
+    bool under_the_lanes;  // a picture of the play screen, its keys named
+  } cases[] = {
+      {1, tutorial::kPlayKeysCaption, {347, 332}, tutorial::kPlayKeysKeycapTop, false},
+      {4, 2 * tutorial::kTheKeysCaption + 1, {347, 332}, tutorial::kTheKeysKeycapTop, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scene " << c.scene);
+    ASSERT_TRUE(RunToScene(c.scene));
+    ASSERT_TRUE(headless_.IterateUntil([&] { return tutorial_->Step() == c.step && tutorial_->CaptionVisible(); },
+                                       20000));
+    const platform::Bitmap defaults = PageWithKeys(app(), *tutorial_, kDefaultLaneKeys);
+    EXPECT_EQ(tutorial_->KeyNamesShown(), (std::vector<std::string>{"A", "S", "C", "Space", "M", "L", ";"}));
+    const platform::Bitmap players = PageWithKeys(app(), *tutorial_, chosen);
+    EXPECT_EQ(tutorial_->KeyNamesShown(), names);
+    // The caps' row and the names under the play screen's keys change, nothing else.
+    const platform::Rect caps{c.caption.x + tutorial::KeycapRect(0, c.keycap_top).left,
+                              c.caption.y + c.keycap_top,
+                              c.caption.x + tutorial::KeycapRect(6, c.keycap_top).right,
+                              c.caption.y + c.keycap_top + tutorial::kKeycapHeight};
+    const platform::Rect lanes{221, 462, 221 + 27 * 7, 480};
+    const testing_support::PageChange all = testing_support::ChangedPixels(defaults, players, {0, 0, 640, 480});
+    const testing_support::PageChange on_caps = testing_support::ChangedPixels(defaults, players, caps);
+    const testing_support::PageChange under = testing_support::ChangedPixels(defaults, players, lanes);
+    EXPECT_GT(on_caps.count, 0) << "the caps name the player's keys";
+    EXPECT_EQ(under.count > 0, c.under_the_lanes);
+    EXPECT_EQ(all.count, on_caps.count + under.count) << "changed from x " << all.bounds.left << " to "
+                                                       << all.bounds.right << ", y " << all.bounds.top << " to "
+                                                       << all.bounds.bottom;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A small song file for stage tests: two parts of four quarter notes and the mix part.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "song/tam_format.h"
@@ -10,14 +11,15 @@ namespace tam::testing_support {
 
 // A four-second song: two parts of quarter notes at 120 beats per minute and the mix part;
 // `midi` replaces its arrangement (a program change and six beats of nothing) when given,
-// `length_ms` its stated length (the game ends three seconds after it) and `first_start` the
-// tick of the first note (the others follow a beat apart).
+// `length_ms` its stated length (the game ends three seconds after it), `first_start` the tick of
+// the first note (the others follow a beat apart) and `title` its title.
 inline std::vector<uint8_t> ShortSong(int16_t ranking_flag = 0, const std::vector<uint8_t>& midi = {},
-                                      int length_ms = 1000, uint32_t first_start = 768) {
+                                      int length_ms = 1000, uint32_t first_start = 768,
+                                      const std::string& title = "Short") {
   TamInfo info;
   info.has_header = true;
   info.sequencer = "test";
-  info.title = "Short";
+  info.title = title;
   info.length_ms = static_cast<uint32_t>(length_ms);
   info.level = 1;
   info.ranking_flag = ranking_flag;

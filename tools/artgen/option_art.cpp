@@ -8,6 +8,7 @@
 #include "art_set.h"
 #include "main_menu_scene.h"
 #include "option_layout.h"
+#include "options/dialog_captions.h"
 #include "scene_kit.h"
 #include "screen_kit.h"
 
@@ -132,6 +133,13 @@ void PaintGaugeFace(cairo_t* cr, int w, int h) {
   }
 }
 
+// The plate of a gauge dialog's caption on its top rim, blank: the dialog writes its caption
+// on it (it opens over its own item).
+void PaintCaptionPlate(cairo_t* cr, const platform::Rect& plate) {
+  art::DrawPlate(cr, {plate.left + 0.0, plate.top - 0.5, double(plate.right - plate.left), double(plate.bottom - plate.top)},
+                 {.radius = 2, .screws = false});
+}
+
 void PaintPortDialog(cairo_t* cr, const art::FontFaces& fonts) {
   PaintDialog(cr, fonts, kPort);
   art::DrawLabel(cr, {fonts.Bold(), 8}, kPort.rect.label, kPortList.left, kPortList.top - 3, Align::kLeft,
@@ -234,8 +242,10 @@ bool MakeOptionArt(ArtSet& set) {
   cairo_t* cr = dialogs.Cr();
   PaintDialog(cr, fonts, kSpeed);
   PaintGroove(cr, kSpeedGauge);
+  PaintCaptionPlate(cr, dialog_caption::kSpeed.plate);
   PaintDialog(cr, fonts, kVolume);
   PaintGroove(cr, kVolumeGauge);
+  PaintCaptionPlate(cr, dialog_caption::kVolume.plate);
   if (!dialogs.Ok()) return set.Fail("option dialogs: " + dialogs.Error());
   const art::RgbaImage gauges = dialogs.ToImage();
   if (!AddDialog(set, gauges, kSpeed) || !AddDialog(set, gauges, kVolume)) return false;

@@ -20,6 +20,7 @@
 #include "scene_kit.h"
 #include "screen_kit.h"
 #include "select_layout.h"
+#include "stages/tutorial_keys.h"
 
 namespace tam::tools::artgen {
 namespace {
@@ -46,8 +47,6 @@ struct Part {
 };
 constexpr Part kSongParts[] = {{"1/5", "Bright Acoustic Piano", 0, 139}, {"2/5", "String Ensemble 1", 4, 134}};
 constexpr const char* kPlayerName = "NEWCOMER";
-// The play keys as the program starts with them (lanes 0 to 6).
-constexpr const char* kLaneKeys[] = {"A", "S", "C", "Space", "M", "L", ";"};
 
 const Bitmap& Pic(const ArtSet& set, const std::string& name) {
   static const Bitmap kNothing;
@@ -89,18 +88,16 @@ struct Caption {
   int width, height;
   std::string heading;
   std::vector<std::string> lines;
-  bool keys = false;  // a row of the seven play keys under the text
+  int keycap_top = 0;  // a row of seven blank key caps at this height, for the player's keys
 };
 
-void PaintKeycap(cairo_t* cr, const art::FontFaces& fonts, Rect r, const std::string& label) {
+// A blank key cap: the tutorial writes the player's key on it.
+void PaintKeycap(cairo_t* cr, Rect r) {
   art::RoundedRectPath(cr, r.Inset(0.5), 3);
   auto face = art::LinearGradient(0, r.y, 0, r.Bottom(), {{0, Hex(0xfff3d6)}, {1, Hex(0xc9a66a)}});
   face.Use(cr);
   cairo_fill_preserve(cr);
   scene::Stroke(cr, Hex(0x3a2206), 1);
-  const art::Font font{fonts.Bold(), label.size() > 1 ? 8.0 : 10.0};
-  art::DrawLabel(cr, font, label, r.CentreX(), art::BaselineForCentre(cr, font, label, r.CentreY()),
-                 Align::kCentre, {.fill = Hex(0x24140a)});
 }
 
 art::RgbaImage PaintCaption(const art::FontFaces& fonts, const Caption& c) {
@@ -122,13 +119,10 @@ art::RgbaImage PaintCaption(const art::FontFaces& fonts, const Caption& c) {
     art::DrawLabel(cr, {fonts.Regular(), 10}, line, 12, y, Align::kLeft, {.fill = Hex(0xf4ead2)});
     y += 14;
   }
-  if (c.keys) {
-    double x = 12;
-    const double top = y - 8;
-    for (const char* key : kLaneKeys) {
-      const double w = std::string(key).size() > 1 ? 44 : 22;
-      PaintKeycap(cr, fonts, {x, top, w, 20}, key);
-      x += w + 5;
+  if (c.keycap_top > 0) {
+    for (int lane = 0; lane < 7; ++lane) {
+      const platform::Rect cap = tutorial::KeycapRect(lane, c.keycap_top);
+      PaintKeycap(cr, {double(cap.left), double(cap.top), double(cap.right - cap.left), double(cap.bottom - cap.top)});
     }
   }
   return canvas.ToImage();
@@ -150,8 +144,8 @@ std::vector<Caption> Captions() {
       {"TUT_EVENT_203.bmp", kRightW, kRightH, "MIDI OUTPUT",
        {"Where the music is played: the built-in", "synthesizer, or a MIDI instrument or", "program on an ALSA sequencer port."}},
       {"TUT_EVENT_204.bmp", kRightW, kRightH, "PLAY KEYS",
-       {"The seven keys that play the lanes, from", "left to right. Click one and press the new", "key. At first they are:"},
-       true},
+       {"The seven keys that play the lanes, from", "left to right. Click one and press the new", "key. Yours are:"},
+       tutorial::kPlayKeysKeycapTop},
       {"TUT_EVENT_205.bmp", kRightW, kRightH, "BACK TO THE MENU",
        {"Esc or the back button returns to the", "main menu. Next: choosing a song on the", "select screen."}},
       // Scene 2: the select screen.
@@ -185,7 +179,7 @@ std::vector<Caption> Captions() {
        {"Each lane is one key. A long bar is a held", "note: press its key as the bar arrives and", "hold it down until the bar has passed."}},
       {"TUT_EVENT_502.bmp", kRightW, kRightH, "THE KEYS",
        {"The lanes are played, from left to right,", "with these keys (Options: play keys):"},
-       true},
+       tutorial::kTheKeysKeycapTop},
       {"TUT_EVENT_503.bmp", kRightW, kRightH, "JUDGEMENT",
        {"Hit, Good, Fault or Miss: the closer to the", "line, the more points. Hits in a row make a", "combo, and a run of them earns a bonus."}},
       {"TUT_EVENT_504.bmp", kRightW, kRightH, "F2: THE OTHER PARTS",
@@ -356,8 +350,7 @@ art::RgbaImage PlayScreen(const ArtSet& set, bool judged) {
   s.Text("Tempo 100", game::kTextX, game::kTextY[0], 18, 14, Align::kCentre, true);
   s.Text("1 Bright Acoustic Piano", game::kTextX, game::kTextY[1], 139, 10, Align::kCentre, true);
   s.Text(judged ? "0:48 / 02:07" : "0:12 / 02:07", game::kTextX, game::kTextY[2], 18, 14, Align::kCentre, true);
-  for (int lane = 0; lane < game::kLaneCount; ++lane)
-    s.Text(kLaneKeys[lane], game::kLaneX0 + game::kLanePitch * lane + 12, 466, 255, 7, Align::kCentre, true);
+  // The names under the keys are the player's: the tutorial writes them.
   if (judged) {
     s.Text("12", game::kCombo.x + 1, game::kCombo.y + 1, 207, 30, Align::kCentre, true);
     s.Text("12", game::kCombo.x, game::kCombo.y, 201, 30, Align::kCentre, true);

@@ -1,7 +1,6 @@
 #include "play/stages/game_screen.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -26,13 +25,14 @@ constexpr std::array<int, 3> kGaugeY = {68, 84, 100};
 
 int BeamX(int lane) { return 221 + 27 * lane; }
 
-// The title's field on the background (its shadow one pixel right), and the balloon's texts.
-constexpr int kTitleX = 433, kTitleRight = 615;
+// The title's field on the background (its shadow one pixel right and down, inside the field),
+// and the balloon's texts.
+constexpr int kTitleX = 433, kTitleRight = 615, kTitleTop = 18, kTitleBottom = 50;
+constexpr int kTitleWidth = kTitleRight - kTitleX - 1;
 constexpr int kBalloonCentreX = 520, kBalloonTextWidth = 146;
 // The key names: centred under each lane's note column, their bottom on the keys' lower edge.
 constexpr int kKeyNameBottom = 477, kKeyNameWidth = 26;
 constexpr uint8_t kKeyNameColour = 255, kKeyNameShadow = 0;
-constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
 std::string Printf(const char* format, auto... args) {
   char text[128];
@@ -76,16 +76,15 @@ void GameScreen::BuildBackground(TitleColours title_colours, int text_color) {
     text = Rgb(background.palette[platform::NearestPaletteIndex(shown, 255, 255, 255)]);
   }
   TextFont& title_font = *app_.large_font;
-  // A title wider than its field ends in an ellipsis inside it, shadow included.
-  title_text_ = FitText(app_.music->title, kTitleRight - kTitleX - 1,
-                        [&](std::string_view t) { return title_font.TextWidth(std::string(t)); }, kEllipsis);
+  // The whole title in a narrower or smaller face where one fits its field, shadow included;
+  // only a title too long for the smallest ends in an ellipsis.
   title_font.BeginText();
-  title_font.SetTextClip({433, 18, 615, 68});
-  title_font.PrintText(434, 19, shadow, "%s", title_text_.c_str());
-  title_font.PrintText(433, 18, text, "%s", title_text_.c_str());
+  title_font.SetTextClip({kTitleX, kTitleTop, kTitleRight, kTitleBottom});
+  title_font.PrintFitted(kTitleX + 1, kTitleTop + 1, shadow, app_.music->title, kTitleWidth);
+  title_ = title_font.PrintFitted(kTitleX, kTitleTop, text, app_.music->title, kTitleWidth);
   title_font.EndText();
-  for (int y = 18; y < 50; ++y)
-    for (int x = 433; x < 615; ++x)
+  for (int y = kTitleTop; y < kTitleBottom; ++y)
+    for (int x = kTitleX; x < kTitleRight; ++x)
       if (scratch.At(x, y) != 1) background.Row(y)[x] = scratch.At(x, y);
 
   scratch.SetClip(kFullRect);
@@ -147,10 +146,23 @@ void GameScreen::DrawKeys(const SongTrack& track, uint32_t now) {
       }
     }
   }
-  app_.UseKitFont(KitFontId::kEngOnly8);
+  DrawLaneKeyNames(app_, dc);
+}
+
+std::string GameScreen::LaneKeyLabel(uint32_t code) const { return LaneKeyNameUnderKey(app_, code); }
+
+std::string LaneKeyNameUnderKey(const App& app, uint32_t code) {
+  const std::string name = KeyLabel(code);
+  const auto& font = app.kit_fonts[static_cast<size_t>(KitFontId::kEngOnly8)];
+  if (!font) return name;
+  return FitText(name, kKeyNameWidth, [&](std::string_view t) { return font->TextWidth(t); }, ".");
+}
+
+void DrawLaneKeyNames(App& app, platform::Surface& dc) {
+  app.UseKitFont(KitFontId::kEngOnly8);
   dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kBottom);
-  for (int lane = 0; lane < 7; ++lane) {
-    const std::string label = LaneKeyLabel(app_.settings.lane_keys[static_cast<size_t>(lane)]);
+  for (int lane = 0; lane < kLaneCount; ++lane) {
+    const std::string label = LaneKeyNameUnderKey(app, app.settings.lane_keys[static_cast<size_t>(lane)]);
     const int x = BeamX(lane) + 13;
     // Black on the light keys (lanes 0, 2, 4, 6); white with a black shadow on the dark ones.
     if (lane % 2 == 1) {
@@ -162,32 +174,12 @@ void GameScreen::DrawKeys(const SongTrack& track, uint32_t now) {
   }
 }
 
-std::string GameScreen::LaneKeyLabel(uint32_t code) const {
-  std::string name = KeyName(code);
-  // The key dialog's upper-case names, in the case a keyboard prints them ("Space", "LShift").
-  if (name.size() > 1 && name.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
-    for (size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    for (const char* side : {"shift", "control", "menu", "win"})
-      if ((name[0] == 'L' || name[0] == 'R') && name.substr(1) == side)
-        name[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[1])));
-  }
-  const auto& font = app_.kit_fonts[static_cast<size_t>(KitFontId::kEngOnly8)];
-  if (!font) return name;
-  return FitText(name, kKeyNameWidth, [&](std::string_view t) { return font->TextWidth(t); }, ".");
-}
-
-void GameScreen::DrawBalloonText(int y, uint8_t colour, const std::string& text) {
+FittedText GameScreen::DrawBalloonText(int y, uint8_t colour, const std::string& text) {
   platform::Surface& dc = app_.Dc();
   app_.UseKitFont(KitFontId::kEngOnly20);
   dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
   dc.SetColor(colour);
-  const auto& font = app_.kit_fonts[static_cast<size_t>(KitFontId::kEngOnly20)];
-  if (!font) {
-    dc.DrawText(kBalloonCentreX, y, text);
-    return;
-  }
-  dc.DrawText(kBalloonCentreX, y,
-              FitText(text, kBalloonTextWidth, [&](std::string_view t) { return font->TextWidth(t); }, "..."));
+  return DrawKitTextFitted(dc, app_.KitFontLadder(KitFontId::kEngOnly20), kBalloonCentreX, y, text, kBalloonTextWidth);
 }
 
 void GameScreen::DrawGauges(const Gauge& progress, const Gauge& tempo, const Gauge& volume) {

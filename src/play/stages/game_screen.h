@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/fit_text.h"
 #include "gfx/graphic_manager.h"
 #include "play/scroll.h"
 #include "song/song_track.h"
@@ -42,13 +43,15 @@ class GameScreen {
   // wall clock `now` (microseconds), and under each key the name of the key that plays its lane
   // in the current settings (so a rebinding shows at once).
   void DrawKeys(const SongTrack& track, uint32_t now);
-  // A text of the balloon (tempo, part, time): EngOnly20, centred on x 520 from `y`, shortened
-  // with an ellipsis to the balloon's width.
-  void DrawBalloonText(int y, uint8_t colour, const std::string& text);
+  // A text of the balloon (tempo, part, time): EngOnly20, centred on x 520 from `y`, in a
+  // smaller cut of it when that shows the whole text within the balloon's width, else cut with
+  // an ellipsis. Answers how it was shown.
+  FittedText DrawBalloonText(int y, uint8_t colour, const std::string& text);
   // The name shown under a lane key for virtual-key code `code`, short enough for the key.
   std::string LaneKeyLabel(uint32_t code) const;
-  // The song title as the background shows it: shortened with an ellipsis to its field.
-  const std::string& TitleText() const { return title_text_; }
+  // The song title as the background shows it: the face of the large font's ladder and the text
+  // (whole, or cut with an ellipsis when no face fits it in its field).
+  const FittedText& Title() const { return title_; }
   // Progress, tempo and volume gauges.
   void DrawGauges(const Gauge& progress, const Gauge& tempo, const Gauge& volume);
   // The last judgement (its text, and the combo after a press above `combo_threshold` points),
@@ -62,7 +65,7 @@ class GameScreen {
   void BuildBackground(TitleColours title_colours, int text_color);
 
   App& app_;
-  std::string title_text_;
+  FittedText title_;
   Sprite* background_ = nullptr;
   std::array<Sprite*, 7> key_pressed_{};
   std::array<Sprite*, 7> key_released_{};
@@ -74,5 +77,12 @@ class GameScreen {
   Sprite* panel_ = nullptr;
   Sprite* panel_speed_ = nullptr;
 };
+
+// The name shown under a lane key of the play screen for virtual-key code `code`, short enough
+// for the key.
+std::string LaneKeyNameUnderKey(const App& app, uint32_t code);
+// Under each of the play screen's seven keys, the name of the key that plays its lane in the
+// current settings (the play screens, and the tutorial's pictures of them).
+void DrawLaneKeyNames(App& app, platform::Surface& dc);
 
 }  // namespace tam

@@ -245,8 +245,9 @@ void GameStage::DrawTexts() {
                           tempo_text_);
   const int code = CurrentLaneCode();
   const SongTrack& part = music.tracks[static_cast<size_t>(code)];
-  screen_.DrawBalloonText(177, kNoteColours[static_cast<size_t>(code)].c0,
-                          Printf("%d %s", code + 1, music.Instruments().Name(part.instrument_index).c_str()));
+  part_text_shown_ = screen_.DrawBalloonText(
+      177, kNoteColours[static_cast<size_t>(code)].c0,
+      Printf("%d %s", code + 1, music.Instruments().Name(part.instrument_index).c_str()));
   screen_.DrawBalloonText(195, static_cast<uint8_t>(text_color_), time_text_);
 }
 

@@ -48,8 +48,11 @@ class GameStage : public TamStage {
   PlayState& Play() { return *play_; }
   const std::string& TempoText() const { return tempo_text_; }
   const std::string& TimeText() const { return time_text_; }
+  // The current part's text as the last frame showed it in the balloon.
+  const FittedText& PartTextShown() const { return part_text_shown_; }
   // The screen's shared parts (background with the title, keys with their names).
   const GameScreen& Screen() const { return screen_; }
+  GameScreen& Screen() { return screen_; }
   bool JudgementDisplay() const { return show_judgement_; }
   bool LevelBars() const { return show_level_bars_; }
   // The wait before the song's zero, chosen at Enter (none when the first note is late enough).
@@ -93,6 +96,7 @@ class GameStage : public TamStage {
   uint32_t last_time_update_ = 0;
   std::string tempo_text_;
   std::string time_text_;
+  FittedText part_text_shown_;
   Gauge progress_, tempo_gauge_, volume_gauge_;
   bool show_judgement_ = true;
   bool show_level_bars_ = true;

@@ -25,6 +25,7 @@
 #include "sound/performance.h"
 #include "sound/smf_builder.h"
 #include "support/headless_app.h"
+#include "support/screen_names.h"
 #include "support/shipped_content.h"
 #include "support/short_song.h"
 
@@ -103,14 +104,88 @@ TEST_F(GameStageTest, KeyLabelsAreShortEnoughForTheKeys) {
 TEST_F(GameStageTest, ALongTitleEndsInAnEllipsisInsideItsField) {
   Start(0);
   App& app = headless_.app();
-  EXPECT_EQ(game_->Screen().TitleText(), "Short");
+  EXPECT_EQ(game_->Screen().Title().text, "Short");
   app.music->title = "Blue Alley Walk in the Long Summer Rain";
   app.ChangeStage(STAGE_GAME, Fade::kNo);
-  const std::string shown = game_->Screen().TitleText();
-  ASSERT_GE(shown.size(), 3u);
-  EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
-  EXPECT_EQ(app.music->title.rfind(shown.substr(0, shown.size() - 3), 0), 0u) << "the title's beginning";
-  EXPECT_LE(app.large_font->TextWidth(shown), 615 - 433 - 1) << "shadow included, inside the field";
+  const FittedText& shown = game_->Screen().Title();
+  ASSERT_GE(shown.text.size(), 3u);
+  EXPECT_FALSE(shown.whole);
+  EXPECT_EQ(shown.text.substr(shown.text.size() - 3), "\xE2\x80\xA6");
+  EXPECT_EQ(app.music->title.rfind(shown.text.substr(0, shown.text.size() - 3), 0), 0u) << "the title's beginning";
+  EXPECT_LE(app.large_font->Width(shown), 615 - 433 - 1) << "shadow included, inside the field";
+}
+
+// The page of the play screen entered with `title` on the background.
+platform::Bitmap PageWithTitle(App& app, const std::string& title, GameStage*& game) {
+  app.music->title = title;
+  app.ChangeStage(STAGE_GAME, Fade::kNo);
+  game = static_cast<GameStage*>(app.current_stage);
+  game->Draw();
+  return app.display->Snapshot();
+}
+
+TEST_F(GameStageTest, TitlesStayInTheirFieldAndShowWholeWhereANarrowerOrSmallerFaceHoldsThem) {
+  Start(0);
+  App& app = headless_.app();
+  const platform::Rect field{433, 18, 615, 50};
+  const platform::Rect panel_top{380, 0, 640, 66};  // the field and what is around it
+  const platform::Bitmap untitled = PageWithTitle(app, "", game_);
+  struct Case {
+    std::string what, title;
+    bool whole;
+  };
+  std::vector<Case> cases = {{"shipped", "Drunken Sailor", true}, {"shipped", "Blue Alley Walk", true}};
+  for (const auto& name : testing_support::ScreenNames())
+    cases.push_back({name.what, name.text, name.what == std::string("short")});
+  for (const Case& c : cases) {
+    const platform::Bitmap page = PageWithTitle(app, c.title, game_);
+    const FittedText& shown = game_->Screen().Title();
+    EXPECT_EQ(shown.whole, c.whole) << c.what << ": " << c.title << " shown as " << shown.text;
+    if (c.whole) {
+      EXPECT_EQ(shown.text, c.title);
+    }
+    EXPECT_LE(app.large_font->Width(shown), field.right - field.left - 1) << c.title;
+    const testing_support::PageChange change = testing_support::ChangedPixels(untitled, page, panel_top);
+    EXPECT_GT(change.count, 0) << c.title << " is drawn";
+    EXPECT_TRUE(testing_support::Inside(change.bounds, field))
+        << c.title << " drawn from x " << change.bounds.left << " to " << change.bounds.right << ", y "
+        << change.bounds.top << " to " << change.bounds.bottom;
+  }
+}
+
+TEST_F(GameStageTest, ThePartNameShowsWholeInTheBalloonInASmallerCutOfItsFont) {
+  Start(0);
+  App& app = headless_.app();
+  platform::Surface& dc = app.Dc();
+  const platform::Rect balloon{520 - 73, 177, 520 + 73 + 1, 177 + 20};
+  const struct {
+    const char* text;
+    bool whole;
+    bool own_size;  // shown in the 20-row font itself
+  } cases[] = {
+      {"Tempo 120", true, true},
+      {"1 Overdriven Guitar", true, false},
+      {"4 Acoustic Grand Piano", true, false},
+      {"12 Muted Electric Guitar", true, false},
+      {"16 A Part Name Far Too Long For Any Balloon", false, false},
+  };
+  for (const auto& c : cases) {
+    dc.SetColor(0);
+    dc.FillRect({0, 0, 640, 480});
+    const platform::Bitmap before = dc.CopyArea({0, 0, 640, 480}, app.display->GetPalette());
+    const FittedText shown = game_->Screen().DrawBalloonText(177, 255, c.text);
+    const platform::Bitmap after = dc.CopyArea({0, 0, 640, 480}, app.display->GetPalette());
+    EXPECT_EQ(shown.whole, c.whole) << c.text << " shown as " << shown.text;
+    EXPECT_EQ(shown.face == 0, c.own_size) << c.text;
+    if (c.whole) {
+      EXPECT_EQ(shown.text, c.text);
+    }
+    const testing_support::PageChange change = testing_support::ChangedPixels(before, after, {0, 0, 640, 480});
+    EXPECT_GT(change.count, 0);
+    EXPECT_TRUE(testing_support::Inside(change.bounds, balloon))
+        << c.text << " drawn from x " << change.bounds.left << " to " << change.bounds.right << ", y "
+        << change.bounds.top << " to " << change.bounds.bottom;
+  }
 }
 
 TEST_F(GameStageTest, KeysOfThePlayScreen) {
