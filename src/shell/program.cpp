@@ -23,6 +23,7 @@
 #include "res/leftovers.h"
 #include "shell/app.h"
 #include "shell/controller_message.h"
+#include "shell/exit_status.h"
 #include "shell/fatal.h"
 #include "shell/script_runner.h"
 #include "shell/startup.h"
@@ -459,14 +460,14 @@ void PrintMidiInputs() {
 
 int RunProgram(const Edition& edition, const ProgramOptions& options) {
   platform::SingleInstance instance(edition.program_name);
-  if (!instance.IsFirst()) return 0;
+  if (!instance.IsFirst()) return kExitAfterRun;
 
   std::vector<ScriptAction> script;
   if (!options.script_path.empty()) {
     FILE* f = std::fopen(options.script_path.c_str(), "rb");
     if (!f) {
       std::fprintf(stderr, "tambala: cannot read the script %s\n", options.script_path.c_str());
-      return 2;
+      return kExitBadOptions;
     }
     std::string text;
     char buffer[4096];
@@ -476,7 +477,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     std::string error;
     if (!ParseScript(text, script, &error)) {
       std::fprintf(stderr, "tambala: %s: %s\n", options.script_path.c_str(), error.c_str());
-      return 2;
+      return kExitBadOptions;
     }
   }
 
@@ -487,7 +488,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     if (!bytes || !ParsePadScript(std::string(bytes->begin(), bytes->end()), with_pad.simulated_pad_events, &error)) {
       std::fprintf(stderr, "tambala: %s: %s\n", options.simulate_pad_path.c_str(),
                    error.empty() ? "cannot be read" : error.c_str());
-      return 2;
+      return kExitBadOptions;
     }
   }
 
@@ -498,7 +499,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   platform::CatchTerminationSignals();
   StartUp(*app, with_pad);
   running_app = app.get();
-  platform::WatchForWindowLoss(app->display->Window(), SaveBeforeTheServerIsGone, 1);
+  platform::WatchForWindowLoss(app->display->Window(), SaveBeforeTheServerIsGone, kExitAfterRun);
   platform::StartWakingEventWaits();
   App& a = *app;
 
@@ -509,7 +510,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     SDL_Quit();
     platform::StopWatchingForWindowLoss();  // after the window is gone: closing it is covered too
     platform::ReleaseTerminationSignals();
-    return 2;
+    return kExitBadOptions;
   }
 
   if (options.calibrate) a.ChangeStage(STAGE_CALIBRATE, Fade::kNo);
@@ -541,7 +542,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   SDL_Quit();
   platform::StopWatchingForWindowLoss();  // after the window is gone: closing it is covered too
   platform::ReleaseTerminationSignals();
-  return failed_shots > 0 ? 3 : 1;
+  return failed_shots > 0 ? kExitShotNotWritten : kExitAfterRun;
 }
 
 }  // namespace tam
