@@ -10,6 +10,7 @@
 #include "device/port_keyboard.h"
 #include "device/simulated_pad.h"
 #include "platform/alsa_midi_input.h"
+#include "platform/audio_device.h"
 #include "platform/byte_io.h"
 #include "platform/kit_font.h"
 #include "platform/message_box.h"
@@ -303,7 +304,7 @@ void StartUp(App& app, const ProgramOptions& options) {
     if (app.pad) app.pad->StopPolling();
     platform::StopWakingEventWaits();
     app.display.reset();
-    SDL_Quit();
+    platform::QuitSdlBeforeExit(app.sound ? app.sound->Device() : nullptr);
     app.temp.Remove();
   });
   if (!app.temp.Valid())
@@ -408,6 +409,7 @@ void StartUp(App& app, const ProgramOptions& options) {
 }
 
 void RunIteration(App& app) {
+  if (app.sound) app.sound->WatchStream();  // a stream that never starts is fatal
   app.PumpOfflineAudio();
   app.RunStartUpStep();
   for (;;) {
