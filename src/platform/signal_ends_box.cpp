@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/termination_signals.h"
@@ -36,9 +37,16 @@ std::vector<pid_t> ChildrenOf(pid_t tid) {
 
 }  // namespace
 
-SignalEndsBox::SignalEndsBox() : box_thread_(gettid()), watcher_([this] { Watch(); }) {}
+SignalEndsBox::SignalEndsBox() : box_thread_(gettid()) {
+  try {
+    watcher_ = std::thread([this] { Watch(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (the system is out of them): the box is shown as it always was.
+  }
+}
 
 SignalEndsBox::~SignalEndsBox() {
+  if (!watcher_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

@@ -32,7 +32,7 @@ class SignalEndsBox {
   std::condition_variable stop_;
   bool stopping_ = false;  // guarded by mutex_
   bool ended_ = false;     // guarded by mutex_
-  std::thread watcher_;    // last: starts once the members above exist
+  std::thread watcher_;    // started once the members above exist
 };
 
 }  // namespace tam::platform
