@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "platform/clock.h"
 #include "platform/trace.h"
 
 namespace tam::platform {
@@ -82,6 +83,8 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenSdl(const AudioDeviceConfig& wante
         device->rate_, device->period_frames_,
         device->format_ == AudioSampleFormat::kFloat32 ? "float" : "16-bit");
   SDL_PauseAudioDevice(id, 0);
+  device->driver_ = CurrentDriver();
+  device->start_watch_.emplace(RealClock().NowMicros(), device->rate_);
   return device;
 }
 
@@ -94,9 +97,38 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenOffline(const AudioDeviceConfig& c
 }
 
 AudioDevice::~AudioDevice() {
+  // A stalled stream's thread may never come back to be joined: it is left open (its callback,
+  // which it never calls, would find the mixer gone).
+  if (stalled_) return;
   // Closing waits for a running callback, so the mixer (destroyed after) is no longer used.
   if (sdl_device_ != 0) SDL_CloseAudioDevice(sdl_device_);
   if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+StreamStartWatch::State AudioDevice::WatchStart() {
+  if (!start_watch_) return stalled_ ? StreamStartWatch::State::kStalled : StreamStartWatch::State::kStarted;
+  const StreamStartWatch::State state = start_watch_->Look(RealClock().NowMicros(), FramesRendered());
+  if (state == StreamStartWatch::State::kWaiting) return state;
+  start_watch_.reset();
+  if (state == StreamStartWatch::State::kStalled) {
+    stalled_ = true;
+    Trace("Audio: %s\n", StallText().c_str());
+  }
+  return state;
+}
+
+std::string AudioDevice::StallText() const {
+  return "SDL's audio driver " + driver_ + " opened an output whose stream asked for no sound in " +
+         std::to_string(StreamStartWatch::kGraceMicros / 1'000'000) +
+         " seconds: is the sound server's output connected?";
+}
+
+void QuitSdlBeforeExit(const AudioDevice* device) {
+  if (device && device->StreamStalled()) {
+    SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
+    return;
+  }
+  SDL_Quit();
 }
 
 void AudioDevice::SdlCallback(void* user, uint8_t* stream, int length) {

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/mixer.h"
+#include "platform/stream_start_watch.h"
 
 namespace tam::platform {
 
@@ -48,6 +50,14 @@ class AudioDevice {
   // Frames rendered so far: the sample position that the music clock counts in.
   uint64_t FramesRendered() const { return mixer_.FramesRendered(); }
 
+  // Main thread, each frame: whether the stream has started to ask for sound (see
+  // StreamStartWatch), judged on the real clock whatever clock the program runs on. An offline
+  // device has started (its stream is whoever pulls it). A stream found stalled is never closed:
+  // SDL would wait for ever for its thread; StallText says what happened.
+  StreamStartWatch::State WatchStart();
+  bool StreamStalled() const { return stalled_; }
+  std::string StallText() const;
+
   // Tests and benchmarks: hears every block the stream renders (`frames` interleaved stereo
   // frames from `first_frame` on, mixed and clipped), on the thread that renders it. Set it
   // while no block renders (an offline device, or before the stream is used).
@@ -67,11 +77,18 @@ class AudioDevice {
   Mixer mixer_;  // first member: outlives the stream that calls it
   uint32_t sdl_device_ = 0;
   bool sdl_audio_initialised_ = false;
+  std::string driver_;                           // SDL's audio driver ("pulseaudio", ...)
+  std::optional<StreamStartWatch> start_watch_;  // SDL streams, until they start or stall
+  bool stalled_ = false;
   int rate_ = 48000;
   int period_frames_ = 256;
   AudioSampleFormat format_ = AudioSampleFormat::kFloat32;
   OutputTap tap_;
   std::vector<float> scratch_;  // 16-bit streams: the period mixed in float before conversion
 };
+
+// Shuts SDL down before the process ends (a fatal error): all of it, but the audio of a device
+// whose stream stalled, which cannot be closed (see AudioDevice::WatchStart).
+void QuitSdlBeforeExit(const AudioDevice* device);
 
 }  // namespace tam::platform

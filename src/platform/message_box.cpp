@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/signal_ends_box.h"
+#include "platform/termination_signals.h"
+
 namespace tam::platform {
 
 bool MessageBoxesDisabled() {
@@ -17,7 +20,9 @@ bool MessageBoxesDisabled() {
 
 void ShowWarningBox(const std::string& title, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  if (MessageBoxesDisabled()) return;
+  // A program that a signal is ending shows no box: nobody may be there to press OK.
+  if (MessageBoxesDisabled() || TerminationSignalReceived()) return;
+  SignalEndsBox signal_ends_box;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr);
 }
 
@@ -38,9 +43,12 @@ bool AskYesNo(const std::string& title, const std::string& text) {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
   };
   SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), text.c_str(), 2, buttons, nullptr};
+  // A termination signal, before the question or while it is up, answers yes: the program ends.
+  if (TerminationSignalReceived()) return true;
+  SignalEndsBox signal_ends_box;
   int answer = 1;
   if (SDL_ShowMessageBox(&data, &answer) != 0) return true;
-  return answer == 1;
+  return answer == 1 || signal_ends_box.Ended();
 }
 
 }  // namespace tam::platform

@@ -202,6 +202,7 @@ void App::WaitForMusic() {
     while (pump.Pop()) {
     }
     if (platform::TerminationSignalReceived()) quit = true;
+    sound->WatchStream();  // a stream that never starts is fatal, also while the soundfont loads
     DrawWaitingFrame(frame);
     display->Flip(platform::RetraceWait::kYes);
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/message_box.h"
+#include "shell/exit_status.h"
 
 namespace tam {
 namespace {
@@ -18,7 +19,7 @@ std::function<void()>& ShutdownHook() {
     hook();
   }
   platform::ShowWarningBox(title, text);
-  std::exit(1);
+  std::exit(kExitFatalError);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/edition.h"
+#include "shell/exit_status.h"
 #include "shell/program.h"
 
 #ifndef TAMBALA_EDITION
@@ -55,8 +56,9 @@ void PrintHelp(const char* program) {
       "                   at MS special | at MS byte N   (KEY 0..11, VELOCITY 1..15)\n"
       "\n"
       "The data folder is found beside the program; TAMBALA_DATA names another one.\n"
-      "Exit status: 1 after a run, 0 when another copy was already running (it is raised),\n"
-      "2 for bad options, 3 when a scripted shot could not be written.\n",
+      "Exit status: 0 after a run (also one ended by SIGTERM, SIGINT or SIGHUP) and when\n"
+      "another copy was already running (it is raised), 1 after a fatal error, 2 for bad\n"
+      "options, 3 when a scripted shot could not be written.\n",
       program);
 }
 
@@ -114,11 +116,11 @@ int main(int argc, char** argv) {
         options.play_part = static_cast<int>(n);
       } else {
         std::fprintf(stderr, "%s: --part takes a part number 1..16 or 'mix'\n", argv[0]);
-        return 2;
+        return tam::kExitBadOptions;
       }
     } else {
       std::fprintf(stderr, "%s: unknown option '%s' (see --help)\n", argv[0], arg.c_str());
-      return 2;
+      return tam::kExitBadOptions;
     }
   }
   if (options.headless) {

@@ -10,6 +10,7 @@
 #include "device/port_keyboard.h"
 #include "device/simulated_pad.h"
 #include "platform/alsa_midi_input.h"
+#include "platform/audio_device.h"
 #include "platform/byte_io.h"
 #include "platform/kit_font.h"
 #include "platform/message_box.h"
@@ -23,6 +24,7 @@
 #include "res/leftovers.h"
 #include "shell/app.h"
 #include "shell/controller_message.h"
+#include "shell/exit_status.h"
 #include "shell/fatal.h"
 #include "shell/script_runner.h"
 #include "shell/startup.h"
@@ -302,7 +304,7 @@ void StartUp(App& app, const ProgramOptions& options) {
     if (app.pad) app.pad->StopPolling();
     platform::StopWakingEventWaits();
     app.display.reset();
-    SDL_Quit();
+    platform::QuitSdlBeforeExit(app.sound ? app.sound->Device() : nullptr);
     app.temp.Remove();
   });
   if (!app.temp.Valid())
@@ -408,6 +410,7 @@ void StartUp(App& app, const ProgramOptions& options) {
 }
 
 void RunIteration(App& app) {
+  if (app.sound) app.sound->WatchStream();  // a stream that never starts is fatal
   app.PumpOfflineAudio();
   app.RunStartUpStep();
   for (;;) {
@@ -460,14 +463,14 @@ void PrintMidiInputs() {
 
 int RunProgram(const Edition& edition, const ProgramOptions& options) {
   platform::SingleInstance instance(edition.program_name);
-  if (!instance.IsFirst()) return 0;
+  if (!instance.IsFirst()) return kExitAfterRun;
 
   std::vector<ScriptAction> script;
   if (!options.script_path.empty()) {
     FILE* f = std::fopen(options.script_path.c_str(), "rb");
     if (!f) {
       std::fprintf(stderr, "tambala: cannot read the script %s\n", options.script_path.c_str());
-      return 2;
+      return kExitBadOptions;
     }
     std::string text;
     char buffer[4096];
@@ -477,7 +480,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     std::string error;
     if (!ParseScript(text, script, &error)) {
       std::fprintf(stderr, "tambala: %s: %s\n", options.script_path.c_str(), error.c_str());
-      return 2;
+      return kExitBadOptions;
     }
   }
 
@@ -488,7 +491,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     if (!bytes || !ParsePadScript(std::string(bytes->begin(), bytes->end()), with_pad.simulated_pad_events, &error)) {
       std::fprintf(stderr, "tambala: %s: %s\n", options.simulate_pad_path.c_str(),
                    error.empty() ? "cannot be read" : error.c_str());
-      return 2;
+      return kExitBadOptions;
     }
   }
 
@@ -499,7 +502,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   platform::CatchTerminationSignals();
   StartUp(*app, with_pad);
   running_app = app.get();
-  platform::WatchForWindowLoss(app->display->Window(), SaveBeforeTheServerIsGone, 1);
+  platform::WatchForWindowLoss(app->display->Window(), SaveBeforeTheServerIsGone, kExitAfterRun);
   platform::StartWakingEventWaits();
   App& a = *app;
 
@@ -510,7 +513,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     SDL_Quit();
     platform::StopWatchingForWindowLoss();  // after the window is gone: closing it is covered too
     platform::ReleaseTerminationSignals();
-    return 2;
+    return kExitBadOptions;
   }
 
   if (options.calibrate) a.ChangeStage(STAGE_CALIBRATE, Fade::kNo);
@@ -542,7 +545,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   SDL_Quit();
   platform::StopWatchingForWindowLoss();  // after the window is gone: closing it is covered too
   platform::ReleaseTerminationSignals();
-  return failed_shots > 0 ? 3 : 1;
+  return failed_shots > 0 ? kExitShotNotWritten : kExitAfterRun;
 }
 
 }  // namespace tam

@@ -36,8 +36,9 @@ struct ProgramOptions {
 // Prints the ALSA sequencer ports a MIDI keyboard can be played from (--list-midi-inputs).
 void PrintMidiInputs();
 
-// Runs the program: start-up, the main loop, shutdown. Answers the process exit code: 0 when
-// another copy is already running, otherwise 1 (also after a script ran to its end).
+// Runs the program: start-up, the main loop, shutdown. Answers the process exit status (see
+// shell/exit_status.h): kExitAfterRun after a run (also one a signal or a script ended) and when
+// another copy is already running; a fatal error ends the process itself with kExitFatalError.
 int RunProgram(const Edition& edition, const ProgramOptions& options);
 
 // The version of the media layer (SDL) the program needs, and whether a runtime version is

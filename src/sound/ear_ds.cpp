@@ -18,6 +18,14 @@ namespace {
 // The program's engine, for sounds created without one. Main thread only.
 CEarDS* g_instance = nullptr;
 
+// The fatal text of a sound device that is missing or unusable, with what went wrong on this
+// system when that is known.
+std::string NoDriverText(const std::string& why) {
+  std::string text = "DirectSound Error DSERR_NODRIVER";
+  if (!why.empty()) text += " (" + why + ")";
+  return text;
+}
+
 }  // namespace
 
 CEarDS::CEarDS(std::unique_ptr<platform::AudioDevice> device, const std::string& why_no_device)
@@ -25,9 +33,7 @@ CEarDS::CEarDS(std::unique_ptr<platform::AudioDevice> device, const std::string&
   g_instance = this;
   if (!device_) {
     Trace("\tAudio device cannot be NULL!\n");
-    std::string text = "DirectSound Error DSERR_NODRIVER";
-    if (!why_no_device.empty()) text += " (" + why_no_device + ")";
-    SoundFatal(text.c_str());
+    SoundFatal(NoDriverText(why_no_device).c_str());
     return;
   }
   Trace("\t\tSound device opened: %d Hz, %d frames per period\n", device_->Rate(),
@@ -45,6 +51,14 @@ CEarDS::~CEarDS() {
 }
 
 CEarDS* CEarDS::Instance() { return g_instance; }
+
+void CEarDS::WatchStream() {
+  if (!device_ || stream_judged_) return;
+  const platform::StreamStartWatch::State state = device_->WatchStart();
+  if (state == platform::StreamStartWatch::State::kWaiting) return;
+  stream_judged_ = true;
+  if (state == platform::StreamStartWatch::State::kStalled) SoundFatal(NoDriverText(device_->StallText()).c_str());
+}
 
 void CEarDS::SetMasterVolume(int volume) { master_volume_ = std::clamp(volume, 0, 100); }
 

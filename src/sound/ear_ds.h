@@ -46,6 +46,10 @@ class CEarDS {
 
   // True when the engine has its sound device.
   bool HasDevice() const { return device_ != nullptr; }
+  // Main thread, every frame: a device whose stream has not started within its grace (see
+  // AudioDevice::WatchStart) is fatal as a missing one is ("DirectSound Error DSERR_NODRIVER
+  // (<what happened>)"). Never waits.
+  void WatchStream();
   // The sound device and its mixer; nullptr without a device.
   platform::AudioDevice* Device() { return device_.get(); }
   platform::Mixer* GetMixer() { return device_ ? &device_->GetMixer() : nullptr; }
@@ -143,6 +147,7 @@ class CEarDS {
 
  private:
   std::unique_ptr<platform::AudioDevice> device_;  // the sound device (owns the mixer)
+  bool stream_judged_ = false;                     // WatchStream saw the stream start or stall
 
   // Music side.
   platform::RealClock real_clock_;

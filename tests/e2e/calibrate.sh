@@ -30,7 +30,7 @@ settings=$XDG_CONFIG_HOME/tambala/settings
 } > "$home/taps.script"
 out=$("$program" --headless --test-clock --calibrate --script "$home/taps.script" 2>/dev/null)
 status=$?
-if [ $status -ne 1 ]; then echo "the calibration run ended with $status"; exit 1; fi
+if [ $status -ne 0 ]; then echo "the calibration run ended with $status"; exit 1; fi
 if ! grep -qx 'LATENCY dword 40' "$settings"; then
   echo "the stored latency is not 40 ms:"; grep LATENCY "$settings"; echo "$out"; exit 1
 fi

@@ -18,7 +18,7 @@ set(root ${CLEAN_OUT}/fallback)
 file(MAKE_DIRECTORY ${root}/work)
 file(WRITE ${root}/menu.script "wait 5\nkey Enter\nwait 60\nshot ${root}/menu.png\nkey F8\nwait 60\n")
 add_test(NAME e2e_temp_fallback_leaves_the_working_directory_alone
-  COMMAND ${CLEAN_SCRIPTS}/run_clean.sh 1
+  COMMAND ${CLEAN_SCRIPTS}/run_clean.sh 0
     --write ${root}/work/global.tmp "mine\\n" --write ${root}/work/mid.tmp "mine\\n" --write ${root}/work/inf.tmp "mine\\n"
     --unchanged ${root}/work/global.tmp --unchanged ${root}/work/mid.tmp --unchanged ${root}/work/inf.tmp
     --file ${root}/menu.png --no-temp-folders ${root}/cache/tambala --empty-tree ${root}/cache --
@@ -57,7 +57,7 @@ add_test(NAME e2e_unwritable_temporary_files_are_named
     sh -c "trap '' XFSZ; ulimit -f 1; exec \"$0\" --headless --test-clock" $<TARGET_FILE:tambala>)
 set_tests_properties(e2e_unwritable_temporary_files_are_named PROPERTIES TIMEOUT 60 ENVIRONMENT "${env}")
 
-# SIGTERM, SIGHUP and SIGINT end a real-time run through the normal shutdown: exit code 1, the
+# SIGTERM, SIGHUP and SIGINT end a real-time run through the normal shutdown: exit code 0, the
 # settings saved (the player's name kept, the values of the run written), no temporary folder.
 foreach(case IN ITEMS "TERM;menu" "HUP;menu" "INT;menu" "TERM;play" "INT;play")
   list(GET case 0 signal)
@@ -82,7 +82,7 @@ foreach(case IN ITEMS "TERM;menu" "HUP;menu" "INT;menu" "TERM;play" "INT;play")
     set(volume 60)
   endif()
   add_test(NAME e2e_sig${signal}_in_${where}_shuts_down_normally
-    COMMAND ${CLEAN_SCRIPTS}/run_clean.sh 1
+    COMMAND ${CLEAN_SCRIPTS}/run_clean.sh 0
       --write ${settings} "USERID string \"SIG${signal}\"\\nVOLUME dword 50\\n"
       --signal ${signal} ${root}/ready.png
       --has ${settings} "USERID string \"SIG${signal}\"" --has ${settings} "VOLUME dword ${volume}"
@@ -117,7 +117,7 @@ foreach(how IN ITEMS kill destroy)
     set(lose $<TARGET_FILE:x_destroy_window>)
   endif()
   add_test(NAME e2e_window_lost_by_${how}_saves_the_settings
-    COMMAND ${CLEAN_SCRIPTS}/with_xvfb.sh ${CLEAN_SCRIPTS}/run_clean.sh 1
+    COMMAND ${CLEAN_SCRIPTS}/with_xvfb.sh ${CLEAN_SCRIPTS}/run_clean.sh 0
       --write ${settings} "USERID string \"X${how}\"\\nVOLUME dword 50\\n"
       --x-lose ${lose} ${root}/ready.png
       --has ${settings} "USERID string \"X${how}\"" --has ${settings} "SPEED dword 10"

@@ -56,7 +56,7 @@ TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --s
 code=$?
 status=0
 fail() { echo "$1"; status=1; }
-[ "$code" = 1 ] || fail "exit code $code, expected 1 (a normal run)"
+[ "$code" = 0 ] || fail "exit code $code, expected 0 (a normal run)"
 grep -q "DirectMusic Error" "$err" && fail "a fatal music error"
 [ "$(grep -c "Not a song file $work/data/Album/random.tam: " "$err")" = 1 ] || fail "no single trace line for the random bytes"
 grep -qF "Cannot play $damaged: its music cannot be played (format 7)" "$err" || fail "the damaged song was not refused"
@@ -69,7 +69,7 @@ if [ $status != 0 ]; then grep -v "^Rotate\|^Double" "$err" | tail -n 40; fi
 printf 'wait 120\nquit\n' > "$work/play_script"
 TAMBALA_DATA="$work/data" "$program" --headless --test-clock --play "$damaged" --script "$work/play_script" 2>"$err"
 code=$?
-[ "$code" = 1 ] || fail "--play: exit code $code, expected 1 (a normal run)"
+[ "$code" = 0 ] || fail "--play: exit code $code, expected 0 (a normal run)"
 grep -qF "Alert: Cannot play $damaged: its music cannot be played (format 7)" "$err" || fail "--play: no alert"
 grep -q "DirectMusic Error" "$err" && fail "--play: a fatal music error"
 if [ $status != 0 ]; then tail -n 20 "$err"; fi

@@ -70,7 +70,7 @@ for edition in tambala tambala-easy; do
   (cd "$work/cwd" && env -u TAMBALA_DATA "$root/usr/games/$edition" --headless --test-clock \
     --script "$work/$edition.script")
   code=$?
-  [ $code -eq 1 ] || fail "$edition ended with $code, not 1"
+  [ $code -eq 0 ] || fail "$edition ended with $code, not 0"
   [ -s "$shot" ] || fail "$edition did not reach the main menu (no $shot)"
   [ -s "$XDG_CONFIG_HOME/$edition/settings" ] || fail "$edition wrote no settings into its own folder"
 done

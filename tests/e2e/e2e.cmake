@@ -8,7 +8,7 @@ file(MAKE_DIRECTORY ${E2E_OUT} ${E2E_OUT}/empty-data)
 
 foreach(edition IN ITEMS tambala tambala-easy)
   add_test(NAME e2e_${edition}_main_menu_then_f8
-    COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_clean.sh 1 --file ${E2E_OUT}/${edition}_main_menu.png --
+    COMMAND ${E2E_PRIVATE} ${E2E_DIR}/run_clean.sh 0 --file ${E2E_OUT}/${edition}_main_menu.png --
       $<TARGET_FILE:${edition}> --headless --test-clock --script ${E2E_OUT}/${edition}_main_menu.script
     WORKING_DIRECTORY ${E2E_OUT})
   file(READ ${E2E_DIR}/main_menu.script script_text)

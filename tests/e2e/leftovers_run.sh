@@ -33,7 +33,7 @@ stop() {
   kill -TERM "$1"
   wait "$1"
   local code=$?
-  [ "$code" = 1 ] || fail "a run ended by SIGTERM exited with $code"
+  [ "$code" = 0 ] || fail "a run ended by SIGTERM exited with $code"
 }
 
 rm -rf "${runtime:?}"/tambala-?????? "$out/stderr.txt"

@@ -57,7 +57,7 @@ SCRIPT
 TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --autoplay --script "$work/script" \
   2>"$work/stderr"
 code=$?
-[ "$code" = 1 ] || fail "exit code $code, expected 1 (a normal run)"
+[ "$code" = 0 ] || fail "exit code $code, expected 0 (a normal run)"
 grep -q "Not a MIDI song" "$work/stderr" && fail "the MIDI file was refused"
 cached=("$XDG_CACHE_HOME"/tambala/songs/*.tam)
 [ -f "${cached[0]}" ] || fail "no song in the cache folder $XDG_CACHE_HOME/tambala/songs"
@@ -78,7 +78,7 @@ printf 'wait 180\nkey Enter\nwait 1200\nquit\n' >"$work/play_script"
 TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --play "$midi" --part 1 --autoplay \
   --script "$work/play_script" 2>"$work/stderr"
 code=$?
-[ "$code" = 1 ] || fail "--play: exit code $code, expected 1 (a normal run)"
+[ "$code" = 0 ] || fail "--play: exit code $code, expected 0 (a normal run)"
 grep -q "Set Human Player 0" "$work/stderr" || fail "--play: part 1 was not played"
 grep -q "PlayTempo 120" "$work/stderr" || fail "--play: the song did not start"
 [ "$(grep -c '^DEFAULT [1-9a-f]' "$table")" = 1 ] || fail "--play: $table: $(head -3 "$table")"

@@ -34,7 +34,7 @@ SCRIPT
 TAMBALA_TRACE=1 "$tambala" --headless --test-clock --script "$E2E_HOME/menu.script" --simulate-pad "$E2E_HOME/menu.pad" \
   >"$E2E_HOME/menu.log" 2>&1
 code=$?
-[ $code -eq 1 ] || fail "the menu run ended with $code, expected 1: $(tail -5 "$E2E_HOME/menu.log")"
+[ $code -eq 0 ] || fail "the menu run ended with $code, expected 0: $(tail -5 "$E2E_HOME/menu.log")"
 [ -f "$out/options_from_pad.png" ] || fail "the menu run ended before the options screen"
 [ ! -f "$out/after_quit.png" ] || fail "the keyboard's F8 did not quit from the main menu"
 grep -q '^Music keyboard: port 0x378' "$E2E_HOME/menu.log" || fail "the simulated keyboard was not found: $(cat "$E2E_HOME/menu.log")"

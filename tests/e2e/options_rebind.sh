@@ -39,7 +39,7 @@ wait 60
 SCRIPT
 "$tambala" --headless --test-clock --script "$E2E_HOME/rebind.script"
 code=$?
-[ $code -eq 1 ] || fail "run 1 ended with $code, expected 1 (a normal end)"
+[ $code -eq 0 ] || fail "run 1 ended with $code, expected 0 (a normal end)"
 grep -qx 'DO dword 81' "$settings" || fail "the settings do not hold Q (81) for DO: $(grep '^DO ' "$settings")"
 grep -qx 'RE dword 83' "$settings" || fail "RE changed: $(grep '^RE ' "$settings")"
 

@@ -18,7 +18,7 @@ half=$((seconds * 30))
 rm -f "$shot"
 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$chart" --autoplay --script "$script"
 code=$?
-[ $code -eq 1 ] || fail "exit code $code, expected 1 (a normal end)"
+[ $code -eq 0 ] || fail "exit code $code, expected 0 (a normal end)"
 [ -s "$shot" ] || fail "no frame written to $shot"
 file="$XDG_DATA_HOME/tambala/scTables/$table"
 [ -f "$file" ] || fail "no score table $file: $(ls "$XDG_DATA_HOME/tambala/scTables" 2>&1)"

@@ -54,7 +54,7 @@ printf 'wait 180\nkey Enter\nwait %d\nkey F3\nwait 10\nclick 300 224\ntext Alice
 TAMBALA_TRACE=1 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$data/$song" --part mix --autoplay \
   --script "$script" 2>"$E2E_HOME/game.log"
 code=$?
-[ $code -eq 1 ] || fail "exit code $code, expected 1 (a normal end): $(tail -5 "$E2E_HOME/game.log")"
+[ $code -eq 0 ] || fail "exit code $code, expected 0 (a normal end): $(tail -5 "$E2E_HOME/game.log")"
 grep -q "Ranking: the server answered 200" "$E2E_HOME/game.log" ||
   fail "no accepted send in the game's trace: $(grep Ranking "$E2E_HOME/game.log")"
 

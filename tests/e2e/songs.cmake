@@ -42,6 +42,17 @@ add_test(NAME e2e_no_audio_output_says_why
 set_tests_properties(e2e_no_audio_output_says_why PROPERTIES
   ENVIRONMENT "TAMBALA_DATA=${TAMBALA_DATA_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=no_such_driver" TIMEOUT 60)
 
+# An audio output that opens but whose stream never asks for sound (SDL's disk driver waiting
+# a day between periods, as a sound server with no output connected never asks): within two
+# seconds the fatal text says so, and the program ends with 1, its temporary folder removed,
+# instead of running silent with a standing music clock and hanging when it closes the stream.
+file(WRITE ${SONGS_E2E_OUT}/stalled_stream.script "wait 600\nquit\n")
+add_test(NAME e2e_audio_stream_that_never_runs_is_fatal
+  COMMAND ${SONGS_E2E_PRIVATE} sh -c "exec \"$0\" 1 --no-temp-folders \"$XDG_RUNTIME_DIR\" --stderr \"Fatal Error: DirectSound Error DSERR_NODRIVER (SDL's audio driver disk opened an output whose stream asked for no sound in 2 seconds\" -- env SDL_DISKAUDIOFILE=\"$E2E_HOME/stalled.raw\" \"$1\" --windowed --script \"$2\""
+    ${SONGS_E2E_EXPECT} $<TARGET_FILE:tambala> ${SONGS_E2E_OUT}/stalled_stream.script)
+set_tests_properties(e2e_audio_stream_that_never_runs_is_fatal PROPERTIES
+  ENVIRONMENT "TAMBALA_DATA=${TAMBALA_DATA_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=disk;SDL_DISKAUDIODELAY=86400000" TIMEOUT 60)
+
 # Damaged song files leave the program running.
 add_test(NAME e2e_damaged_songs_leave_the_program_running
   COMMAND ${SONGS_E2E_PRIVATE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/damaged_songs.sh $<TARGET_FILE:tambala>

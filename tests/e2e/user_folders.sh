@@ -60,7 +60,7 @@ case $mode in
     TAMBALA_DATA="$program" "$tambala" --headless --test-clock --play "$program/$song" --part mix --autoplay \
       --script "$E2E_HOME/play.script"
     code=$?
-    [ $code -eq 1 ] || fail "exit code $code, expected 1 (a normal end)"
+    [ $code -eq 0 ] || fail "exit code $code, expected 0 (a normal end)"
     [ "$(listing "$program")" = "$before" ] || fail "the program directory changed: $(diff <(echo "$before") <(listing "$program"))"
     check_one_score "$XDG_DATA_HOME/tambala"
     [ -f "$XDG_CONFIG_HOME/tambala/settings" ] || fail "no settings in $XDG_CONFIG_HOME/tambala"
@@ -78,7 +78,7 @@ case $mode in
     for job in $(jobs -p); do
       wait "$job"
       code=$?
-      [ $code -eq 1 ] || fail "an edition ended with $code, expected 1 (a normal end)"
+      [ $code -eq 0 ] || fail "an edition ended with $code, expected 0 (a normal end)"
     done
     [ "$(listing "$program")" = "$before" ] || fail "the program directory changed: $(diff <(echo "$before") <(listing "$program"))"
     check_one_score "$XDG_DATA_HOME/tambala"

@@ -6,7 +6,7 @@
 #   fullscreen  the default start fills the screen: the 640 x 480 picture at the largest whole
 #               scale, centred, black around it; the window manager's close (as a panel or
 #               Alt+F4 asks) brings the question "Are you sure you want to quit?": No keeps
-#               the game, Yes ends it (exit 1, settings saved)
+#               the game, Yes ends it (exit 0, settings saved)
 #   windowed    --windowed: a framed window with the picture scaled; resized by the window
 #               manager, the picture follows at the largest whole scale of the new size; the
 #               close button of the frame, clicked, asks the same question
@@ -125,6 +125,6 @@ for _ in $(seq 1 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then fail "the game still runs after Yes"; kill -9 $pid; fi
 wait $pid
 code=$?
-[ $code -eq 1 ] || fail "the game ended with $code, not 1"
+[ $code -eq 0 ] || fail "the game ended with $code, not 0"
 [ -s "$XDG_CONFIG_HOME/tambala/settings" ] || fail "no settings were saved"
 exit $status

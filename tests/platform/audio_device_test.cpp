@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "res/temp_directory.h"
+
 namespace tam::platform {
 namespace {
 
@@ -58,6 +60,53 @@ TEST_F(SdlAudioTest, StreamRunsOnItsOwnThreadAndReportsWhatItGot) {
   const uint64_t seen = device->FramesRendered();
   EXPECT_EQ(seen % static_cast<uint64_t>(device->PeriodFrames()), 0u);
   EXPECT_TRUE(WaitForFrames(*device, seen));
+}
+
+// Looks at the stream's start about once a frame until the watch decides.
+StreamStartWatch::State WatchUntilDecided(AudioDevice& device) {
+  StreamStartWatch::State state;
+  while ((state = device.WatchStart()) == StreamStartWatch::State::kWaiting) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  return state;
+}
+
+TEST(AudioDeviceTest, AnOfflineStreamHasStartedThoughNobodyPullsIt) {
+  auto device = AudioDevice::OpenOffline();
+  EXPECT_EQ(device->WatchStart(), StreamStartWatch::State::kStarted);
+  EXPECT_FALSE(device->StreamStalled());
+}
+
+TEST_F(SdlAudioTest, AStreamThatRunsIsSeenToStart) {
+  auto device = AudioDevice::OpenSdl();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(WatchUntilDecided(*device), StreamStartWatch::State::kStarted);
+  EXPECT_FALSE(device->StreamStalled());
+}
+
+// SDL's disk driver waiting a day between periods: a stream that opens and never calls back.
+// Found stalled, it is left open on destruction and when SDL shuts down, which would otherwise
+// wait for its thread for ever (run in a child process, which the stuck thread dies with).
+TEST(SdlAudioStallTest, AStreamThatNeverCallsBackIsStalledAndNotWaitedFor) {
+  res::TempDirectory scratch;
+  ASSERT_TRUE(scratch.Valid());
+  const std::string raw = scratch.Path() + "stalled.raw";
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIODELAY", "86400000", 1);
+        setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        auto device = AudioDevice::OpenSdl();
+        if (!device) std::_Exit(3);
+        const bool stalled = WatchUntilDecided(*device) == StreamStartWatch::State::kStalled;
+        std::fprintf(stderr, "%s: %s\n", stalled && device->StreamStalled() ? "stalled" : "started",
+                     device->StallText().c_str());
+        QuitSdlBeforeExit(device.get());
+        device.reset();
+        std::_Exit(device || !stalled ? 4 : 0);
+      },
+      ::testing::ExitedWithCode(0),
+      "stalled: SDL's audio driver disk opened an output whose stream asked for no sound in 2 seconds");
 }
 
 TEST(SdlAudioFailureTest, WithoutAnOutputTheErrorSaysWhatWentWrongOnThisSystem) {
