@@ -121,7 +121,8 @@ MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cac
     return found;
   }
   found.warnings = song->compiled.warnings;
-  if (!platform::WriteFileAtomically(names->song_file, song->file)) {
+  // A cache: what a power loss damages is compiled again, so the disk is not waited for.
+  if (!platform::WriteFileAtomicallyUnsynced(names->song_file, song->file)) {
     found.fault = "its song cannot be written to " + cache_folder;
     return found;
   }

@@ -292,15 +292,16 @@ TEST_F(MidiSongLibrary, AScanThatLeavesTheCompilingListsLaterWhatACompilingScanL
     ASSERT_TRUE(cached.song_file) << relative;
     fs::remove(*cached.song_file);
   };
-  auto damage = [&](const std::string& relative) {
-    platform::WriteFileAtomically(*LookUpMidiSong(dir_.Path(relative), Cache()).song_file, std::vector<uint8_t>{'x'});
+  // What a power loss can leave of a song written without waiting for the disk.
+  auto empty = [&](const std::string& relative) {
+    platform::WriteFileAtomically(*LookUpMidiSong(dir_.Path(relative), Cache()).song_file, std::vector<uint8_t>{});
   };
   const std::vector<Case> cases = {
       {"an empty cache: nothing is compiled", [] {}, {"e.mid", "a.mid", "b.mid", "c.mid", "d.mid"}, {"Sub", "Alpha"}},
       {"every song cached: nothing waits", [] {}, {}, album_titles},
       {"b.mid's song gone: it and every file after it wait", [&] { forget("Album/b.mid"); },
        {"b.mid", "c.mid", "d.mid"}, {"Sub", "Alpha"}},
-      {"e.mid's song damaged: it waits first", [&] { damage("Album/Sub/e.mid"); },
+      {"e.mid's song left empty: it waits first", [&] { empty("Album/Sub/e.mid"); },
        {"e.mid", "a.mid", "b.mid", "c.mid", "d.mid"}, {"Sub", "Alpha"}},
   };
   for (const Case& c : cases) {
