@@ -114,6 +114,12 @@ class MidiFolder {
   size_t bytes_ = 0;
 };
 
+// The one folder of the benchmarks, made once.
+MidiFolder& TheFolder() {
+  static MidiFolder folder;
+  return folder;
+}
+
 long PeakResidentKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -129,7 +135,7 @@ int CountSongs(tam::SongEntry& folder) {
 using tam::bench::QuietStdout;
 
 void Scan(benchmark::State& state, bool cached) {
-  static MidiFolder folder;
+  MidiFolder& folder = TheFolder();
   tam::SongScanContext context;
   context.midi_song_cache = folder.Cache();
   std::error_code ignored;
@@ -169,9 +175,11 @@ struct ScoreFolders {
 
 // The select screen's scan with an empty cache: it leaves every file to compile.
 void BM_MidiFolderScanDeferring(benchmark::State& state) {
-  static MidiFolder folder;
+  MidiFolder& folder = TheFolder();
   tam::SongScanContext context;
   context.midi_song_cache = folder.Cache();
+  std::error_code ignored;
+  fs::remove_all(folder.Cache(), ignored);
   size_t left = 0;
   for (auto _ : state) {
     std::vector<tam::PendingMidiSong> to_compile;
@@ -187,7 +195,7 @@ void BM_MidiFolderScanDeferring(benchmark::State& state) {
 // (each song's leader asked of a score folder without tables, as on a first run).
 void BM_MidiFolderPrepare(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  static MidiFolder folder;
+  MidiFolder& folder = TheFolder();
   ScoreFolders scores(folder.Root());
   tam::SongScanContext context;
   context.midi_song_cache = folder.Cache();
