@@ -1,6 +1,9 @@
 // The song library scan of a folder of 500 Standard MIDI Files (made here: five tracks of a
 // few hundred notes each, about 10 KB a file, 10 folders of 50), the first time (every file
-// compiled into the song cache) and again (every song read from the cache). Run each in a
+// compiled into the song cache) and again (every song read from the cache). The select screen
+// scans as in Deferring (the scan leaves the files to compile, the main thread's share) and
+// then prepares as in Prepare (the worker compiles while a frame loop of 1 ms frames takes the
+// songs; max_frame_ms is the longest frame, the one that lists them all). Run each in a
 // process of its own to see its peak memory:
 //   midi_song_scan_bench --benchmark_filter=First
 //   midi_song_scan_bench --benchmark_filter=Cached
@@ -8,13 +11,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scratch_folder.h"
 #include "platform/byte_io.h"
+#include "results/score_table.h"
+#include "select/song_preparation.h"
 #include "song/song_library.h"
 
 namespace {
@@ -106,6 +113,12 @@ class MidiFolder {
   size_t bytes_ = 0;
 };
 
+// The one folder of the benchmarks, made once.
+MidiFolder& TheFolder() {
+  static MidiFolder folder;
+  return folder;
+}
+
 long PeakResidentKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -119,7 +132,7 @@ int CountSongs(tam::SongEntry& folder) {
 }
 
 void Scan(benchmark::State& state, bool cached) {
-  static MidiFolder folder;
+  MidiFolder& folder = TheFolder();
   tam::SongScanContext context;
   context.midi_song_cache = folder.Cache();
   std::error_code ignored;
@@ -142,9 +155,112 @@ void Scan(benchmark::State& state, bool cached) {
   state.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKiB()) / 1024.0;
 }
 
+// A score folder and a shipped one, both empty.
+struct ScoreFolders {
+  explicit ScoreFolders(const std::string& root) {
+    fs::create_directories(root + "scores");
+    fs::create_directories(root + "shipped");
+    table.SetDirectory(root + "scores/");
+    table.SetShippedDirectory(root + "shipped/");
+  }
+  tam::ScoreTable table;
+};
+
+// The select screen's scan with an empty cache: it leaves every file to compile.
+void BM_MidiFolderScanDeferring(benchmark::State& state) {
+  MidiFolder& folder = TheFolder();
+  tam::SongScanContext context;
+  context.midi_song_cache = folder.Cache();
+  std::error_code ignored;
+  fs::remove_all(folder.Cache(), ignored);
+  size_t left = 0;
+  for (auto _ : state) {
+    std::vector<tam::PendingMidiSong> to_compile;
+    context.midi_to_compile = &to_compile;
+    auto root = tam::ScanSongLibrary(folder.Root(), context);
+    left = to_compile.size();
+  }
+  state.counters["left_to_compile"] = static_cast<double>(left);
+}
+
+// What the select screen does after that scan: the worker compiles, the frames take and list
+// (each song's leader asked of a score folder without tables, as on a first run).
+void BM_MidiFolderPrepare(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  MidiFolder& folder = TheFolder();
+  ScoreFolders scores(folder.Root());
+  tam::SongScanContext context;
+  context.midi_song_cache = folder.Cache();
+  context.scores = &scores.table;
+  std::error_code ignored;
+  int songs = 0;
+  double max_frame_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(folder.Cache(), ignored);
+    std::vector<tam::PendingMidiSong> to_compile;
+    context.midi_to_compile = &to_compile;
+    std::unique_ptr<tam::SongEntry> root;
+    root = tam::ScanSongLibrary(folder.Root(), context);
+    context.midi_to_compile = nullptr;
+    state.ResumeTiming();
+    tam::SongPreparation preparation(std::move(to_compile), context);
+    preparation.Resume();
+    for (bool listed = false; !listed;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto start = Clock::now();
+      listed = preparation.Poll();
+      max_frame_ms = std::max(max_frame_ms, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    state.PauseTiming();
+    songs = CountSongs(*root);
+    state.ResumeTiming();
+  }
+  state.counters["songs"] = songs;
+  state.counters["max_frame_ms"] = max_frame_ms;
+  state.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKiB()) / 1024.0;
+}
+
 void BM_MidiFolderScanFirst(benchmark::State& state) { Scan(state, false); }
 void BM_MidiFolderScanCached(benchmark::State& state) { Scan(state, true); }
+// The frame that lists the prepared songs: `range(0)` songs in folders of 100 (their leaders
+// were read as they came).
+void BM_ListPreparedMidiSongs(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  tam::bench::ScratchFolder scratch("tambala-midi-list-bench-");
+  tam::SongScanContext context;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tam::SongEntry root;
+    root.is_folder = 1;
+    std::vector<std::unique_ptr<tam::SongEntry>> folders;
+    std::vector<tam::PreparedMidiSong> made(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      if (i % 100 == 0) {
+        folders.push_back(std::make_unique<tam::SongEntry>());
+        folders.back()->is_folder = 1;
+        folders.back()->parent = &root;
+      }
+      auto& song = made[static_cast<size_t>(i)];
+      song.entry = std::make_unique<tam::SongEntry>();
+      song.entry->title = "Bench Tune " + std::to_string(i);
+      song.entry->path = scratch.Root() + "tune" + std::to_string(i) + ".mid";
+      song.entry->length = 60;
+      song.entry->level = 3;
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < count; ++i) {
+      tam::ListMidiSong(*folders[static_cast<size_t>(i / 100)], made[static_cast<size_t>(i)].entry->path,
+                        std::move(made[static_cast<size_t>(i)]), context);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
 BENCHMARK(BM_MidiFolderScanFirst)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MidiFolderScanCached)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MidiFolderScanDeferring)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MidiFolderPrepare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ListPreparedMidiSongs)->Arg(500)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "gfx/grouped_number.h"
 #include "platform/trace.h"
 #include "select/mascot.h"
 #include "shell/app.h"
@@ -52,6 +53,9 @@ constexpr uint8_t kMakerColor = 134;
 constexpr platform::Rect kFaultClip{25, 96, 426, 112};  // the maker's line, inside the info board
 constexpr int kInfoX = 25;                                // the info board's texts
 constexpr int kInstrumentNameX = 466, kCounterRight = 614;  // the part board's name and counter
+// The count of the MIDI songs being prepared, on a board over the speaker below the mascot.
+constexpr platform::Rect kPreparationBoard{289, 337, 395, 421};
+constexpr platform::Rect kPreparationBar{299, 395, 385, 401};
 constexpr uint8_t kPartColors[16] = {139, 134, 95, 104, 73, 159, 57, 122, 49, 188, 36, 163, 33, 228, 21, 225};
 
 template <typename Entry>
@@ -85,6 +89,7 @@ void ForVisibleLines(Entry& folder, int top, Draw draw) {
 SelectStage::SelectStage(App& app) : TamStage(app) {}
 
 SelectStage::~SelectStage() {
+  preparation_.reset();
   list_move_.Unload();
   dir_move_.Unload();
   char_move_.Unload();
@@ -106,6 +111,9 @@ bool SelectStage::Create() {
   chart_cache.Load();
   songs.midi_song_cache = app_.midi_song_cache;
   songs.user_album = app_.user_data_dir + "Album";
+  // The MIDI files not in the song cache are compiled later, on a worker while the screen shows.
+  std::vector<PendingMidiSong> to_compile;
+  songs.midi_to_compile = &to_compile;
   BmsScanContext scripts;
   scripts.library = app_.key_sound_library.get();
   scripts.scores = songs.scores;
@@ -116,11 +124,16 @@ bool SelectStage::Create() {
   auto bms_root = ScanBmsLibrary(app_.program_dir, scripts);
   chart_cache.Save();
   UseLibrary(std::move(song_root), std::move(bms_root));
+  if (!to_compile.empty()) {
+    platform::Trace("Songs to prepare from MIDI files: %zu\n", to_compile.size());
+    preparation_ = std::make_unique<SongPreparation>(std::move(to_compile), songs, preparation_gate_);
+  }
   kind_ = SongKind::kTam;
   return song_root_ && bms_root_;
 }
 
 void SelectStage::UseLibrary(std::unique_ptr<SongEntry> song_root, std::unique_ptr<BmsEntry> bms_root) {
+  preparation_.reset();  // it lists into the folders of the library that goes
   song_selected_ = nullptr;
   bms_selected_ = nullptr;
   if (song_root_) DestroyTree(*song_root_);
@@ -149,6 +162,7 @@ void SelectStage::Enter() {
   platform::Bitmap background = app_.LoadPackBitmap("bgselect.bmp");
   palette_ = background.palette;
   fault_color_ = platform::NearestPaletteIndex(palette_, 255, 96, 72);
+  panel_color_ = platform::NearestPaletteIndex(palette_, 8, 5, 2);
   background_ = app_.graphics->AddOpaque(std::move(background));
   app_.display->SetPalette(palette_);
   app_.display->RealizePalette(platform::RetraceWait::kNo);
@@ -199,10 +213,13 @@ void SelectStage::Enter() {
   auto shown = [this]() -> const platform::Palette& { return app_.display->GetPalette(); };
   title_font_ = std::make_unique<TextFont>(target, shown);
   title_font_->MakeFontSized("Verdana Bold", 13, 40, 700);
+  if (preparation_) preparation_->Resume();
   TamStage::Enter();
 }
 
 void SelectStage::Leave() {
+  // What is prepared stays prepared; the rest waits for the next visit.
+  if (preparation_) preparation_->Pause();
   title_font_.reset();
   list_move_.Unload();
   dir_move_.Unload();
@@ -210,6 +227,15 @@ void SelectStage::Leave() {
   inst_move_.Unload();
   dragging_ = false;
   TamStage::Leave();
+}
+
+StageId SelectStage::Frame() {
+  if (preparation_ && preparation_->Poll()) {
+    platform::Trace("Songs prepared from MIDI files: %zu\n", preparation_->Total());
+    preparation_.reset();
+    Refresh();
+  }
+  return SharedFrame();
 }
 
 void SelectStage::ApplyVolume() {
@@ -505,6 +531,7 @@ void SelectStage::Draw() {
     DrawSongPanel();
   else
     DrawScriptPanel();
+  if (preparation_) DrawPreparation();
   app_.graphics->DrawSprite(pointer_, app_.mouse_x, app_.mouse_y);
   app_.display->Flip(platform::RetraceWait::kYes);
 }
@@ -627,6 +654,30 @@ std::string SelectStage::MakerText(const std::string& maker, const std::string& 
   if (!maker.empty()) text = "Made by " + maker;
   if (!sequencer.empty()) text += (text.empty() ? "" : ", ") + std::string("Sequencer ") + sequencer;
   return text;
+}
+
+void SelectStage::DrawPreparation() {
+  platform::Surface& dc = app_.Dc();
+  dc.SetColor(panel_color_);
+  dc.FillRect(kPreparationBoard);
+  dc.SetColor(kHighlightColor);
+  dc.FrameRect(kPreparationBoard);
+  const size_t total = preparation_->Total();
+  const size_t done = preparation_->Prepared();
+  const int bar_width = kPreparationBar.right - kPreparationBar.left;
+  const int filled = total == 0 ? 0 : static_cast<int>(static_cast<uint64_t>(bar_width) * done / total);
+  dc.FrameRect({kPreparationBar.left - 1, kPreparationBar.top - 1, kPreparationBar.right + 1, kPreparationBar.bottom + 1});
+  dc.FillRect({kPreparationBar.left, kPreparationBar.top, kPreparationBar.left + filled, kPreparationBar.bottom});
+  TextFont& font = *app_.small_font;
+  const int center = (kPreparationBoard.left + kPreparationBoard.right) / 2;
+  font.BeginText();
+  font.SetTextAlignment(kTextAlignCenter);
+  font.SetTextClip(kPreparationBoard);
+  font.PrintText(center, kPreparationBoard.top + 16, PaletteRef(kListTextEntry), "Preparing songs");
+  font.PrintText(center, kPreparationBoard.top + 34, PaletteRef(kListTextEntry), "%s / %s", GroupedNumber(done).c_str(),
+                 GroupedNumber(total).c_str());
+  font.SetTextClip({0, 0, platform::kScreenWidth, platform::kScreenHeight});
+  font.EndText();
 }
 
 void SelectStage::DrawScriptPanel() {

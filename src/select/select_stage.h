@@ -10,6 +10,7 @@
 #include "gfx/text_font.h"
 #include "platform/palette.h"
 #include "select/select_list.h"
+#include "select/song_preparation.h"
 #include "shell/tam_stage.h"
 #include "song/bms_entry.h"
 #include "song/song_entry.h"
@@ -39,7 +40,8 @@ class SelectStage : public TamStage {
   void Enter() override;
   void Leave() override;
   void Draw() override;
-  StageId Frame() override { return SharedFrame(); }
+  // Lists the MIDI songs once the worker has prepared them all, then the shared frame.
+  StageId Frame() override;
   // Answers STAGE_MAIN_MENU, STAGE_PRE_GAME (a song was chosen) or STAGE_STAY.
   StageId OnKeyDown(uint32_t message) override;
   StageId OnMouseDown(const platform::InputEvent& event) override;
@@ -53,7 +55,12 @@ class SelectStage : public TamStage {
 
   // Replaces the library by two "ROOT" entries; the current folders become their first
   // children when those are folders (else the roots themselves), and the lists refresh.
+  // Any preparation of MIDI songs for the old library is dropped.
   void UseLibrary(std::unique_ptr<SongEntry> song_root, std::unique_ptr<BmsEntry> bms_root);
+  // Tests: the gate the preparation's worker passes before each MIDI file (set before Create).
+  void SetPreparationGate(MidiSongPreparer::Gate gate) { preparation_gate_ = std::move(gate); }
+  // The MIDI files of the song folders still being prepared; null when none is.
+  const SongPreparation* Preparation() const { return preparation_.get(); }
 
   SongKind Kind() const { return kind_; }
   SongEntry* SongFolder() const { return song_folder_; }
@@ -99,6 +106,7 @@ class SelectStage : public TamStage {
   void DrawSongPanel();
   void DrawScriptPanel();
   void DrawLevel(int level);
+  void DrawPreparation();
 
   std::unique_ptr<SongEntry> song_root_;
   std::unique_ptr<BmsEntry> bms_root_;
@@ -121,6 +129,10 @@ class SelectStage : public TamStage {
   std::optional<uint32_t> last_list_press_;
   platform::Palette palette_{};
   uint8_t fault_color_ = 0;  // the red of a song's fault line
+  uint8_t panel_color_ = 0;  // the dark board of the preparation's count
+  // The MIDI files the scan left to compile: prepared while the screen shows, listed when done.
+  std::unique_ptr<SongPreparation> preparation_;
+  MidiSongPreparer::Gate preparation_gate_;
 
   CWaveSound list_move_;
   CWaveSound dir_move_;

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/byte_io.h"
@@ -41,18 +42,20 @@ void RemoveOtherVersions(const std::string& cache_folder, const std::string& pre
   }
 }
 
-}  // namespace
+// The cache entries of one version of a MIDI file.
+struct CacheNames {
+  std::string prefix;     // "<path hash>-": every version of the path
+  std::string base;       // prefix + "<size>-<nanoseconds>"
+  std::string song_file;  // cache_folder + base + ".tam"
+  std::string bad_file;   // cache_folder + base + ".bad"
+};
 
-bool IsMidiSongPath(const std::string& path) {
-  return EndsWithFolded(path, ".mid") || EndsWithFolded(path, ".midi") || EndsWithFolded(path, ".kar");
-}
-
-MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder, bool refresh) {
-  MidiSongLookup found;
+// The names of the file's version now; none (with `fault` set) when it is no regular file.
+std::optional<CacheNames> NamesOf(const std::string& midi_path, const std::string& cache_folder, std::string& fault) {
   struct stat info {};
   if (::stat(midi_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    found.fault = "it cannot be read";
-    return found;
+    fault = "it cannot be read";
+    return std::nullopt;
   }
   char prefix[24];
   std::snprintf(prefix, sizeof prefix, "%016" PRIx64 "-", PathHash(midi_path));
@@ -60,20 +63,45 @@ MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cac
   const int64_t mtime_ns = int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
   std::snprintf(stamp, sizeof stamp, "%" PRIx64 "-%" PRIx64, static_cast<uint64_t>(info.st_size),
                 static_cast<uint64_t>(mtime_ns));
-  const std::string base = std::string(prefix) + stamp;
-  const std::string song_file = cache_folder + base + ".tam";
-  const std::string bad_file = cache_folder + base + ".bad";
+  CacheNames names;
+  names.prefix = prefix;
+  names.base = names.prefix + stamp;
+  names.song_file = cache_folder + names.base + ".tam";
+  names.bad_file = cache_folder + names.base + ".bad";
+  return names;
+}
 
-  if (!refresh) {
-    if (res::PathExists(song_file)) {
-      found.song_file = song_file;
-      return found;
-    }
-    if (auto reason = platform::ReadWholeFile(bad_file, kMaxFaultBytes)) {
-      found.fault.assign(reason->begin(), reason->end());
-      return found;
-    }
+// The song or the remembered reason in the cache; false when it has neither.
+bool FromCache(const CacheNames& names, MidiSongLookup& found) {
+  if (res::PathExists(names.song_file)) {
+    found.song_file = names.song_file;
+    return true;
   }
+  if (auto reason = platform::ReadWholeFile(names.bad_file, kMaxFaultBytes)) {
+    found.fault.assign(reason->begin(), reason->end());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsMidiSongPath(const std::string& path) {
+  return EndsWithFolded(path, ".mid") || EndsWithFolded(path, ".midi") || EndsWithFolded(path, ".kar");
+}
+
+MidiSongLookup LookUpMidiSong(const std::string& midi_path, const std::string& cache_folder) {
+  MidiSongLookup found;
+  const std::optional<CacheNames> names = NamesOf(midi_path, cache_folder, found.fault);
+  if (names && !FromCache(*names, found)) found.needs_compiling = true;
+  return found;
+}
+
+MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder, bool refresh) {
+  MidiSongLookup found;
+  const std::optional<CacheNames> names = NamesOf(midi_path, cache_folder, found.fault);
+  if (!names) return found;
+  if (!refresh && FromCache(*names, found)) return found;
 
   found.compiled = true;
   auto midi = platform::ReadWholeFile(midi_path, kMaxMidiSongBytes);
@@ -88,17 +116,18 @@ MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cac
   }
   if (!song) {
     const std::vector<uint8_t> reason(found.fault.begin(), found.fault.end());
-    platform::WriteFileAtomically(bad_file, reason);  // when it fails, the next scan tries again
-    RemoveOtherVersions(cache_folder, prefix, base + ".bad", base + ".bad");
+    platform::WriteFileAtomically(names->bad_file, reason);  // when it fails, the next scan tries again
+    RemoveOtherVersions(cache_folder, names->prefix, names->base + ".bad", names->base + ".bad");
     return found;
   }
   found.warnings = song->compiled.warnings;
-  if (!platform::WriteFileAtomically(song_file, song->file)) {
+  // A cache: what a power loss damages is compiled again, so the disk is not waited for.
+  if (!platform::WriteFileAtomicallyUnsynced(names->song_file, song->file)) {
     found.fault = "its song cannot be written to " + cache_folder;
     return found;
   }
-  RemoveOtherVersions(cache_folder, prefix, base + ".tam", base + ".tam");
-  found.song_file = song_file;
+  RemoveOtherVersions(cache_folder, names->prefix, names->base + ".tam", names->base + ".tam");
+  found.song_file = names->song_file;
   return found;
 }
 

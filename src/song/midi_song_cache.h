@@ -17,6 +17,7 @@ struct MidiSongLookup {
   std::optional<std::string> song_file;  // the compiled song; none when the file cannot be a song
   std::string fault;                     // why not, when there is no song
   bool compiled = false;                 // compiled now (else it was in the cache)
+  bool needs_compiling = false;          // LookUpMidiSong: the cache holds neither a song nor a reason
   std::vector<std::string> warnings;     // the compiler's warnings, when compiled now
 };
 
@@ -26,8 +27,14 @@ struct MidiSongLookup {
 // again. A file that cannot be a song is remembered the same way ("....bad", holding the
 // reason) and not read again until it changes. What is written is written whole or not at all
 // (temporary file, rename), and the entries of the same path's earlier versions are removed.
+// A song is not waited for on the disk (thousands of new files would wait most of their time
+// there): one that a power loss left damaged is found so by the library and made again.
 // The song gets the defaults of MakeMidiSong (title from the file, computed level, ...).
 // `refresh` compiles even when the cache has the song (for a cached file found damaged).
 MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder, bool refresh = false);
+
+// What FindMidiSong would answer from the cache alone: the song or the remembered reason, else
+// `needs_compiling` (a file that cannot be read answers its fault). Writes nothing.
+MidiSongLookup LookUpMidiSong(const std::string& midi_path, const std::string& cache_folder);
 
 }  // namespace tam

@@ -13,6 +13,20 @@
 namespace tam {
 namespace {
 
+SortedTree<SongEntry>& TreeOf(SongEntry& folder) {
+  if (!folder.children) folder.children = std::make_unique<SortedTree<SongEntry>>(CompareSongEntries);
+  return *folder.children;
+}
+
+// Lists a song entry in `parent` (a refused entry, of a title already listed, is freed).
+void ListEntry(SongEntry& parent, std::unique_ptr<SongEntry>& entry, const SongScanContext& context) {
+  const std::string& path = entry->path;
+  entry->parent = &parent;
+  if (context.scores) context.scores->ReadTopName(TableName(*entry), entry->leader);
+  if (context.last_music && *context.last_music == path) platform::Trace("Find Prev Music %s\n", path.c_str());
+  TreeOf(parent).Insert(entry);  // a refused entry (same title) is freed here
+}
+
 // One scan of a folder tree: remembers the folders it entered, so links cannot make it loop.
 class SongScanner {
  public:
@@ -26,11 +40,6 @@ class SongScanner {
     } else {
       ScanFile(parent, item.path);
     }
-  }
-
-  static SortedTree<SongEntry>& TreeOf(SongEntry& folder) {
-    if (!folder.children) folder.children = std::make_unique<SortedTree<SongEntry>>(CompareSongEntries);
-    return *folder.children;
   }
 
   // Scans the folder at `path` into `into` (a folder entry already listed), merging its
@@ -62,9 +71,13 @@ class SongScanner {
     SongEntry& self = *folder;
     // A folder whose name equals another's but for letter case is refused; it is still
     // scanned, and dropped with everything below it when this call ends.
-    TreeOf(parent).Insert(folder);
+    const bool listed = TreeOf(parent).Insert(folder) == 1;
     if (context_.show_folder) context_.show_folder(self.title);
+    std::vector<PendingMidiSong>* later = context_.midi_to_compile;
+    const size_t later_before = later ? later->size() : 0;
     ScanItems(self, path, depth, Merge::kNo);
+    // What waits to be compiled below a dropped folder goes with it.
+    if (!listed && later) later->resize(later_before);
   }
 
   // The items of the folder at `path` into `self`: folders and song files first, then MIDI files.
@@ -101,7 +114,7 @@ class SongScanner {
     }
     entry->path = path;
     entry->song_file = path;
-    List(parent, entry);
+    ListEntry(parent, entry, context_);
   }
 
   // A Standard MIDI File, listed as the song compiled from it (kept in the MIDI song cache).
@@ -109,37 +122,20 @@ class SongScanner {
     if (context_.midi_song_cache.empty()) return;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;
-    auto entry = std::make_unique<SongEntry>();
-    MidiSongLookup song = FindMidiSong(path, context_.midi_song_cache);
-    std::string fault;
-    if (song.song_file &&
-        ReadSongEntry(*song.song_file, context_.instruments, *entry, &fault) != SongFileRead::kComplete &&
-        !song.compiled) {
-      // The cached song is damaged: make it again.
-      entry = std::make_unique<SongEntry>();
-      song = FindMidiSong(path, context_.midi_song_cache, true);
-      if (song.song_file && ReadSongEntry(*song.song_file, context_.instruments, *entry, &fault) != SongFileRead::kComplete) {
-        song.song_file.reset();
-        song.fault = fault;
-      }
-    }
-    for (const std::string& warning : song.warnings) platform::Trace("MIDI song %s: %s\n", path.c_str(), warning.c_str());
-    if (!song.song_file) {
-      platform::Trace("Not a MIDI song %s: %s\n", path.c_str(), song.fault.c_str());
+    std::vector<PendingMidiSong>* later = context_.midi_to_compile;
+    // Once one file waits to be compiled, the files after it wait too: the first of two songs
+    // of one title stays the one listed.
+    if (later && !later->empty()) {
+      later->push_back({&parent, path});
       return;
     }
-    entry->path = path;
-    entry->song_file = *song.song_file;
-    List(parent, entry);
-  }
-
-  // Lists a song entry in `parent` (a refused entry, of a title already listed, is freed).
-  void List(SongEntry& parent, std::unique_ptr<SongEntry>& entry) {
-    const std::string& path = entry->path;
-    entry->parent = &parent;
-    if (context_.scores) context_.scores->ReadTopName(TableName(*entry), entry->leader);
-    if (context_.last_music && *context_.last_music == path) platform::Trace("Find Prev Music %s\n", path.c_str());
-    TreeOf(parent).Insert(entry);  // a refused entry (same title) is freed here
+    PreparedMidiSong made = PrepareMidiSong(path, context_.midi_song_cache, context_.instruments,
+                                            later ? MidiCompile::kLater : MidiCompile::kNow);
+    if (made.to_compile) {
+      later->push_back({&parent, path});
+      return;
+    }
+    ListMidiSong(parent, path, std::move(made), context_);
   }
 
   const SongScanContext& context_;
@@ -179,6 +175,47 @@ std::unique_ptr<SongEntry> ScanSongLibrary(const std::string& program_dir, const
     scanner.MergeFolder(*album, context.user_album, 0);
   }
   return root;
+}
+
+PreparedMidiSong PrepareMidiSong(const std::string& midi_path, const std::string& cache_folder,
+                                 const InstrumentList* instruments, MidiCompile compile) {
+  PreparedMidiSong made;
+  made.song = compile == MidiCompile::kNow ? FindMidiSong(midi_path, cache_folder) : LookUpMidiSong(midi_path, cache_folder);
+  if (made.song.needs_compiling) {
+    made.to_compile = true;
+    return made;
+  }
+  auto entry = std::make_unique<SongEntry>();
+  std::string fault;
+  if (made.song.song_file && ReadSongEntry(*made.song.song_file, instruments, *entry, &fault) != SongFileRead::kComplete &&
+      !made.song.compiled) {
+    // The cached song is damaged: make it again.
+    if (compile == MidiCompile::kLater) {
+      made.to_compile = true;
+      return made;
+    }
+    entry = std::make_unique<SongEntry>();
+    made.song = FindMidiSong(midi_path, cache_folder, true);
+    if (made.song.song_file && ReadSongEntry(*made.song.song_file, instruments, *entry, &fault) != SongFileRead::kComplete) {
+      made.song.song_file.reset();
+      made.song.fault = fault;
+    }
+  }
+  if (!made.song.song_file) return made;
+  entry->path = midi_path;
+  entry->song_file = *made.song.song_file;
+  made.entry = std::move(entry);
+  return made;
+}
+
+void ListMidiSong(SongEntry& folder, const std::string& midi_path, PreparedMidiSong made,
+                  const SongScanContext& context) {
+  for (const std::string& warning : made.song.warnings) platform::Trace("MIDI song %s: %s\n", midi_path.c_str(), warning.c_str());
+  if (!made.entry) {
+    platform::Trace("Not a MIDI song %s: %s\n", midi_path.c_str(), made.song.fault.c_str());
+    return;
+  }
+  ListEntry(folder, made.entry, context);
 }
 
 const std::string& ChosenInstrumentName(const SongEntry& entry, const InstrumentList& instruments) {

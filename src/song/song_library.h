@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "song/bms_entry.h"
+#include "song/midi_song_cache.h"
 #include "song/song_entry.h"
 #include "song/sorted_tree.h"
 
@@ -22,6 +24,12 @@ struct ScanTemplate {
 // Called with a folder's name as the scan enters it, to show "Loading .. [name]".
 using ScanFolderShown = std::function<void(const std::string& folder_name)>;
 
+// A MIDI file a scan left to compile, and the folder its song is to be listed in.
+struct PendingMidiSong {
+  SongEntry* folder = nullptr;
+  std::string path;
+};
+
 // What the song-file scan reads besides the files; every member may be left empty.
 struct SongScanContext {
   const InstrumentList* instruments = nullptr;  // instrument indexes (236 without)
@@ -34,7 +42,36 @@ struct SongScanContext {
   // The player's own song folder ($XDG_DATA_HOME/<program>/Album), scanned after the program
   // directory's; empty: none.
   std::string user_album;
+  // When set, the scan compiles no MIDI file: from the first one whose song the cache lacks (or
+  // holds damaged) on, every MIDI file it comes to is left here in scan order, to be made by
+  // PrepareMidiSong (on a worker) and listed by ListMidiSong in that order, so that the songs
+  // listed are those of a scan that compiles.
+  std::vector<PendingMidiSong>* midi_to_compile = nullptr;
 };
+
+// Whether PrepareMidiSong may compile.
+enum class MidiCompile { kNow, kLater };
+
+// What the library makes of one MIDI file: its song's entry, or why it has none.
+struct PreparedMidiSong {
+  MidiSongLookup song;               // the cache's answer: the compiler's warnings, the fault
+  std::unique_ptr<SongEntry> entry;  // the song (`path` the MIDI file's, `song_file` the cached one); null without
+  bool to_compile = false;           // kLater only: the cache has no song for it, or a damaged one
+};
+
+// The song of the MIDI file at `midi_path` as FindMidiSong keeps it in `cache_folder`, read as
+// an entry (with `instruments`, which may be null); a damaged song in the cache is made again.
+// With MidiCompile::kLater nothing is compiled or written: a song that would have to be answers
+// `to_compile`. Traces nothing and touches no library folder, so any thread may call it.
+PreparedMidiSong PrepareMidiSong(const std::string& midi_path, const std::string& cache_folder,
+                                 const InstrumentList* instruments, MidiCompile compile);
+
+// Lists the song of `made` (PrepareMidiSong of `midi_path`, not `to_compile`) in `folder` as the
+// scan does, with its leader from the context's scores; traces the compiler's warnings
+// ("MIDI song %s: %s\n") and, without a song, why ("Not a MIDI song %s: %s\n"). A song whose
+// title is listed in the folder already is not listed.
+void ListMidiSong(SongEntry& folder, const std::string& midi_path, PreparedMidiSong made,
+                  const SongScanContext& context);
 
 // Library order of song-file entries: folders before songs, then the titles (a folder's
 // title is its name) compared with CompareFolded.
@@ -57,7 +94,8 @@ std::string TableName(const BmsEntry& entry);
 // same title is the one listed): each as the song FindMidiSong makes of it, `path` the MIDI
 // file's and `song_file` the compiled one's; a file that cannot become a song is skipped with
 // one trace line ("Not a MIDI song %s: %s\n"), and a file compiled now traces the compiler's
-// warnings ("MIDI song %s: %s\n").
+// warnings ("MIDI song %s: %s\n"); with the context's `midi_to_compile`, the files to compile
+// are left there instead.
 void ScanSongFolder(SongEntry& parent, const ScanTemplate& item, const SongScanContext& context);
 
 // A folder entry named "ROOT" whose only child is the scanned folder `<program_dir>Album`

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A Standard MIDI File dropped into the player's own song folder plays like any song: the real
 # program, headless by script under private_home.sh, lists it on the select screen (compiled
-# into the cache folder on the way), plays it automatically from the select screen to the
+# into the cache folder while the screen shows), plays it automatically from the select screen to the
 # result screen, and records the score in the song's own table in the player's data folder.
 # The program folder is a copy of the build's whose Album is empty, so the MIDI song is the
 # only one listed. Then --play of the file with --part 1 plays the cached song. WORK_DIR
@@ -37,7 +37,7 @@ wait 5
 key Enter          # the opening
 wait 60
 key Enter          # Play on the main menu
-wait 60
+wait 120           # the select screen compiles the MIDI file meanwhile
 key Down           # the folder Mine, below ".."
 key Enter
 wait 30
@@ -59,6 +59,7 @@ TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --a
 code=$?
 [ "$code" = 0 ] || fail "exit code $code, expected 0 (a normal run)"
 grep -q "Not a MIDI song" "$work/stderr" && fail "the MIDI file was refused"
+grep -q "Songs prepared from MIDI files: 1" "$work/stderr" || fail "the select screen did not prepare the MIDI song"
 cached=("$XDG_CACHE_HOME"/tambala/songs/*.tam)
 [ -f "${cached[0]}" ] || fail "no song in the cache folder $XDG_CACHE_HOME/tambala/songs"
 [ ${#cached[@]} = 1 ] || fail "${#cached[@]} songs in the cache folder"

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/byte_io.h"
 #include "platform/trace.h"
+#include "song/library_folder.h"
 #include "song/midi_song_cache.h"
 #include "song/song_library.h"
 #include "song/tam_format.h"
@@ -268,6 +270,77 @@ TEST_F(MidiSongLibrary, TheFilesRealCollectionsHoldAllBecomePlayableSongs) {
   EXPECT_TRUE(trace.Contains("MIDI song " + dir_.Path("Album/many.mid") +
                              ": 18 parts (track and channel pairs with notes); the 16 with the most notes are kept"))
       << trace.Text();
+}
+
+TEST_F(MidiSongLibrary, AScanThatLeavesTheCompilingListsLaterWhatACompilingScanLists) {
+  Write("Album/first.tam", SongBytes("Alpha"));
+  Write("Album/a.mid", Named("Alpha"));  // a song file of its title is listed
+  Write("Album/b.mid", Named("Beta"));
+  Write("Album/c.mid", Named("Beta", 12));  // after b.mid: not listed
+  Write("Album/d.mid", {'M', 'T', 'h', 'd'});
+  Write("Album/Sub/e.mid", Named("Epsilon"));
+  const std::vector<std::string> album_titles = {"Sub", "Alpha", "Beta"};
+
+  struct Case {
+    const char* what;
+    std::function<void()> before;       // what the cache holds for the scan
+    std::vector<std::string> waiting;   // the files left to compile, in scan order
+    std::vector<std::string> at_once;   // the album's list right after the scan
+  };
+  auto forget = [&](const std::string& relative) {
+    const MidiSongLookup cached = LookUpMidiSong(dir_.Path(relative), Cache());
+    ASSERT_TRUE(cached.song_file) << relative;
+    fs::remove(*cached.song_file);
+  };
+  // What a power loss can leave of a song written without waiting for the disk.
+  auto empty = [&](const std::string& relative) {
+    platform::WriteFileAtomically(*LookUpMidiSong(dir_.Path(relative), Cache()).song_file, std::vector<uint8_t>{});
+  };
+  const std::vector<Case> cases = {
+      {"an empty cache: nothing is compiled", [] {}, {"e.mid", "a.mid", "b.mid", "c.mid", "d.mid"}, {"Sub", "Alpha"}},
+      {"every song cached: nothing waits", [] {}, {}, album_titles},
+      {"b.mid's song gone: it and every file after it wait", [&] { forget("Album/b.mid"); },
+       {"b.mid", "c.mid", "d.mid"}, {"Sub", "Alpha"}},
+      {"e.mid's song left empty: it waits first", [&] { empty("Album/Sub/e.mid"); },
+       {"e.mid", "a.mid", "b.mid", "c.mid", "d.mid"}, {"Sub", "Alpha"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    const std::vector<std::string> cache_before = CacheFiles();
+    std::vector<PendingMidiSong> waiting;
+    context_.midi_to_compile = &waiting;
+    SongEntry* album = Scan();
+    context_.midi_to_compile = nullptr;
+    EXPECT_EQ(CacheFiles(), cache_before) << "the scan writes nothing";
+    std::vector<std::string> names;
+    for (const PendingMidiSong& w : waiting) names.push_back(LastPathPart(w.path));
+    EXPECT_EQ(names, c.waiting);
+    EXPECT_EQ(Titles(album), c.at_once);
+
+    platform::TraceCapture trace;
+    for (PendingMidiSong& w : waiting) {
+      ListMidiSong(*w.folder, w.path, PrepareMidiSong(w.path, Cache(), nullptr, MidiCompile::kNow), context_);
+    }
+    EXPECT_EQ(Titles(album), album_titles);
+    EXPECT_EQ(Titles(Titled(album, "Sub")), std::vector<std::string>{"Epsilon"});
+    EXPECT_EQ(Titled(album, "Beta")->path, dir_.Path("Album/b.mid"));
+    EXPECT_EQ(Titled(album, "Alpha")->path, dir_.Path("Album/first.tam"));
+    const bool d_waited = std::find(names.begin(), names.end(), "d.mid") != names.end();
+    EXPECT_EQ(trace.Contains("Not a MIDI song " + dir_.Path("Album/d.mid")), d_waited) << trace.Text();
+  }
+}
+
+TEST_F(MidiSongLibrary, WhatWaitsBelowAFolderTheScanDropsGoesWithIt) {
+  Write("Album/Pack/one.mid", Named("One"));
+  Write("Album/pack/two.mid", Named("Two"));  // "pack" is refused beside "Pack", scanned, and dropped
+  std::vector<PendingMidiSong> waiting;
+  context_.midi_to_compile = &waiting;
+  SongEntry* album = Scan();
+  EXPECT_EQ(Titles(album), std::vector<std::string>{"Pack"});
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].path, dir_.Path("Album/Pack/one.mid"));
+  EXPECT_EQ(waiting[0].folder, Titled(album, "Pack"));
 }
 
 }  // namespace
