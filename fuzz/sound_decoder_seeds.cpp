@@ -7,16 +7,14 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_support.h"
 #include "support/sound_files.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder = argv[1];
+  const auto folder = tam::fuzz::SeedFolder(argc, argv);
+  if (!folder) return 2;
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  std::filesystem::create_directories(*folder, error);
   const struct {
     const char* name;
     int format;
@@ -32,7 +30,7 @@ int main(int argc, char** argv) {
       {"vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050},
   };
   for (const auto& seed : seeds) {
-    const std::string path = (folder / (std::string("seed-") + seed.name)).string();
+    const std::string path = (*folder / (std::string("seed-") + seed.name)).string();
     const auto tone = tam::testing_support::Tone(seed.channels, seed.rate, seed.rate / 50);
     if (!tam::testing_support::WriteSoundFile(path, seed.format, seed.channels, seed.rate, tone)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
