@@ -1,14 +1,36 @@
 // Writes the seed corpus of sound_decoder_fuzz: short sounds of the kinds chart packs use (WAV
-// of every depth, mono and stereo, Ogg Vorbis, FLAC), made with libsndfile.
+// of every depth, mono and stereo, Ogg Vorbis, FLAC), made with libsndfile, and an Ogg Vorbis
+// file that ends after its first page (libvorbis leaks on it: the target must not report that).
 // Usage: sound_decoder_seeds <folder>
 #include <sndfile.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "support/sound_files.h"
+
+namespace {
+
+// The first page of the Ogg stream in `bytes` (for Vorbis: the identification header alone),
+// or nothing when `bytes` does not start with a whole page.
+std::span<const uint8_t> FirstOggPage(std::span<const uint8_t> bytes) {
+  constexpr size_t kHeader = 27;  // "OggS", version, type, position, serial, sequence, CRC, count
+  if (bytes.size() < kHeader || std::string(bytes.begin(), bytes.begin() + 4) != "OggS") return {};
+  const size_t segments = bytes[26];
+  if (bytes.size() < kHeader + segments) return {};
+  size_t length = kHeader + segments;
+  for (size_t i = 0; i < segments; ++i) length += bytes[kHeader + i];
+  return length <= bytes.size() ? bytes.first(length) : std::span<const uint8_t>{};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const auto folder = tam::fuzz::SeedFolder(argc, argv);
@@ -36,6 +58,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }
+  }
+
+  std::ifstream vorbis(*folder / "seed-vorbis.ogg", std::ios::binary);
+  const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(vorbis), std::istreambuf_iterator<char>()};
+  const auto first_page = FirstOggPage(whole);
+  const std::string cut = (*folder / "seed-vorbis-first-page.ogg").string();
+  if (first_page.empty() || first_page.size() == whole.size() || !tam::fuzz::WriteBytes(cut, first_page)) {
+    std::fprintf(stderr, "cannot write %s\n", cut.c_str());
+    return 1;
   }
   return 0;
 }
