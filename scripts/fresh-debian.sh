@@ -162,7 +162,8 @@ if [ -n "$jobs" ]; then
 fi
 say "running ./test.sh $* ${jobs:+on $jobs cores}"
 # In the background, so that a signal to this script ends the run at once (the clean-up ends it).
-"${cores[@]}" chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+# A clean environment, without a locale: the minimal system configures none.
+"${cores[@]}" chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   /bin/bash -c 'cd /root/tambala && exec ./test.sh "$@"' test.sh "$@" </dev/null &
 status=0
