@@ -160,7 +160,7 @@ if [ -n "$jobs" ]; then
   [ "$jobs" -le "$(nproc)" ] || jobs="$(nproc)"
   cores=(taskset -c "0-$((jobs - 1))")  # nproc inside says $jobs: test.sh builds and tests with it
 fi
-say "running ./test.sh $* ${jobs:+on $jobs cores}"
+say "running ./test.sh${*:+ $*}${jobs:+ on $jobs cores}"
 # In the background, so that a signal to this script ends the run at once (the clean-up ends it).
 # A clean environment, without a locale: the minimal system configures none.
 "${cores[@]}" chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
