@@ -1,18 +1,13 @@
 // Writes the seed corpus of bms_parser_fuzz: small charts using every command the reader knows.
 // Usage: bms_parser_seeds <folder>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: bms_parser_seeds <folder>\n");
-    return 1;
-  }
-  const std::vector<std::pair<std::string, std::string>> seeds = {
+  const std::vector<std::pair<std::string, std::string>> charts = {
       {"header", "#PLAYER 1\n#GENRE G\n#TITLE T\n#SUBTITLE S\n#ARTIST A\n#SUBARTIST B\n#BPM 150\n"
                  "#PLAYLEVEL 7\n#RANK 2\n#TOTAL 300\n#DIFFICULTY 3\n#STAGEFILE s.bmp\n"
                  "#MIDIFILE m.mid\n#WAV01 a.wav\n#WAVZZ z.ogg\n"},
@@ -26,9 +21,7 @@ int main(int argc, char** argv) {
       {"euc_kr", "#TITLE \xBE\xC8\xB3\xE7\n#00011:01\n"},
       {"bom", "\xEF\xBB\xBF#TITLE \xE6\xAD\x8C\r\n#00011:01\r\n"},
   };
-  std::filesystem::create_directories(argv[1]);
-  for (const auto& [name, bytes] : seeds) {
-    std::ofstream(std::filesystem::path(argv[1]) / name, std::ios::binary) << bytes;
-  }
-  return 0;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+  for (const auto& [name, text] : charts) seeds.emplace_back(name, tam::fuzz::Text(text));
+  return tam::fuzz::WriteSeeds(argc, argv, seeds);
 }

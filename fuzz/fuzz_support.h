@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -54,18 +55,28 @@ inline long long FileSize(const std::string& path) {
   return error ? -1 : static_cast<long long>(size);
 }
 
-// The main of a seed writer: `<program> <folder>` writes each seed as <folder>/seed-<name>.
-inline int WriteSeeds(int argc, char** argv, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& seeds) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
+// The folder of a seed writer's command line, `<program> <folder>`; nothing (after a usage line
+// on standard error) for any other line. The writers know no options: an argument that starts
+// with '-' (--help, a misspelt option) is refused rather than made into a folder of that name.
+inline std::optional<std::filesystem::path> SeedFolder(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "seeds";
+    std::fprintf(stderr, "usage: %s <folder>\n", program.c_str());
+    return std::nullopt;
   }
-  const std::filesystem::path folder = argv[1];
+  return std::filesystem::path(argv[1]);
+}
+
+// The main of a seed writer: `<program> <folder>` writes each seed as <folder>/seed-<name>;
+// 2 for a wrong command line, 1 when a seed cannot be written.
+inline int WriteSeeds(int argc, char** argv, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& seeds) {
+  const auto folder = SeedFolder(argc, argv);
+  if (!folder) return 2;
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  std::filesystem::create_directories(*folder, error);
   for (const auto& [name, bytes] : seeds) {
-    if (!WriteBytes((folder / ("seed-" + name)).string(), bytes)) {
-      std::fprintf(stderr, "cannot write %s\n", (folder / name).c_str());
+    if (!WriteBytes((*folder / ("seed-" + name)).string(), bytes)) {
+      std::fprintf(stderr, "cannot write %s\n", (*folder / name).c_str());
       return 1;
     }
   }

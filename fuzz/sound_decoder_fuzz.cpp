@@ -5,10 +5,12 @@
 #include "fuzz_support.h"
 #include "platform/sound_decoder.h"
 
-// libvorbis, under libsndfile, leaks its stream information on some damaged Ogg files (a few
-// kilobytes, once per such file). The leak is the library's, not the decoder's: it is not
-// reported, so that the target finds faults of our own.
-extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+// libvorbis, under libsndfile, leaks its stream information on damaged Ogg files (a few
+// kilobytes, once per such file, from vorbis_info_init). The leak is the library's, not the
+// decoder's: it is not reported, so that the target finds faults of our own. It is suppressed by
+// the library it comes from, which LeakSanitizer matches on the module name of a frame, without
+// a symbolizer: a function name would need llvm-symbolizer, which a machine may lack.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using tam::fuzz::Require;

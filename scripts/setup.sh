@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the game need.
 # Idempotent: asks apt only for what is missing, and updates the package lists once.
+# llvm-14 gives the fuzz targets' sanitizers their symbolizer (/usr/bin/llvm-symbolizer-14, where
+# clang 14's runtime looks), so that their reports name functions and lines.
 set -euo pipefail
 
 packages=(
@@ -14,7 +16,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-nanum fonts-vlgothic
   sox
   libx11-dev xvfb xdotool
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev llvm-14
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium
   desktop-file-utils appstream lintian openbox
 )
