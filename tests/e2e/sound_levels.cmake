@@ -42,7 +42,11 @@ foreach(item IN LISTS level_charts)
   set_tests_properties(e2e_sound_levels_chart_${name} PROPERTIES TIMEOUT 300)
 endforeach()
 
+add_test(NAME e2e_sound_levels_loud_midi_file_is_held_below_the_ceiling
+  COMMAND ${LEVELS_E2E} loud-midi $<TARGET_FILE:tambala> ${TAMBALA_DATA_DIR} $<TARGET_FILE:midigen>
+    ${CMAKE_SOURCE_DIR}/content/songs/paper_lanterns.tune)
 add_test(NAME e2e_sound_levels_tutorial COMMAND ${LEVELS_E2E} tutorial $<TARGET_FILE:tambala> ${TAMBALA_DATA_DIR})
 add_test(NAME e2e_sound_levels_result_fanfare
   COMMAND ${LEVELS_E2E} fanfare $<TARGET_FILE:tambala> ${TAMBALA_DATA_DIR} Classics/drunken_sailor.tam 94)
-set_tests_properties(e2e_sound_levels_tutorial e2e_sound_levels_result_fanfare PROPERTIES TIMEOUT 300)
+set_tests_properties(e2e_sound_levels_tutorial e2e_sound_levels_result_fanfare
+  e2e_sound_levels_loud_midi_file_is_held_below_the_ceiling PROPERTIES TIMEOUT 300)

@@ -17,6 +17,10 @@
 #     (its default), and the player's key sounds above the softened background.
 #   sound_levels.sh tutorial TAMBALA DATA_DIR
 #     The tutorial's tune, played by the synthesizer, sits within 2 dB RMS of the main menu.
+#   sound_levels.sh loud-midi TAMBALA DATA_DIR MIDIGEN TUNE
+#     A MIDI file a player brings, mixed far louder than ours (TUNE with every channel at volume
+#     127, written by MIDIGEN), played with the full band: louder than the menus, it still peaks
+#     at or below -1 dBFS (the synthesizer's output is held there instead of clipping).
 #   sound_levels.sh fanfare TAMBALA DATA_DIR SONG SONG_SECONDS
 #     A mix play of SONG to the result screen: the count-up's end and the first-place fanfare,
 #     played together, peak at or below -1 dBFS (and so does everything before them).
@@ -142,6 +146,19 @@ case $mode in
     within "$rms" "$menu_rms" "$kSameLevel" && within "$menu_rms" "$rms" "$kSameLevel" ||
       fail "the tutorial's tune: $rms dB RMS, the main menu $menu_rms dB"
     within "$peak" "$kCeiling" 0 || fail "the tutorial peaks at $peak dBFS"
+    ;;
+
+  loud-midi)
+    tambala=$1 data=$2 midigen=$3 tune=$4
+    export TAMBALA_DATA=$data
+    menu_level
+    sed -E 's/volume=[0-9]+/volume=127/' "$tune" >"$E2E_HOME/loud.tune"
+    "$midigen" --out "$E2E_HOME/loud.mid" "$E2E_HOME/loud.tune" >/dev/null || fail "midigen could not write the file"
+    capture loud 'wait 180\nkey Enter\nwait 30\nkey F2\nwait 2400\nquit\n' --play "$E2E_HOME/loud.mid" --part 1 --autoplay
+    read -r rms peak < <(levels "$E2E_HOME/loud.wav" 5 40)
+    echo "a MIDI file at volume 127 with the full band: $rms dB RMS, peak $peak dBFS"
+    within "$menu_rms" "$rms" -3 || fail "the loud file is not loud ($rms dB RMS, the menus $menu_rms dB)"
+    within "$peak" "$kCeiling" 0 || fail "the loud file peaks at $peak dBFS"
     ;;
 
   fanfare)
