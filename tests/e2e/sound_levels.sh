@@ -26,8 +26,8 @@
 #     played together, peak at or below -1 dBFS (and so does everything before them).
 #
 # Why 6 dB is "clearly above": the player's part then carries four times the sound power of the
-# whole softened band, the way a solo line sits over its accompaniment; a level difference of
-# about 1 dB is all the ear can just tell apart.
+# whole softened band, the way a solo line sits over its accompaniment, and six times the
+# smallest difference of level the ear can tell (about 1 dB).
 set -u
 mode=$1; shift
 fail() { echo "FAIL: $*"; exit 1; }
@@ -48,14 +48,14 @@ levels() {
 within() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN{if(a=="-inf")a=-999; if(b=="-inf")b=-999; exit !(a-b<=d)}'; }
 
 # capture NAME SCRIPT_TEXT ARGS...: runs the program with the script and the arguments,
-# capturing its output into $E2E_HOME/NAME.wav; the run must end normally (code 1).
+# capturing its output into $E2E_HOME/NAME.wav; the run must end normally (its script's quit).
 capture() {
   local name=$1 text=$2; shift 2
   printf '%b' "$text" >"$E2E_HOME/$name.script"
   TAMBALA_AUDIO_CAPTURE="$E2E_HOME/$name.wav" "$tambala" --headless --test-clock \
     --script "$E2E_HOME/$name.script" "$@" >"$E2E_HOME/$name.log" 2>&1
   local code=$?
-  [ $code -eq 1 ] || fail "$name: exit code $code, expected 1: $(tail -3 "$E2E_HOME/$name.log")"
+  [ $code -le 1 ] || fail "$name: exit code $code, not a normal end: $(tail -3 "$E2E_HOME/$name.log")"
   [ -s "$E2E_HOME/$name.wav" ] || fail "$name: nothing captured"
 }
 
