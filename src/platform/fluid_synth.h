@@ -18,7 +18,11 @@ struct FluidSynthOptions {
   std::string soundfont;    // the soundfont file, loaded whole before the first render
   bool reverb = true;
   bool chorus = false;
-  double gain = 0.3;  // FluidSynth's output gain before our master volume
+  // FluidSynth's output gain before our master volume. Our songs are arranged with their
+  // channels about where General MIDI arrangements keep them (volumes near 100); at this gain
+  // they sit in play, with the soft band, at the RMS level of our menu music (-23 dBFS), and
+  // with the full band their loudest moments stay below -1 dBFS (tests/e2e/sound_levels.sh).
+  double gain = 0.74;
   int polyphony = 256;
 };
 

@@ -8,6 +8,11 @@
 
 namespace tam {
 
+uint8_t SoftenedVelocity(uint8_t velocity) {
+  const int scaled = (velocity * kSoftenVelocityNumerator + kSoftenVelocityDenominator / 2) / kSoftenVelocityDenominator;
+  return static_cast<uint8_t>(std::max(1, scaled));
+}
+
 void AdvanceTrack(SongTrack& track, PlayContext& context) {
   CTamMusic& music = context.music;
   const int32_t song_clock = music.song_clock;
@@ -19,7 +24,7 @@ void AdvanceTrack(SongTrack& track, PlayContext& context) {
     SongEvent& event = track.events[track.cursor];
     if (!track.silenced && (!music.mix_mode || !event.player_note)) {
       if (music.soften_accompaniment)
-        event.velocity = static_cast<uint8_t>(std::max(1, event.velocity - kSoftenVelocityStep));
+        event.velocity = SoftenedVelocity(event.velocity);
       MusicNote note;
       note.status = event.status;
       note.note = event.note;

@@ -10,8 +10,15 @@ class CTamMusic;
 
 // Ticks a plain note that reached the line keeps sinking below it, per step of speed.
 inline constexpr int32_t kTailSpeedSteps = 5;
-// Soften accompaniment lowers each note the scheduler plays by this much (to at least 1).
-inline constexpr int kSoftenVelocityStep = 20;
+// Soften accompaniment plays each note the scheduler plays by itself at this share of its
+// velocity (rounded, at least 1). A General MIDI synthesizer's level follows the square of the
+// velocity (40 log10 of its ratio, in dB), so 9/16 is -10 dB for every note, whatever it was
+// written at: the band steps back as far as a chart's softened background (half the volume
+// setting, -10 dB on the volume curve), and the player's part stands above it.
+inline constexpr int kSoftenVelocityNumerator = 9;
+inline constexpr int kSoftenVelocityDenominator = 16;
+// The velocity a softened note is sent with.
+uint8_t SoftenedVelocity(uint8_t velocity);
 // Every frame a sounding part's meter falls by this much.
 inline constexpr int16_t kLevelDecayStep = 4;
 

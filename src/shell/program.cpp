@@ -10,6 +10,7 @@
 #include "device/port_keyboard.h"
 #include "device/simulated_pad.h"
 #include "platform/alsa_midi_input.h"
+#include "platform/audio_capture.h"
 #include "platform/audio_device.h"
 #include "platform/byte_io.h"
 #include "platform/kit_font.h"
@@ -377,6 +378,9 @@ void StartUp(App& app, const ProgramOptions& options) {
   auto device = options.audio_device ? options.audio_device()
                 : options.test_clock ? platform::AudioDevice::OpenOffline()
                                      : platform::AudioDevice::OpenSdl({}, &no_audio);
+  // A scripted run can capture what it plays for measurement (see README).
+  if (const char* capture = std::getenv(platform::kAudioCaptureVariable); capture && *capture && device)
+    platform::AttachAudioCapture(*device, capture);
   app.offline_audio_start = app.clock.NowMicros();
   if (!CreateSoundEngine(app.sound, std::move(device), music_options, no_audio, MusicStart::kInBackground))
     FatalError("000 Sound Initialization Fail" + (no_audio.empty() ? std::string() : " (" + no_audio + ")"));

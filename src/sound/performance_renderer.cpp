@@ -207,8 +207,10 @@ void PerformanceRenderer::RenderTo(size_t offset) {
     if (sink_->Render(scratch_.data(), n)) {
       for (size_t i = 0; i < n; ++i) {
         gain_ += gain_step_;
-        out[2 * i] += scratch_[2 * i] * gain_;
-        out[2 * i + 1] += scratch_[2 * i + 1] * gain_;
+        float left = scratch_[2 * i] * gain_, right = scratch_[2 * i + 1] * gain_;
+        limiter_.Process(left, right, timeline_.Rate());
+        out[2 * i] += left;
+        out[2 * i + 1] += right;
       }
     } else {
       gain_ += gain_step_ * static_cast<float>(n);

@@ -14,6 +14,7 @@
 #include "sound/performance_queue.h"
 #include "sound/performance_schedule.h"
 #include "sound/performance_types.h"
+#include "sound/peak_limiter.h"
 
 namespace tam {
 
@@ -87,6 +88,7 @@ class PerformanceRenderer final : public platform::AudioSource {
   uint64_t segment_serial_ = 0;  // the Play command of the playing segment
   float gain_ = 1.0f;
   float gain_step_ = 0.0f;
+  PeakLimiter limiter_;  // after the master volume: what reaches the output stays below -1 dBFS
   // The block being rendered.
   float* out_ = nullptr;
   size_t frames_ = 0;

@@ -70,17 +70,21 @@ TEST_F(SchedulerTest, ALateFrameSendsEveryPassedNoteAtOnceAndSkipsNone) {
   EXPECT_EQ(f_.Music().tracks[1].events[f_.Music().tracks[1].cursor].start, 2600u);
 }
 
-TEST_F(SchedulerTest, SoftenAccompanimentLowersEveryNoteItPlaysByTwentyToAtLeastOne) {
+TEST_F(SchedulerTest, SoftenAccompanimentPlaysEveryNoteItPlaysAtNineSixteenthsOfItsVelocity) {
+  const struct {
+    uint8_t written, sent;
+  } cases[] = {{1, 1}, {2, 1}, {15, 8}, {21, 12}, {100, 56}, {127, 71}};
   f_.Music().soften_accompaniment = 1;
   SongTrack& human = f_.SetHumanPart({PlayNote(768, 0, 96, false, 15)});
-  SetAccompaniment({PlayNote(768, 1, 96, false, 15), PlayNote(768, 2, 96, false, 100), PlayNote(768, 3, 96, false, 21)});
+  std::vector<SongEvent> backing;
+  for (const auto& c : cases) backing.push_back(PlayNote(768, 1, 96, false, c.written));
+  SetAccompaniment(backing);
   Frame(768);
   const auto sent = f_.Engine().Take();
-  ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[0].note.velocity, 1);
-  EXPECT_EQ(sent[1].note.velocity, 80);
-  EXPECT_EQ(sent[2].note.velocity, 1);
-  EXPECT_EQ(f_.Music().tracks[1].events[1].velocity, 80) << "the change stays in the note";
+  ASSERT_EQ(sent.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(sent[i].note.velocity, cases[i].sent) << "written " << int{cases[i].written};
+  EXPECT_EQ(f_.Music().tracks[1].events[4].velocity, 56) << "the change stays in the note";
   EXPECT_EQ(human.events[0].velocity, 15) << "the human part is never softened";
 }
 

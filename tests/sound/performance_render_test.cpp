@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "sound/peak_limiter.h"
 #include "sound/performance_test_support.h"
 
 namespace tam {
@@ -317,15 +318,19 @@ TEST_F(PerformanceBlockTest, AMessageLandsOnTheSinksBlockBoundaryNearestItsTime)
   }
 }
 
-// A sink that sounds a constant 0.5 on both sides.
+// A sink that sounds a constant level (0.5 unless told) on both sides.
 class ConstantSink final : public platform::MidiSink {
  public:
+  explicit ConstantSink(float level = 0.5f) : level_(level) {}
   void Send(uint8_t, uint8_t, uint8_t) override {}
   void SysEx(std::span<const uint8_t>) override {}
   bool Render(float* out, size_t frames) override {
-    for (size_t i = 0; i < 2 * frames; ++i) out[i] = 0.5f;
+    for (size_t i = 0; i < 2 * frames; ++i) out[i] = level_;
     return true;
   }
+
+ private:
+  float level_;
 };
 
 TEST(PerformanceVolumeTest, TheMasterAttenuationScalesTheOutputAfterAOneBlockRamp) {
@@ -346,6 +351,21 @@ TEST(PerformanceVolumeTest, TheMasterAttenuationScalesTheOutputAfterAOneBlockRam
   performance.SetMasterAttenuation(-10000);
   out = driver.Render(512);
   EXPECT_EQ(out[2 * 300], 0.0f);
+}
+
+// A synthesizer louder than full scale (a MIDI file mixed hot) reaches the output at -1 dBFS
+// instead of clipping; once the volume brings it below that, it comes through as it is.
+TEST(PerformanceVolumeTest, TheSynthesizersOutputNeverPassesMinusOneDecibel) {
+  platform::TestClock clock;
+  auto device = platform::AudioDevice::OpenOffline({kRate, 256});
+  Performance performance(device->GetMixer(), clock, std::make_unique<ConstantSink>(2.0f));
+  test::OfflineDriver driver(*device, clock);
+  const std::vector<float> loud = driver.Render(1024);
+  for (float v : loud) ASSERT_LE(v, PeakLimiter::kCeiling);
+  EXPECT_NEAR(loud.back(), PeakLimiter::kCeiling, 1e-6) << "held at the ceiling, not below it";
+  performance.SetMasterAttenuation(-1000);  // -10 dB: 0.63, below the ceiling
+  const std::vector<float> soft = driver.RenderSeconds(1.5);
+  EXPECT_NEAR(soft.back(), 2.0f * 0.31622777f, 1e-4);
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ TEST(CompositionTest, RejectsMalformedSources) {
       {"swing 0.9\n", "swing takes a share"},
       {"loop maybe\n", "loop takes yes or no"},
       {"peak 2\n", "peak takes one level"},
+      {"level -2\n", "level takes one RMS level"},
+      {"level loud\n", "level takes one RMS level"},
       {"reverb room=2\n", "'room' must be a number 0..1"},
       {"reverb size=1\n", "unknown key 'size'"},
       {"dance now\n", "unknown directive 'dance'"},

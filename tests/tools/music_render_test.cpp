@@ -56,7 +56,11 @@ TEST_F(MusicRenderTest, LoopIsTheSongLengthAndAudible) {
   EXPECT_EQ(music.audio.channels, 2);
   EXPECT_EQ(music.audio.Frames(), 44100u) << "exactly one bar";
   EXPECT_GT(music.tail_seconds, 0.2) << "reverb and release ring past the end";
-  EXPECT_NEAR(ToDecibels(PeakLevel(music.audio)), -3.0, 0.01);
+  // Our music's level (gated RMS -23 dBFS), unless that would put a sample above -1 dBFS.
+  const double rms_db = ToDecibels(GatedRmsLevel(music.audio)), peak_db = ToDecibels(PeakLevel(music.audio));
+  EXPECT_LE(peak_db, -0.99);
+  EXPECT_LE(rms_db, -22.99);
+  EXPECT_TRUE(std::fabs(rms_db + 23.0) < 0.01 || std::fabs(peak_db + 1.0) < 0.01) << rms_db << " " << peak_db;
   EXPECT_GT(ToDecibels(RmsLevel(music.audio)), -35.0) << "not silent";
 }
 
@@ -105,6 +109,86 @@ TEST_F(MusicRenderTest, SectionTempoMovesNotesAndLength) {
   EXPECT_EQ(music->audio.Frames(), 3u * 44100u);
   EXPECT_LT(RmsDb(music->audio, 0, 44100 - 441), -90.0) << "nothing before the second section";
   EXPECT_GT(RmsDb(music->audio, 44100, 4410), -40.0) << "the note at one second";
+}
+
+// The rendering sits at the composition's (gated) RMS level, or lower with its peak at the ceiling
+// when the level would pass it; the 16-bit file holds what was measured.
+TEST_F(MusicRenderTest, RendersAtTheLevelOrAtThePeakCeiling) {
+  const struct {
+    const char* heading;
+    double rms_db, peak_db;  // what the rendering reaches; NaN: below the other limit
+  } cases[] = {
+      {"level -40\n", -40.0, NAN},
+      {"level -30\npeak -6\n", -30.0, NAN},
+      {"level -12\npeak -6\n", NAN, -6.0},
+      {"level -3\n", NAN, -1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heading);
+    auto song = ParseComposition(c.heading + ShortSong(true), "level.tune");
+    ASSERT_TRUE(song) << song.Error();
+    auto music = RenderComposition(*song, soundfont_);
+    ASSERT_TRUE(music) << music.Error();
+    const double rms_db = ToDecibels(GatedRmsLevel(music->audio)), peak_db = ToDecibels(PeakLevel(music->audio));
+    if (std::isnan(c.rms_db)) {
+      EXPECT_NEAR(peak_db, c.peak_db, 0.01);
+      EXPECT_LT(rms_db, song->level_db - 0.5);
+    } else {
+      EXPECT_NEAR(rms_db, c.rms_db, 0.01);
+      EXPECT_LT(peak_db, song->peak_db);
+    }
+  }
+}
+
+TEST(LevelGainTest, TheLevelsGainUnlessThePeakWouldPassTheCeiling) {
+  const struct {
+    double rms_db, peak_db, gain_db;
+  } cases[] = {
+      {-30.0, -14.0, 7.0},   // to -23 RMS, peak -7
+      {-30.0, -7.0, 6.0},    // -23 would put the peak at 0: the ceiling holds it at -1
+      {-10.0, -2.0, -13.0},  // too loud: down to -23
+      {-23.0, -1.0, 0.0},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(ToDecibels(LevelGain(FromDecibels(c.rms_db), FromDecibels(c.peak_db), kMusicRmsDb, kPeakCeilingDb)),
+                c.gain_db, 1e-9)
+        << c.rms_db << " " << c.peak_db;
+  EXPECT_EQ(LevelGain(0.0, 0.0, kMusicRmsDb, kPeakCeilingDb), 1.0) << "silence stays silent";
+}
+
+// A sine of amplitude a has an RMS of a / sqrt(2): -3.01 dB below its peak.
+AudioBuffer Sine(double seconds, double amplitude_db, int rate = 1000) {
+  AudioBuffer b;
+  b.sample_rate = rate;
+  b.channels = 2;
+  const double a = FromDecibels(amplitude_db);
+  for (int n = 0; n < static_cast<int>(seconds * rate); ++n) {
+    const float v = static_cast<float>(a * std::sin(2.0 * 3.141592653589793 * 50.0 * n / rate));
+    b.samples.insert(b.samples.end(), {v, v});
+  }
+  return b;
+}
+
+AudioBuffer Then(AudioBuffer first, const AudioBuffer& second) {
+  first.samples.insert(first.samples.end(), second.samples.begin(), second.samples.end());
+  return first;
+}
+
+TEST(GatedRmsLevelTest, QuietStretchesCountLessThanWhereTheMusicPlays) {
+  const struct {
+    const char* what;
+    AudioBuffer buffer;
+    double gated_db;
+  } cases[] = {
+      {"a steady tone", Sine(10, -10), -13.01},
+      {"silence first", Then(Sine(10, -200), Sine(10, -10)), -13.01},
+      {"an introduction 20 dB down", Then(Sine(10, -30), Sine(10, -10)), -13.01},
+      {"an introduction 6 dB down counts", Then(Sine(10, -16), Sine(10, -10)), -15.05},
+      {"shorter than a block: plain", Sine(0.2, -10), -13.01},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(ToDecibels(GatedRmsLevel(c.buffer)), c.gated_db, 0.1) << c.what;
+  EXPECT_LT(ToDecibels(RmsLevel(cases[2].buffer)), -15.9) << "the plain RMS counts the introduction";
+  EXPECT_EQ(GatedRmsLevel(AudioBuffer{}), 0.0);
 }
 
 TEST(SoundfontLocatorTest, TakesTheFirstThatExistsAndNamesWhatWasTried) {

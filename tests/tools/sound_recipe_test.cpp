@@ -197,9 +197,10 @@ TEST(InterfaceSoundsTest, EverySoundIsShortAndAtItsLevel) {
     SCOPED_TRACE(name);
     EXPECT_GE(sound.Seconds(), 0.05);
     EXPECT_LE(sound.Seconds(), max_seconds);
+    // Heard beside music at -23 dBFS RMS: audible, and with room for a sound played with it.
     const double peak = ToDecibels(PeakLevel(sound));
-    EXPECT_GE(peak, -6.01);
-    EXPECT_LE(peak, -2.99);
+    EXPECT_GE(peak, -9.01);
+    EXPECT_LE(peak, -5.99);
     // A clear attack: the first 15 ms already reach within 12 dB of the peak.
     AudioBuffer head = sound;
     head.samples.resize(static_cast<size_t>(0.015 * sound.sample_rate) * sound.channels);

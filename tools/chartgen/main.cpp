@@ -250,7 +250,8 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
   if (!notes) return std::fprintf(stderr, "chartgen: %s: %s\n", source_path.c_str(), notes.Error().c_str()), 1;
 
   // Render every key sound with the composition's own instruments, then bring the whole mix to
-  // a peak of -1 dBFS so that the chart plays as loud as the music was meant to.
+  // the composition's level (our music's, unless it says otherwise), so that the chart plays as
+  // loud as the menus and the songs.
   std::string soundfont = soundfont_arg;
   if (soundfont.empty()) {
     auto found = FindSoundfont(DefaultSoundfontPaths());
@@ -277,9 +278,13 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
     const auto& s = sounds[static_cast<size_t>(n.sound - 1)].samples;
     for (size_t i = 0; i < s.size() && at + i < mix.size(); ++i) mix[at + i] += s[i];
   }
-  float peak = 1e-6f;
-  for (float v : mix) peak = std::max(peak, std::abs(v));
-  const float gain = static_cast<float>(FromDecibels(-1.0)) / peak;
+  // The chart's level is that of the music played in full: its gated RMS from the start to the
+  // end of the composition (the ring-out after it is left out), its peak anywhere.
+  double peak = 0.0;
+  for (float v : mix) peak = std::max(peak, static_cast<double>(std::abs(v)));
+  const size_t body = std::min(mix.size(), static_cast<size_t>(TickToSeconds(*song, events->length) * kSampleRate) * 2);
+  const double rms = GatedRmsLevel(std::span<const float>(mix).first(body), 2, kSampleRate);
+  const float gain = static_cast<float>(LevelGain(rms, peak, song->level_db, song->peak_db));
 
   std::filesystem::create_directories(out_dir);
   const char* ext = KeySoundExtension(source->format);

@@ -20,8 +20,9 @@ constexpr int kBadInput = 2;
 void PrintUsage(FILE* to) {
   std::fputs(
       "usage: musicgen --out FILE.wav [--soundfont FILE.sf2] COMPOSITION\n"
-      "Renders the composition at 44100 Hz, 16-bit stereo. A looping composition's ring-out\n"
-      "is mixed into its start so that the file loops seamlessly.\n",
+      "Renders the composition at 44100 Hz, 16-bit stereo, at its level: a gated RMS of -23 dBFS\n"
+      "(or its 'level'), never a sample above -1 dBFS (or its 'peak'). A looping composition's\n"
+      "ring-out is mixed into its start so that the file loops seamlessly.\n",
       to);
 }
 
@@ -73,11 +74,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "musicgen: %s: %.2f s (ring-out %.2f s %s), peak %.2f dBFS, RMS %.2f dBFS, gain %+.1f dB, "
-      "soundfont %s\n",
+      "musicgen: %s: %.2f s (ring-out %.2f s %s), peak %.2f dBFS, RMS %.2f dBFS (gated %.2f), "
+      "gain %+.1f dB, soundfont %s\n",
       out_path.c_str(), music->audio.Seconds(), music->tail_seconds,
       song->loop ? "mixed into the start" : "appended",
       tam::tools::ToDecibels(tam::tools::PeakLevel(music->audio)),
-      tam::tools::ToDecibels(tam::tools::RmsLevel(music->audio)), music->gain_db, found->c_str());
+      tam::tools::ToDecibels(tam::tools::RmsLevel(music->audio)),
+      tam::tools::ToDecibels(tam::tools::GatedRmsLevel(music->audio)), music->gain_db, found->c_str());
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace tam::tools {
@@ -29,5 +30,24 @@ void BlockDc(AudioBuffer& buffer, double cutoff, Looping looping);
 // Scales the buffer so that its peak is `peak_db` dBFS and answers the gain applied (1 for a
 // silent buffer, which stays silent).
 double NormalizePeak(AudioBuffer& buffer, double peak_db);
+
+// The level our music is made at: a gated RMS (below) of -23 dBFS and never a sample above
+// -1 dBFS. The game's menus play such music, and the synthesizer's gain brings the songs in
+// play to the same level (see the sound engine).
+inline constexpr double kMusicRmsDb = -23.0;
+inline constexpr double kPeakCeilingDb = -1.0;
+// The RMS of the music where it plays, as loudness meters gate it: the mean power of the
+// 400 ms blocks (a new one every 100 ms, all channels) that are louder than -70 dBFS and than
+// a tenth (-10 dB) of the mean of those; a quiet introduction or a pause counts less, so a
+// piece that starts softly is as loud where it plays as one that does not. A buffer shorter
+// than a block: its plain RMS. Linear, 0 for silence.
+double GatedRmsLevel(std::span<const float> interleaved, int channels, int sample_rate);
+double GatedRmsLevel(const AudioBuffer& buffer);
+// The gain that brings `rms` (linear) to `rms_db` dBFS unless that would lift `peak` (linear)
+// above `ceiling_db` dBFS, in which case the gain that puts the peak at the ceiling; 1 for
+// silence.
+double LevelGain(double rms, double peak, double rms_db, double ceiling_db);
+// Scales the buffer by the LevelGain of its own gated RMS and peak and answers the gain.
+double NormalizeLevel(AudioBuffer& buffer, double rms_db, double ceiling_db);
 
 }  // namespace tam::tools

@@ -197,6 +197,7 @@ class CompositionParser {
     if (head == "swing") return Swing(args);
     if (head == "reverb") return Reverb(args);
     if (head == "chorus") return Chorus(args);
+    if (head == "level") return Level(args);
     if (head == "peak") return Peak(args);
     if (head == "loop") return Loop(args);
     if (head == "track") return Track(args);
@@ -347,6 +348,13 @@ class CompositionParser {
     c.voices = static_cast<int>(voices);
     c.enabled = true;
     return error;
+  }
+
+  std::string Level(const std::vector<std::string>& args) {
+    auto v = args.size() == 1 ? ParseNumber(args[0]) : std::nullopt;
+    if (!v || *v < -60 || *v > -3) return "level takes one RMS level, -60..-3 dBFS";
+    song_.level_db = *v;
+    return {};
   }
 
   std::string Peak(const std::vector<std::string>& args) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/audio_buffer.h"
 #include "common/result.h"
 
 namespace tam::tools {
@@ -18,7 +19,9 @@ namespace tam::tools {
 //                                     share of the pair; 0.5 is straight
 //   reverb room= damp= width= level=  synthesiser reverb (0..1 each)
 //   chorus level= depth= speed= voices=
-//   peak -3                           output peak in dBFS
+//   level -23                         rendered (gated) RMS level in dBFS (default: our music's)
+//   peak -1                           the highest sample the rendering may reach, dBFS (default
+//                                     -1); a louder piece is rendered below its level instead
 //   loop yes|no                       the end leads back to the start (the tail is mixed in)
 //   track NAME channel=1..16 program=1..128 [bank=] [volume=0..127] [pan=-1..1]
 //         [reverb=0..127] [chorus=0..127] [gate=0.05..1] [transpose=-48..48]
@@ -117,7 +120,8 @@ struct Composition {
   int swing_unit = 8;
   ReverbSettings reverb;
   ChorusSettings chorus;
-  double peak_db = -3.0;
+  double level_db = kMusicRmsDb;      // gated RMS of the rendering
+  double peak_db = kPeakCeilingDb;    // ceiling of its samples
   bool loop = true;
   std::vector<CompositionTrack> tracks;
   std::vector<Pattern> patterns;

@@ -80,7 +80,7 @@ Result<RenderedMusic> RenderComposition(const Composition& song, const std::stri
   music.audio.samples = std::move(out);
   // Some soundfont samples carry a DC offset; a 12 Hz high-pass takes it out.
   BlockDc(music.audio, 12.0, song.loop ? Looping::kYes : Looping::kNo);
-  music.gain_db = ToDecibels(NormalizePeak(music.audio, song.peak_db));
+  music.gain_db = ToDecibels(NormalizeLevel(music.audio, song.level_db, song.peak_db));
   return R::Ok(std::move(music));
 }
 

@@ -14,10 +14,10 @@ struct MusicRenderOptions {
 };
 
 struct RenderedMusic {
-  AudioBuffer audio;           // stereo, normalised to the composition's peak level
+  AudioBuffer audio;           // stereo, at the composition's level (or its peak ceiling)
   double body_seconds = 0.0;   // the composition's own length
   double tail_seconds = 0.0;   // how long it rang past its end
-  double gain_db = 0.0;        // the gain that brought the synthesiser's output to the peak level
+  double gain_db = 0.0;        // the gain that brought the synthesiser's output to that level
 };
 
 // Renders the composition through FluidSynth with the given soundfont, then keeps rendering
