@@ -10,3 +10,10 @@ add_test(NAME e2e_full_runtime_folder_is_passed_over
     ${PLAYER_FILES_OUT}/full-runtime)
 set_tests_properties(e2e_full_runtime_folder_is_passed_over PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
   ENVIRONMENT "TAMBALA_DATA=${TAMBALA_DATA_DIR}")
+
+# FIFOs in place of the player's files: the program starts, and a SIGTERM ends it.
+add_test(NAME e2e_fifos_in_place_of_player_files_block_nothing
+  COMMAND ${PLAYER_FILES_E2E}/private_home.sh ${PLAYER_FILES_E2E}/fifo_player_files.sh
+    ${PLAYER_FILES_E2E}/run_clean.sh $<TARGET_FILE:tambala> ${PLAYER_FILES_OUT}/fifos)
+set_tests_properties(e2e_fifos_in_place_of_player_files_block_nothing PROPERTIES TIMEOUT 180
+  ENVIRONMENT "TAMBALA_DATA=${TAMBALA_DATA_DIR};SDL_AUDIODRIVER=dummy")
