@@ -1,16 +1,17 @@
 #include "song/midi_song_cache.h"
 
-#include <sys/stat.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/byte_io.h"
+#include "platform/regular_file.h"
+#include "platform/trace.h"
 #include "res/file_paths.h"
 #include "song/compile/midi_song.h"
 #include "song/library_folder.h"
+#include "song/song_file_check.h"
 
 namespace tam {
 namespace {
@@ -41,17 +42,24 @@ void RemoveOtherVersions(const std::string& cache_folder, const std::string& pre
   }
 }
 
+// Why the MIDI file cannot be read, as a song's fault says it.
+std::string MidiFileFault(const platform::FileFailure& failure) {
+  if (failure.kind == platform::FileFailure::Kind::kMissing) return "it cannot be read";
+  return "it " + failure.Text("a MIDI file");
+}
+
 }  // namespace
 
 bool IsMidiSongPath(const std::string& path) {
   return EndsWithFolded(path, ".mid") || EndsWithFolded(path, ".midi") || EndsWithFolded(path, ".kar");
 }
 
-MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder, bool refresh) {
+MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder) {
   MidiSongLookup found;
   struct stat info {};
-  if (::stat(midi_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    found.fault = "it cannot be read";
+  platform::FileFailure failure;
+  if (!platform::StatRegularFile(midi_path, kMaxMidiSongBytes, info, &failure)) {
+    found.fault = MidiFileFault(failure);
     return found;
   }
   char prefix[24];
@@ -64,21 +72,29 @@ MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cac
   const std::string song_file = cache_folder + base + ".tam";
   const std::string bad_file = cache_folder + base + ".bad";
 
-  if (!refresh) {
-    if (res::PathExists(song_file)) {
+  // A cached song is used only when it is whole: a damaged one (cut short, overwritten, or
+  // no file at all) is compiled again and replaced.
+  std::vector<uint8_t> cached;
+  if (platform::ReadWholeFileInto(song_file, kMaxSongFileBytes, cached, &failure)) {
+    const SongFileCheck check = CheckSongFile(cached);
+    if (check.IsSong()) {
       found.song_file = song_file;
       return found;
     }
-    if (auto reason = platform::ReadWholeFile(bad_file, kMaxFaultBytes)) {
-      found.fault.assign(reason->begin(), reason->end());
-      return found;
-    }
+    platform::Trace("MIDI song cache: %s is damaged (%s); it is made again from %s\n", song_file.c_str(),
+                    check.fault.c_str(), midi_path.c_str());
+  } else if (failure.kind != platform::FileFailure::Kind::kMissing) {
+    platform::Trace("MIDI song cache: %s %s; it is made again from %s\n", song_file.c_str(),
+                    failure.Text("a song file").c_str(), midi_path.c_str());
+  } else if (auto reason = platform::ReadWholeFile(bad_file, kMaxFaultBytes)) {
+    found.fault.assign(reason->begin(), reason->end());
+    return found;
   }
 
   found.compiled = true;
-  auto midi = platform::ReadWholeFile(midi_path, kMaxMidiSongBytes);
+  auto midi = platform::ReadWholeFile(midi_path, kMaxMidiSongBytes, &failure);
   if (!midi) {
-    found.fault = "it cannot be read, or is over 64 MiB";
+    found.fault = MidiFileFault(failure);
     return found;
   }
   auto song = MakeMidiSong(*midi, midi_path, {}, &found.fault);

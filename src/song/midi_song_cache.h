@@ -27,7 +27,8 @@ struct MidiSongLookup {
 // reason) and not read again until it changes. What is written is written whole or not at all
 // (temporary file, rename), and the entries of the same path's earlier versions are removed.
 // The song gets the defaults of MakeMidiSong (title from the file, computed level, ...).
-// `refresh` compiles even when the cache has the song (for a cached file found damaged).
-MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder, bool refresh = false);
+// A cached song that is not whole (CheckSongFile: cut short, overwritten, replaced by
+// something that is not a regular file) is compiled again, with one trace line.
+MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder);
 
 }  // namespace tam

@@ -112,16 +112,10 @@ class SongScanner {
     auto entry = std::make_unique<SongEntry>();
     MidiSongLookup song = FindMidiSong(path, context_.midi_song_cache);
     std::string fault;
-    if (song.song_file &&
-        ReadSongEntry(*song.song_file, context_.instruments, *entry, &fault) != SongFileRead::kComplete &&
-        !song.compiled) {
-      // The cached song is damaged: make it again.
-      entry = std::make_unique<SongEntry>();
-      song = FindMidiSong(path, context_.midi_song_cache, true);
-      if (song.song_file && ReadSongEntry(*song.song_file, context_.instruments, *entry, &fault) != SongFileRead::kComplete) {
-        song.song_file.reset();
-        song.fault = fault;
-      }
+    // FindMidiSong answers only a whole song; one that changed since is refused here.
+    if (song.song_file && ReadSongEntry(*song.song_file, context_.instruments, *entry, &fault) != SongFileRead::kComplete) {
+      song.song_file.reset();
+      song.fault = fault;
     }
     for (const std::string& warning : song.warnings) platform::Trace("MIDI song %s: %s\n", path.c_str(), warning.c_str());
     if (!song.song_file) {

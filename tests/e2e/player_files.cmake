@@ -17,3 +17,10 @@ add_test(NAME e2e_fifos_in_place_of_player_files_block_nothing
     ${PLAYER_FILES_E2E}/run_clean.sh $<TARGET_FILE:tambala> ${PLAYER_FILES_OUT}/fifos)
 set_tests_properties(e2e_fifos_in_place_of_player_files_block_nothing PROPERTIES TIMEOUT 180
   ENVIRONMENT "TAMBALA_DATA=${TAMBALA_DATA_DIR};SDL_AUDIODRIVER=dummy")
+
+# A damaged song-cache entry: --play of its MIDI file compiles it again and plays it.
+add_test(NAME e2e_damaged_song_cache_entry_is_compiled_again
+  COMMAND ${PLAYER_FILES_E2E}/private_home.sh ${PLAYER_FILES_E2E}/damaged_song_cache.sh $<TARGET_FILE:tambala>
+    ${TAMBALA_DATA_DIR} ${PLAYER_FILES_OUT}/damaged-cache)
+set_tests_properties(e2e_damaged_song_cache_entry_is_compiled_again PROPERTIES TIMEOUT 300
+  ENVIRONMENT "TAMBALA_DATA=${TAMBALA_DATA_DIR}")
