@@ -13,7 +13,8 @@ struct FolderItem {
 
 // The library's folder listing: every name but "." and "..", sorted by the library's name
 // order so that a scan is the same on every file system. A folder that cannot be read (or
-// stops being readable part way) answers what could be read, possibly nothing.
+// stops being readable part way) answers what could be read, possibly nothing, with one trace
+// line; a link that loops is left out with one trace line.
 std::vector<FolderItem> ListLibraryFolder(const std::string& folder);
 
 // Keeps a scan from entering one folder twice (a link that leads back up, or two links to the
@@ -23,7 +24,8 @@ class FolderGuard {
   static constexpr int kMaxDepth = 128;
 
   // True when the folder at `depth` (0 for the scan's first folder) may be scanned; it is
-  // remembered, so the next call for it (by any path) answers false.
+  // remembered, so the next call for it (by any path) answers false. A folder refused (too
+  // deep, or scanned already) is traced with one line.
   bool Enter(const std::string& folder, int depth);
 
  private:

@@ -1,14 +1,16 @@
 #include "song/song_library.h"
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 
+#include "platform/regular_file.h"
 #include "platform/trace.h"
 #include "res/file_paths.h"
 #include "results/score_table.h"
 #include "song/instrument_list.h"
 #include "song/library_folder.h"
+#include "song/compile/midi_song.h"
 #include "song/midi_song_cache.h"
+#include "song/song_file_check.h"
 
 namespace tam {
 namespace {
@@ -86,15 +88,28 @@ class SongScanner {
     for (const std::string& midi : midi_files) ScanMidiFile(self, midi);
   }
 
+  // Whether the file at `path` can be read as a song (of at most `max_bytes`); one that is
+  // there but cannot (a FIFO or a device of that name, a link that loops, a file too large) is
+  // left out with one trace line. A name that leads nowhere is left out without one.
+  static bool Readable(const std::string& path, uint64_t max_bytes) {
+    struct stat info;
+    platform::FileFailure failure;
+    if (platform::StatRegularFile(path, max_bytes, info, &failure)) return true;
+    if (failure.kind != platform::FileFailure::Kind::kMissing)
+      platform::Trace("Left out %s: it %s\n", path.c_str(), failure.Text("a song file").c_str());
+    return false;
+  }
+
   void ScanFile(SongEntry& parent, const std::string& path) {
     if (!EndsWithFolded(path, "tam")) return;
-    // Only regular files: opening a pipe or a device could block the scan.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (!Readable(path, kMaxSongFileBytes)) return;
     auto entry = std::make_unique<SongEntry>();
     std::string fault;
     const SongFileRead read = ReadSongEntry(path, context_.instruments, *entry, &fault);
-    if (read == SongFileRead::kCannotOpen) return;
+    if (read == SongFileRead::kCannotOpen) {
+      platform::Trace("Left out %s: %s\n", path.c_str(), fault.c_str());
+      return;
+    }
     if (read == SongFileRead::kNotASong) {
       platform::Trace("Not a song file %s: %s\n", path.c_str(), fault.c_str());
       return;
@@ -107,8 +122,7 @@ class SongScanner {
   // A Standard MIDI File, listed as the song compiled from it (kept in the MIDI song cache).
   void ScanMidiFile(SongEntry& parent, const std::string& path) {
     if (context_.midi_song_cache.empty()) return;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (!Readable(path, kMaxMidiSongBytes)) return;
     auto entry = std::make_unique<SongEntry>();
     MidiSongLookup song = FindMidiSong(path, context_.midi_song_cache);
     std::string fault;
