@@ -1,5 +1,7 @@
 #include "song/library_folder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +73,15 @@ std::vector<FolderItem> ListLibraryFolder(const std::string& folder) {
     return order != 0 ? order < 0 : a.path < b.path;
   });
   return items;
+}
+
+bool ReadableLibraryFile(const std::string& path, uint64_t max_bytes, std::string_view wanted) {
+  struct stat info;
+  platform::FileFailure failure;
+  if (platform::StatRegularFile(path, max_bytes, info, &failure)) return true;
+  if (failure.kind != platform::FileFailure::Kind::kMissing)
+    platform::Trace("Left out %s: it %s\n", path.c_str(), failure.Text(wanted).c_str());
+  return false;
 }
 
 bool FolderGuard::Enter(const std::string& folder, int depth) {

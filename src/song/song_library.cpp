@@ -1,8 +1,5 @@
 #include "song/song_library.h"
 
-#include <sys/stat.h>
-
-#include "platform/regular_file.h"
 #include "platform/trace.h"
 #include "res/file_paths.h"
 #include "results/score_table.h"
@@ -88,21 +85,9 @@ class SongScanner {
     for (const std::string& midi : midi_files) ScanMidiFile(self, midi);
   }
 
-  // Whether the file at `path` can be read as a song (of at most `max_bytes`); one that is
-  // there but cannot (a FIFO or a device of that name, a link that loops, a file too large) is
-  // left out with one trace line. A name that leads nowhere is left out without one.
-  static bool Readable(const std::string& path, uint64_t max_bytes) {
-    struct stat info;
-    platform::FileFailure failure;
-    if (platform::StatRegularFile(path, max_bytes, info, &failure)) return true;
-    if (failure.kind != platform::FileFailure::Kind::kMissing)
-      platform::Trace("Left out %s: it %s\n", path.c_str(), failure.Text("a song file").c_str());
-    return false;
-  }
-
   void ScanFile(SongEntry& parent, const std::string& path) {
     if (!EndsWithFolded(path, "tam")) return;
-    if (!Readable(path, kMaxSongFileBytes)) return;
+    if (!ReadableLibraryFile(path, kMaxSongFileBytes)) return;
     auto entry = std::make_unique<SongEntry>();
     std::string fault;
     const SongFileRead read = ReadSongEntry(path, context_.instruments, *entry, &fault);
@@ -122,7 +107,7 @@ class SongScanner {
   // A Standard MIDI File, listed as the song compiled from it (kept in the MIDI song cache).
   void ScanMidiFile(SongEntry& parent, const std::string& path) {
     if (context_.midi_song_cache.empty()) return;
-    if (!Readable(path, kMaxMidiSongBytes)) return;
+    if (!ReadableLibraryFile(path, kMaxMidiSongBytes)) return;
     auto entry = std::make_unique<SongEntry>();
     MidiSongLookup song = FindMidiSong(path, context_.midi_song_cache);
     std::string fault;
