@@ -8,14 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "device/delay_config.h"
@@ -30,6 +27,7 @@
 #include "results/score_table.h"
 #include "song/chart_header_cache.h"
 #include "song/song_entry.h"
+#include "support/fifo_watchdog.h"
 #include "support/permission_checks.h"
 
 namespace tam::platform {
@@ -37,30 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = FileFailure::Kind;
-
-// Runs `reader` on a thread of its own and answers whether it came back on its own. A reader
-// that waits on one of the FIFOs in `fifos` is let go (each gets a writer that closes at once,
-// so its open returns and its read ends) and the answer is false: a hang fails the test
-// instead of holding it.
-bool ReturnsWithoutWaiting(const std::vector<std::string>& fifos, const std::function<void()>& reader) {
-  // Long enough for any reader on a loaded machine; a reader that waits on a FIFO waits forever.
-  constexpr auto kPatience = std::chrono::seconds(20);
-  std::promise<void> done;
-  std::future<void> finished = done.get_future();
-  std::thread thread([&] {
-    reader();
-    done.set_value();
-  });
-  const bool on_its_own = finished.wait_for(kPatience) == std::future_status::ready;
-  while (finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-    for (const std::string& fifo : fifos) {
-      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) close(fd);
-    }
-  }
-  thread.join();
-  return on_its_own;
-}
+using testing_support::ReturnsWithoutWaiting;
 
 bool IsFifo(const std::string& path) {
   struct stat info {};
