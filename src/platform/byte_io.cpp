@@ -18,9 +18,6 @@ namespace {
 // WriteFileAtomically's temporaries: "<target>" + kWriteTemporaryMark + six letters or digits
 // (mkstemp's XXXXXX).
 constexpr std::string_view kWriteTemporaryMark = ".tmp-";
-}  // namespace
-
-namespace {
 
 // Reads what `file` holds, up to `max_bytes`, into `bytes` (keeping its capacity); `cut` tells
 // whether more followed. False when a read fails.
