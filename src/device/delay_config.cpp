@@ -1,22 +1,22 @@
 #include "device/delay_config.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+
+#include "platform/byte_io.h"
 
 namespace tam {
 
 int ReadDelayCount(const std::string& path) {
   constexpr int kDefault = 1;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return kDefault;
-  char text[32] = {};
-  const size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  text[n] = 0;
+  constexpr size_t kMaxBytes = 31;  // one number and its line end; more is not a delay count
+  bool cut = false;
+  const auto bytes = platform::ReadFileHead(path, kMaxBytes, cut);
+  if (!bytes) return kDefault;
+  const std::string text(bytes->begin(), bytes->end());
   char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text) return kDefault;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str()) return kDefault;
   while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') ++end;
   if (*end != 0 || value < 0 || value > 10) return kDefault;
   return static_cast<int>(value);

@@ -11,71 +11,91 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/regular_file.h"
+
 namespace tam::platform {
 namespace {
 // WriteFileAtomically's temporaries: "<target>" + kWriteTemporaryMark + six letters or digits
 // (mkstemp's XXXXXX).
 constexpr std::string_view kWriteTemporaryMark = ".tmp-";
+
+// Reads what `file` holds, up to `max_bytes`, into `bytes` (keeping its capacity); `cut` tells
+// whether more followed. False when a read fails.
+bool ReadUpTo(const RegularFile& file, size_t max_bytes, std::vector<uint8_t>& bytes, bool& cut) {
+  cut = false;
+  // The size is a hint: a file that grows or shrinks while it is read is read as it is.
+  const uint64_t hint = static_cast<uint64_t>(file.Info().st_size);
+  bytes.resize(static_cast<size_t>(std::min<uint64_t>(hint, max_bytes)) + 1);
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      if (done > max_bytes) break;
+      bytes.resize(std::min(max_bytes + 1, bytes.size() * 2));
+    }
+    const ssize_t n = read(file.Descriptor(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (done > max_bytes) {
+    cut = true;
+    done = max_bytes;
+  }
+  bytes.resize(done);
+  return true;
+}
+
+void Report(FileFailure* out, const FileFailure& failure) {
+  if (out) *out = failure;
+}
+
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t max_bytes, bool& cut) {
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t max_bytes, bool& cut,
+                                                 FileFailure* failure) {
   cut = false;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return std::nullopt;
+  const RegularFile file = RegularFile::Open(path);
+  Report(failure, file.Failure());
+  if (!file.Valid()) return std::nullopt;
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    if (bytes.size() + got > max_bytes) {
-      bytes.insert(bytes.end(), chunk, chunk + (max_bytes - bytes.size()));
-      cut = true;
-      break;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
+  if (!ReadUpTo(file, max_bytes, bytes, cut)) {
+    const int error = errno;
+    Report(failure, {FileFailure::Kind::kUnreadable, error});
+    errno = error;
+    return std::nullopt;
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
   return bytes;
 }
 
-bool ReadWholeFileInto(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes) {
+bool ReadWholeFileInto(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes, FileFailure* failure) {
   bytes.clear();
-  // Not blocking: opening a pipe or a device waits for nobody (fstat then refuses it).
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= max_bytes;
-  if (ok) {
-    // The size is a hint: a file that grows or shrinks while it is read is read as it is.
-    bytes.resize(static_cast<size_t>(info.st_size) + 1);
-    size_t done = 0;
-    for (;;) {
-      if (done == bytes.size()) {
-        if (bytes.size() > max_bytes) {
-          ok = false;
-          break;
-        }
-        bytes.resize(std::min(max_bytes + 1, bytes.size() * 2));
-      }
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    if (done > max_bytes) ok = false;
+  const RegularFile file = RegularFile::Open(path, max_bytes);
+  Report(failure, file.Failure());
+  if (!file.Valid()) return false;
+  bool cut = false;
+  if (!ReadUpTo(file, max_bytes, bytes, cut)) {
+    const int error = errno;
+    Report(failure, {FileFailure::Kind::kUnreadable, error});
+    errno = error;
+    return false;
   }
-  close(fd);
-  if (!ok) bytes.clear();
-  return ok;
+  if (cut) {
+    // It grew past the limit while it was read.
+    bytes.clear();
+    Report(failure, {FileFailure::Kind::kTooLarge, 0, 0, max_bytes});
+    errno = EFBIG;
+    return false;
+  }
+  return true;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_bytes) {
-  bool cut = false;
-  auto bytes = ReadFileHead(path, max_bytes, cut);
-  if (cut) return std::nullopt;
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_bytes, FileFailure* failure) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFileInto(path, max_bytes, bytes, failure)) return std::nullopt;
   return bytes;
 }
 

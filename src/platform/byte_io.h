@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace tam::platform {
 
 // Little-endian reads from a byte span that never go past its end.
@@ -62,16 +64,23 @@ inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// Whole-file helpers. ReadWholeFile refuses files above max_bytes.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path,
-                                                  size_t max_bytes = size_t{1} << 30);
+// Whole-file helpers. Each reads only a regular file and opens it through RegularFile, so a
+// FIFO or a device in the file's place is refused at once and never waits; `failure` (when
+// given) says why a read failed.
+// The whole regular file at `path`; nullopt when it cannot be read or holds more than
+// `max_bytes`.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_bytes = size_t{1} << 30,
+                                                  FileFailure* failure = nullptr);
 // Reads the whole regular file at `path` into `bytes` (replacing what it held and keeping its
 // capacity, so a reader of many files allocates little); false when it cannot be read, is not a
 // regular file, or holds more than `max_bytes`.
-bool ReadWholeFileInto(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes);
-// The first `max_bytes` of a file (all of it when smaller); `cut` tells whether more followed.
-// nullopt when the file cannot be read (errno then says why, e.g. ENOENT for a missing file).
-std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t max_bytes, bool& cut);
+bool ReadWholeFileInto(const std::string& path, size_t max_bytes, std::vector<uint8_t>& bytes,
+                       FileFailure* failure = nullptr);
+// The first `max_bytes` of a regular file (all of it when smaller); `cut` tells whether more
+// followed. nullopt when the file cannot be read (errno then says why: ENOENT for a missing
+// file, something else for one that is there, also for one that is not a regular file).
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t max_bytes, bool& cut,
+                                                 FileFailure* failure = nullptr);
 // Writes the file whole or not at all: a temporary file beside it, flushed, then renamed.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                          unsigned mode = 0644);

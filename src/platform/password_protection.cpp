@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/regular_file.h"
 #include "platform/settings_file.h"
 #include "platform/trace.h"
 
@@ -32,14 +33,11 @@ enum class KeyFile { kValid, kMissing, kDamaged, kUnusable };
 // Reads the key file. A file that is not a regular file of ours is never used nor replaced;
 // one that others could read is made private again.
 KeyFile ReadKeyFile(const std::string& path, SecretKey& key) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? KeyFile::kMissing : KeyFile::kUnusable;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) {
-    close(fd);
-    return KeyFile::kUnusable;
-  }
-  if ((info.st_mode & 077) != 0) fchmod(fd, 0600);
+  const RegularFile file = RegularFile::Open(path, UINT64_MAX, FollowLinks::kNo);
+  if (!file.Valid()) return file.Failure().kind == FileFailure::Kind::kMissing ? KeyFile::kMissing : KeyFile::kUnusable;
+  if (file.Info().st_uid != getuid()) return KeyFile::kUnusable;
+  const int fd = file.Descriptor();
+  if ((file.Info().st_mode & 077) != 0) fchmod(fd, 0600);
   uint8_t buffer[PasswordProtection::kKeyBytes + 1];
   size_t got = 0;
   while (got < sizeof buffer) {
@@ -48,7 +46,6 @@ KeyFile ReadKeyFile(const std::string& path, SecretKey& key) {
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  close(fd);
   const bool valid = got == PasswordProtection::kKeyBytes;
   if (valid) std::copy(buffer, buffer + got, key.bytes);
   sodium_memzero(buffer, sizeof buffer);

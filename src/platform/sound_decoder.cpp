@@ -115,8 +115,10 @@ std::optional<DecodedSound> DecodeSound(std::span<const uint8_t> bytes, std::str
 
 std::optional<DecodedSound> DecodeSoundFile(const std::string& path, std::string* error,
                                             const std::atomic<bool>* cancel) {
-  const auto bytes = ReadWholeFile(path, kMaxSoundFileBytes);
-  if (!bytes) return Fail(error, "cannot be read");
+  FileFailure failure;
+  const auto bytes = ReadWholeFile(path, kMaxSoundFileBytes, &failure);
+  if (!bytes && failure.kind == FileFailure::Kind::kMissing) return Fail(error, "cannot be read");
+  if (!bytes) return Fail(error, path + " " + failure.Text("a sound file"));
   return DecodeSound(*bytes, error, cancel);
 }
 

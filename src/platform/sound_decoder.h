@@ -29,7 +29,9 @@ inline constexpr size_t kMaxSoundFileBytes = size_t{256} << 20;
 std::optional<DecodedSound> DecodeSound(std::span<const uint8_t> bytes, std::string* error = nullptr,
                                         const std::atomic<bool>* cancel = nullptr);
 
-// Reads the file at `path` (at most kMaxSoundFileBytes) and decodes it as DecodeSound does.
+// Reads the regular file at `path` (at most kMaxSoundFileBytes) and decodes it as DecodeSound does;
+// `error` is "cannot be read" for a missing file, "<path> is larger than ..." and the like for one
+// that is there but cannot be read.
 std::optional<DecodedSound> DecodeSoundFile(const std::string& path, std::string* error = nullptr,
                                             const std::atomic<bool>* cancel = nullptr);
 

@@ -159,7 +159,8 @@ int RemoveDeadRunFolders(const std::string& base, const std::string& prefix,
     struct stat info;
     // Never a link, never someone else's folder.
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) continue;
-    const int lock = open((folder + "/" + kLockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Not blocking: a FIFO in the lock's place is opened at once (and locked like a file).
+    const int lock = open((folder + "/" + kLockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (lock >= 0) {
       // A running copy (of either edition, or a test) holds its lock: only dead runs' give way.
       if (flock(lock, LOCK_EX | LOCK_NB) == 0 && RemoveTree(folder)) ++removed;

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/byte_io.h"
+#include "platform/regular_file.h"
 
 namespace tam::res {
 namespace {
@@ -31,7 +32,7 @@ bool ArchiveFile::Open(const std::string& path) { return OpenWith(path, kSongNam
 
 bool ArchiveFile::OpenWith(const std::string& path, size_t name_size) {
   if (open_) return false;
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = platform::RegularFile::Open(path).ReleaseAsStream();
   if (!file) return false;
   uint8_t count_bytes[4];
   if (std::fread(count_bytes, 1, 4, file) != 4) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/byte_io.h"
+#include "platform/regular_file.h"
 
 namespace tam::res {
 namespace {
@@ -38,7 +39,7 @@ FILE* ResourcePack::OpenMemberStream(const std::string& name) {
     if (empty) return empty;
     return std::tmpfile();
   }
-  return std::fopen(TempPath().c_str(), "rb");
+  return platform::RegularFile::Open(TempPath()).ReleaseAsStream();
 }
 
 }  // namespace tam::res

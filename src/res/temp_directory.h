@@ -9,7 +9,9 @@ namespace tam::res {
 // A private folder (mode 0700) for the program's temporary files, made by the program itself
 // and locked for as long as the object lives; it and everything below it is removed when the
 // object goes away. Tried in this order: $XDG_RUNTIME_DIR, $XDG_CACHE_HOME/<program> (else
-// ~/.cache/<program>), $TMPDIR (else /tmp); never the working directory.
+// ~/.cache/<program>), $TMPDIR (else /tmp); never the working directory. A place is passed
+// over when the folder cannot be made there, and also when a first file cannot be written in
+// it (a full file system).
 class TempDirectory {
  public:
   // A scratch folder for tools and tests: in $TMPDIR (else /tmp) only, never among a user's

@@ -93,6 +93,7 @@ void Dispatch(App& app, const platform::InputEvent& event) {
 void CreateSongObject(App& app) {
   SongServices services;
   services.temp_dir = app.temp.Path();
+  services.midi_song_cache = app.midi_song_cache;
   services.load_music = [&app](const std::string& path, std::string* error) {
     return app.sound && app.sound->LoadMusic(path, error);
   };

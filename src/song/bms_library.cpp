@@ -6,6 +6,7 @@
 
 #include "res/file_paths.h"
 #include "results/score_table.h"
+#include "song/bms/bms_chart.h"
 #include "song/bms/key_sound_library.h"
 #include "song/chart_header_cache.h"
 #include "song/library_folder.h"
@@ -60,8 +61,10 @@ class BmsScanner {
     if (!EndsWithFolded(path, "bms") && !EndsWithFolded(path, "bme")) return;
     KeySoundLibrary* reader = context_.library;
     if (!reader) return;
+    // Only regular files: a pipe could block the library.
+    if (!ReadableLibraryFile(path, bms::kMaxFileBytes, "a chart file")) return;
     const std::optional<ChartFileStamp> stamp = StampChartFile(path, FolderModified(path));
-    if (!stamp) return;  // not a regular file: a pipe could block the library
+    if (!stamp) return;
     auto entry = ReadThroughCache(path, *stamp, *reader);
     if (!entry) return;
     // Listed one level above its own folder (in the folder itself when that is the top).

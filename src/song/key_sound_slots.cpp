@@ -33,7 +33,7 @@ void KeySoundSlots::StartLoad(const KeySoundLibrary& library, CEarDS& engine) {
       Trace("ERROR! CTamMusic::LoadBMXData. WAVSET %d is Alredy Loaded\n", number);
       continue;
     }
-    jobs.push_back({number, library.KeySoundPath(number)});
+    jobs.push_back({number, library.KeySoundPath(number), library.KeySoundRefusal(number)});
   }
   done_ = 0;
   total_ = static_cast<int>(jobs.size());

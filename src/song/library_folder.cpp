@@ -1,9 +1,14 @@
 #include "song/library_folder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/regular_file.h"
+#include "platform/trace.h"
 
 namespace tam {
 namespace {
@@ -48,9 +53,18 @@ std::vector<FolderItem> ListLibraryFolder(const std::string& folder) {
     if (name == "." || name == "..") continue;
     std::error_code type_ec;
     // Follows links: a link to a folder lists as a folder, a dangling link as a file that
-    // will not open.
+    // will not open; a link that loops is neither.
     const bool is_folder = it->is_directory(type_ec);
+    if (type_ec == std::errc::too_many_symbolic_link_levels) {
+      platform::Trace("Left out %s/%s: it is a link that loops\n", folder.c_str(), name.c_str());
+      continue;
+    }
     items.push_back({is_folder && !type_ec, folder + "/" + name});
+  }
+  // A folder that is not there lists nothing without a word; one that is there is named.
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    const platform::FileFailure failure{platform::FileFailure::Kind::kUnreadable, ec.value()};
+    platform::Trace("Left out the contents of %s: it %s\n", folder.c_str(), failure.Text().c_str());
   }
   // Same-named entries fold equal only in letter case; order those by their bytes so that the
   // first one scanned does not depend on the file system.
@@ -61,13 +75,27 @@ std::vector<FolderItem> ListLibraryFolder(const std::string& folder) {
   return items;
 }
 
+bool ReadableLibraryFile(const std::string& path, uint64_t max_bytes, std::string_view wanted) {
+  struct stat info;
+  platform::FileFailure failure;
+  if (platform::StatRegularFile(path, max_bytes, info, &failure)) return true;
+  if (failure.kind != platform::FileFailure::Kind::kMissing)
+    platform::Trace("Left out %s: it %s\n", path.c_str(), failure.Text(wanted).c_str());
+  return false;
+}
+
 bool FolderGuard::Enter(const std::string& folder, int depth) {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxDepth) {
+    platform::Trace("Left out %s: it is more than %d folders deep\n", folder.c_str(), kMaxDepth);
+    return false;
+  }
   std::error_code ec;
   const auto resolved = std::filesystem::canonical(folder, ec);
   // A folder whose path cannot be resolved cannot be listed either; let the listing say so.
   if (ec) return true;
-  return seen_.insert(resolved.string()).second;
+  if (seen_.insert(resolved.string()).second) return true;
+  platform::Trace("Left out %s: it leads to %s, which is scanned already\n", folder.c_str(), resolved.c_str());
+  return false;
 }
 
 }  // namespace tam

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tam {
@@ -13,8 +15,15 @@ struct FolderItem {
 
 // The library's folder listing: every name but "." and "..", sorted by the library's name
 // order so that a scan is the same on every file system. A folder that cannot be read (or
-// stops being readable part way) answers what could be read, possibly nothing.
+// stops being readable part way) answers what could be read, possibly nothing, with one trace
+// line; a link that loops is left out with one trace line.
 std::vector<FolderItem> ListLibraryFolder(const std::string& folder);
+
+// Whether the file at `path` (links followed) is a regular file of at most `max_bytes` that a
+// scan may read. One that is there but is not (a FIFO or a device of a song's name, a link
+// that loops, a file too large) is left out with one trace line ("Left out <path>: it is a
+// FIFO, not <wanted>"); a name that leads nowhere is left out without one.
+bool ReadableLibraryFile(const std::string& path, uint64_t max_bytes, std::string_view wanted = "a song file");
 
 // Keeps a scan from entering one folder twice (a link that leads back up, or two links to the
 // same folder) and from going deeper than kMaxDepth folders.
@@ -23,7 +32,8 @@ class FolderGuard {
   static constexpr int kMaxDepth = 128;
 
   // True when the folder at `depth` (0 for the scan's first folder) may be scanned; it is
-  // remembered, so the next call for it (by any path) answers false.
+  // remembered, so the next call for it (by any path) answers false. A folder refused (too
+  // deep, or scanned already) is traced with one line.
   bool Enter(const std::string& folder, int depth);
 
  private:

@@ -1,7 +1,5 @@
 #include "song/midi_song_cache.h"
 
-#include <sys/stat.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -9,9 +7,12 @@
 #include <system_error>
 
 #include "platform/byte_io.h"
+#include "platform/regular_file.h"
+#include "platform/trace.h"
 #include "res/file_paths.h"
 #include "song/compile/midi_song.h"
 #include "song/library_folder.h"
+#include "song/song_file_check.h"
 
 namespace tam {
 namespace {
@@ -42,6 +43,12 @@ void RemoveOtherVersions(const std::string& cache_folder, const std::string& pre
   }
 }
 
+// Why the MIDI file cannot be read, as a song's fault says it.
+std::string MidiFileFault(const platform::FileFailure& failure) {
+  if (failure.kind == platform::FileFailure::Kind::kMissing) return "it cannot be read";
+  return "it " + failure.Text("a MIDI file");
+}
+
 // The cache entries of one version of a MIDI file.
 struct CacheNames {
   std::string prefix;     // "<path hash>-": every version of the path
@@ -53,8 +60,9 @@ struct CacheNames {
 // The names of the file's version now; none (with `fault` set) when it is no regular file.
 std::optional<CacheNames> NamesOf(const std::string& midi_path, const std::string& cache_folder, std::string& fault) {
   struct stat info {};
-  if (::stat(midi_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    fault = "it cannot be read";
+  platform::FileFailure failure;
+  if (!platform::StatRegularFile(midi_path, kMaxMidiSongBytes, info, &failure)) {
+    fault = MidiFileFault(failure);
     return std::nullopt;
   }
   char prefix[24];
@@ -71,11 +79,26 @@ std::optional<CacheNames> NamesOf(const std::string& midi_path, const std::strin
   return names;
 }
 
-// The song or the remembered reason in the cache; false when it has neither.
-bool FromCache(const CacheNames& names, MidiSongLookup& found) {
-  if (res::PathExists(names.song_file)) {
-    found.song_file = names.song_file;
-    return true;
+// The song or the remembered reason in the cache; false when it has neither. A cached song is
+// used only when it is whole: a damaged one (cut short, overwritten, or no regular file at all)
+// counts as none, with one trace line, so that it is compiled again and replaced.
+bool FromCache(const CacheNames& names, const std::string& midi_path, MidiSongLookup& found) {
+  std::vector<uint8_t> cached;
+  platform::FileFailure failure;
+  if (platform::ReadWholeFileInto(names.song_file, kMaxSongFileBytes, cached, &failure)) {
+    const SongFileCheck check = CheckSongFile(cached);
+    if (check.IsSong()) {
+      found.song_file = names.song_file;
+      return true;
+    }
+    platform::Trace("MIDI song cache: %s is damaged (%s); it is made again from %s\n", names.song_file.c_str(),
+                    check.fault.c_str(), midi_path.c_str());
+    return false;
+  }
+  if (failure.kind != platform::FileFailure::Kind::kMissing) {
+    platform::Trace("MIDI song cache: %s %s; it is made again from %s\n", names.song_file.c_str(),
+                    failure.Text("a song file").c_str(), midi_path.c_str());
+    return false;
   }
   if (auto reason = platform::ReadWholeFile(names.bad_file, kMaxFaultBytes)) {
     found.fault.assign(reason->begin(), reason->end());
@@ -93,20 +116,21 @@ bool IsMidiSongPath(const std::string& path) {
 MidiSongLookup LookUpMidiSong(const std::string& midi_path, const std::string& cache_folder) {
   MidiSongLookup found;
   const std::optional<CacheNames> names = NamesOf(midi_path, cache_folder, found.fault);
-  if (names && !FromCache(*names, found)) found.needs_compiling = true;
+  if (names && !FromCache(*names, midi_path, found)) found.needs_compiling = true;
   return found;
 }
 
-MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder, bool refresh) {
+MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder) {
   MidiSongLookup found;
   const std::optional<CacheNames> names = NamesOf(midi_path, cache_folder, found.fault);
   if (!names) return found;
-  if (!refresh && FromCache(*names, found)) return found;
+  if (FromCache(*names, midi_path, found)) return found;
 
   found.compiled = true;
-  auto midi = platform::ReadWholeFile(midi_path, kMaxMidiSongBytes);
+  platform::FileFailure failure;
+  auto midi = platform::ReadWholeFile(midi_path, kMaxMidiSongBytes, &failure);
   if (!midi) {
-    found.fault = "it cannot be read, or is over 64 MiB";
+    found.fault = MidiFileFault(failure);
     return found;
   }
   auto song = MakeMidiSong(*midi, midi_path, {}, &found.fault);

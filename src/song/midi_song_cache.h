@@ -30,8 +30,9 @@ struct MidiSongLookup {
 // A song is not waited for on the disk (thousands of new files would wait most of their time
 // there): one that a power loss left damaged is found so by the library and made again.
 // The song gets the defaults of MakeMidiSong (title from the file, computed level, ...).
-// `refresh` compiles even when the cache has the song (for a cached file found damaged).
-MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder, bool refresh = false);
+// A cached song that is not whole (CheckSongFile: cut short, overwritten, replaced by
+// something that is not a regular file) is compiled again, with one trace line.
+MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder);
 
 // What FindMidiSong would answer from the cache alone: the song or the remembered reason, else
 // `needs_compiling` (a file that cannot be read answers its fault). Writes nothing.

@@ -10,8 +10,6 @@
 namespace tam {
 namespace {
 
-constexpr size_t kMaxSongFileBytes = size_t{64} << 20;
-
 // The head of an info block (known to read whole) into the entry.
 void ReadInfoHead(platform::ByteReader& in, SongEntry& entry) {
   TamInfo info;
@@ -38,9 +36,12 @@ SongEntry::~SongEntry() = default;
 
 SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry,
                            std::string* fault) {
-  auto bytes = platform::ReadWholeFile(path, kMaxSongFileBytes);
+  platform::FileFailure failure;
+  auto bytes = platform::ReadWholeFile(path, kMaxSongFileBytes, &failure);
   if (!bytes) {
-    if (fault) *fault = "it cannot be read";
+    if (fault)
+      *fault = failure.kind == platform::FileFailure::Kind::kMissing ? "it cannot be read"
+                                                                    : "it " + failure.Text("a song file");
     return SongFileRead::kCannotOpen;
   }
   const SongFileCheck check = CheckSongFile(*bytes);

@@ -58,7 +58,9 @@ enum class SongFileRead {
 
 // Fills `entry` from the song file's info block (texts, length, level, ranking codes) and its
 // track blocks (instrument index and class, note count, the part count) and chooses the mix
-// part, when the file is a song (CheckSongFile); otherwise `fault` (when given) says why not.
+// part, when the file is a song (CheckSongFile); otherwise `fault` (when given) says why not
+// ("it cannot be read" for a missing file, "it is a FIFO, not a song file", "it is larger than
+// 64 MiB", what CheckSongFile found...).
 // Without `instruments` the instrument indexes stay 236. Path and links are untouched.
 SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry,
                            std::string* fault = nullptr);

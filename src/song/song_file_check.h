@@ -1,9 +1,13 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
 namespace tam {
+
+// The largest song file that is read.
+inline constexpr size_t kMaxSongFileBytes = size_t{64} << 20;
 
 // The verdict on the bytes of a song file (".tam"), with its two members when it holds a song.
 struct SongFileCheck {

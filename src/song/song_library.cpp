@@ -1,14 +1,13 @@
 #include "song/song_library.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/trace.h"
 #include "res/file_paths.h"
 #include "results/score_table.h"
 #include "song/instrument_list.h"
 #include "song/library_folder.h"
+#include "song/compile/midi_song.h"
 #include "song/midi_song_cache.h"
+#include "song/song_file_check.h"
 
 namespace tam {
 namespace {
@@ -101,13 +100,14 @@ class SongScanner {
 
   void ScanFile(SongEntry& parent, const std::string& path) {
     if (!EndsWithFolded(path, "tam")) return;
-    // Only regular files: opening a pipe or a device could block the scan.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (!ReadableLibraryFile(path, kMaxSongFileBytes)) return;
     auto entry = std::make_unique<SongEntry>();
     std::string fault;
     const SongFileRead read = ReadSongEntry(path, context_.instruments, *entry, &fault);
-    if (read == SongFileRead::kCannotOpen) return;
+    if (read == SongFileRead::kCannotOpen) {
+      platform::Trace("Left out %s: %s\n", path.c_str(), fault.c_str());
+      return;
+    }
     if (read == SongFileRead::kNotASong) {
       platform::Trace("Not a song file %s: %s\n", path.c_str(), fault.c_str());
       return;
@@ -120,8 +120,7 @@ class SongScanner {
   // A Standard MIDI File, listed as the song compiled from it (kept in the MIDI song cache).
   void ScanMidiFile(SongEntry& parent, const std::string& path) {
     if (context_.midi_song_cache.empty()) return;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (!ReadableLibraryFile(path, kMaxMidiSongBytes)) return;
     std::vector<PendingMidiSong>* later = context_.midi_to_compile;
     // Once one file waits to be compiled, the files after it wait too: the first of two songs
     // of one title stays the one listed.
@@ -187,19 +186,11 @@ PreparedMidiSong PrepareMidiSong(const std::string& midi_path, const std::string
   }
   auto entry = std::make_unique<SongEntry>();
   std::string fault;
-  if (made.song.song_file && ReadSongEntry(*made.song.song_file, instruments, *entry, &fault) != SongFileRead::kComplete &&
-      !made.song.compiled) {
-    // The cached song is damaged: make it again.
-    if (compile == MidiCompile::kLater) {
-      made.to_compile = true;
-      return made;
-    }
-    entry = std::make_unique<SongEntry>();
-    made.song = FindMidiSong(midi_path, cache_folder, true);
-    if (made.song.song_file && ReadSongEntry(*made.song.song_file, instruments, *entry, &fault) != SongFileRead::kComplete) {
-      made.song.song_file.reset();
-      made.song.fault = fault;
-    }
+  // The cache answers only a whole song (a damaged one is compiled again there); one that
+  // changed since is refused here.
+  if (made.song.song_file && ReadSongEntry(*made.song.song_file, instruments, *entry, &fault) != SongFileRead::kComplete) {
+    made.song.song_file.reset();
+    made.song.fault = fault;
   }
   if (!made.song.song_file) return made;
   entry->path = midi_path;

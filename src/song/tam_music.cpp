@@ -8,6 +8,7 @@
 #include "res/archive_file.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_entry.h"
+#include "song/midi_song_cache.h"
 #include "song/song_library.h"
 
 namespace tam {
@@ -46,6 +47,15 @@ bool CTamMusic::LoadSong() {
   if (!song_entry) {
     load_fault_ = "no song was chosen";
     return false;
+  }
+  if (!services_.midi_song_cache.empty() && song_entry->song_file != song_entry->path &&
+      IsMidiSongPath(song_entry->path)) {
+    const MidiSongLookup song = FindMidiSong(song_entry->path, services_.midi_song_cache);
+    if (!song.song_file) {
+      load_fault_ = song.fault;
+      return false;
+    }
+    song_entry->song_file = *song.song_file;
   }
   const std::string inf_path = services_.temp_dir + "inf.tmp";
   const std::string mid_path = services_.temp_dir + "mid.tmp";

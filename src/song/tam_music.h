@@ -31,6 +31,9 @@ struct SongServices {
   std::function<void(int step)> play_speed_sound;  // +1: the speed-up sound, -1: speed-down
   KeySoundLibrary* key_sound_library = nullptr;  // reads Be-Music Scripts (App's, outlives the song)
   CEarDS* sound = nullptr;                       // makes the key sounds (outlives the song)
+  // Where the songs made from MIDI files are kept (FindMidiSong; ends with '/'); empty: a MIDI
+  // file's song is loaded from its song file as it is.
+  std::string midi_song_cache;
 };
 
 // The one song object: the song being prepared or played, its 17 parts, the human part,
@@ -46,7 +49,9 @@ class CTamMusic {
   void ResetTracks();
   // Loads the song file of the current song entry. A file that cannot be read keeps the song
   // that was loaded; a damaged one loads what can be read, never half of the old song with it.
-  // False (LoadFault says why) when the file cannot be read or its info block is damaged.
+  // The song of a MIDI file is asked of the song cache first, so a cached song damaged since
+  // it was listed is made again. False (LoadFault says why) when the file cannot be read or
+  // its info block is damaged, or the MIDI file cannot become a song.
   bool LoadSong();
   // Hands "mid.tmp" to the MIDI engine; false (LoadFault says why) when it is no music.
   bool OpenSongMidi();

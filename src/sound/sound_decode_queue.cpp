@@ -39,7 +39,7 @@ void SoundDecodeQueue::Work() {
     Result result;
     result.id = job.id;
     if (job.path.empty()) {
-      result.error = "its file is missing";
+      result.error = job.missing_reason.empty() ? "its file is missing" : job.missing_reason;
     } else {
       result.sound = platform::DecodeSoundFile(job.path, &result.error, &cancel_);
     }

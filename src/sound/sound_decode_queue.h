@@ -27,6 +27,7 @@ class SoundDecodeQueue {
   struct Job {
     int id = 0;
     std::string path;  // empty: the file is missing (reported as a failure at once)
+    std::string missing_reason;  // what that failure says; empty: "its file is missing"
   };
   struct Result {
     int id = 0;

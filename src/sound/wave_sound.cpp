@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/mixer.h"
+#include "platform/regular_file.h"
 #include "platform/trace.h"
 #include "sound/ear_ds.h"
 #include "sound/sound_fatal.h"
@@ -20,7 +21,7 @@ bool CWaveSound::Load(const std::string& path, bool stream, bool loop) {
   loop_ = loop;
   stream_ = stream;
 
-  FileHandle file(std::fopen(path.c_str(), "rb"));
+  FileHandle file(platform::RegularFile::Open(path).ReleaseAsStream());
   Trace("Loading <%s>\n", path.c_str());
   if (!file) return FailLoad();
   const auto layout = ReadWaveLayout(file.get());

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "res/temp_directory.h"
+#include "support/fifo_watchdog.h"
 
 namespace tam::platform {
 namespace {
@@ -129,6 +130,22 @@ TEST(TempFoldersTest, OnlyTheFoldersOfDeadRunsAreRemoved) {
   EXPECT_TRUE(Exists(other_name));
   EXPECT_TRUE(Exists(base + "/tambala-Link01"));
   EXPECT_TRUE(Exists(target + "/.lock"));
+}
+
+TEST(TempFoldersTest, AFifoInPlaceOfALockNeverHoldsTheCleanUp) {
+  res::TempDirectory scratch;
+  const std::string base = scratch.Path() + "base";
+  const std::string odd = base + "/tambala-Fifo01";
+  fs::create_directories(odd);
+  const std::string lock = odd + "/.lock";
+  ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+  int removed = -1;
+  EXPECT_TRUE(testing_support::ReturnsWithoutWaiting({lock}, [&] {
+    removed = RemoveDeadRunFolders(base, "tambala", {"global.tmp"}, 3600);
+  })) << "the clean-up waited on the FIFO";
+  // Nobody holds a lock on it: the folder is a dead run's.
+  EXPECT_EQ(removed, 1);
+  EXPECT_FALSE(Exists(odd));
 }
 
 }  // namespace

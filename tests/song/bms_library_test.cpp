@@ -1,12 +1,14 @@
 #include "song/bms_library.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/trace.h"
 #include "results/score_table.h"
 #include "song/bms/key_sound_library.h"
 #include "tools/tool_test_files.h"
@@ -132,6 +134,38 @@ TEST_F(BmsLibraryScan, OnlyScriptsTheLibraryReadsAreListed) {
   BmsEntry& root = Scan();
   const auto titles = Titles(NthChild(root, 1));
   for (const Case& c : cases) EXPECT_EQ(std::count(titles.begin(), titles.end(), c.name), c.listed ? 1 : 0) << c.name;
+}
+
+TEST_F(BmsLibraryScan, ChartsThatAreNoFilesAreLeftOutWithOneTraceLineSayingWhatTheyAre) {
+  Script("Pack/Song/good.bms", "Good");
+  const std::string song = Album() + "/Pack/Song";
+  ASSERT_EQ(mkfifo((song + "/pipe.bms").c_str(), 0600), 0);  // opening it would wait for a writer
+  fs::create_symlink("/dev/zero", song + "/zero.bme");
+  fs::create_symlink(song + "/loop.bms", song + "/loop.bms");
+  std::ofstream(song + "/huge.bms").close();
+  fs::resize_file(song + "/huge.bms", uintmax_t{100} << 20);  // sparse
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"pipe.bms", "it is a FIFO, not a chart file"},
+      {"zero.bme", "it is a character device, not a chart file"},
+      {"loop.bms", "it is a link that loops"},
+      {"huge.bms", "it is larger than 16 MiB"},
+  };
+  platform::TraceCapture trace;
+  BmsEntry& root = Scan();
+  BmsEntry* album = NthChild(root, 1);
+  ASSERT_NE(album, nullptr);
+  EXPECT_EQ(Titles(NthChild(*album, 1)), std::vector<std::string>{"Good"}) << "the pack lists only the chart";
+  const std::string text = trace.Text();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = "Left out " + song + "/" + c.name + ": " + c.reason + "\n";
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "one line each";
+  }
 }
 
 TEST_F(BmsLibraryScan, LeaderComesFromTheTableNamedByBaseNameAndLevel) {

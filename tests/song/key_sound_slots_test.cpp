@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,37 @@ TEST_F(KeySoundSlotsTest, DamagedAndMissingKeySoundsStayEmptyAndAreCounted) {
   EXPECT_EQ(slots_.At(1), nullptr);
   EXPECT_EQ(slots_.LoadedCount(), 0);
   EXPECT_EQ(engine_.GetMixer()->BufferCount(), 0);
+}
+
+TEST_F(KeySoundSlotsTest, AKeySoundThatIsNoFileIsReportedForWhatItIs) {
+  WriteKeySound("1.wav", std::vector<int>(64, 1000));
+  ASSERT_EQ(mkfifo((dir_.Path() + "2.wav").c_str(), 0600), 0);  // opening it would wait for a writer
+  std::filesystem::create_symlink("/dev/zero", dir_.Path() + "3.wav");  // reading it never ends
+  std::filesystem::create_directory(dir_.Path() + "4.wav");
+  std::filesystem::create_symlink(dir_.Path() + "5.wav", dir_.Path() + "5.wav");
+  // 6.wav is not there, but 6.ogg is a FIFO: the name leads to it.
+  ASSERT_EQ(mkfifo((dir_.Path() + "6.ogg").c_str(), 0600), 0);
+  OpenChart(BackgroundChart(7));  // 7.wav is missing
+  platform::TraceCapture trace;
+  EXPECT_EQ(slots_.Load(library_, engine_), 1);
+  EXPECT_EQ(slots_.FailedCount(), 6);
+  const struct {
+    int number;
+    std::string reason;
+  } cases[] = {
+      {2, dir_.Path() + "2.wav is a FIFO, not a sound file"},
+      {3, dir_.Path() + "3.wav is a character device, not a sound file"},
+      {4, dir_.Path() + "4.wav is a folder, not a sound file"},
+      {5, dir_.Path() + "5.wav is a link that loops"},
+      {6, dir_.Path() + "6.ogg is a FIFO, not a sound file"},
+      {7, "its file is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    const std::string line = "key sounds: #" + std::to_string(c.number) + " cannot be played: ";
+    EXPECT_TRUE(trace.Contains(line + c.reason + "\n")) << trace.Text();
+    EXPECT_EQ(slots_.At(c.number), nullptr);
+  }
 }
 
 TEST_F(KeySoundSlotsTest, EveryOneOfTheHighestNumberOfKeySoundsLoadsAndTheLastPlays) {

@@ -7,17 +7,22 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/byte_io.h"
 #include "platform/trace.h"
+#include "res/temp_directory.h"
+#include "settings/settings.h"
 #include "song/library_folder.h"
 #include "song/midi_song_cache.h"
+#include "song/song_file_check.h"
 #include "song/song_library.h"
 #include "song/tam_format.h"
+#include "song/tam_music.h"
 #include "sound/smf_builder.h"
 #include "tools/tool_test_files.h"
 
@@ -341,6 +346,85 @@ TEST_F(MidiSongLibrary, WhatWaitsBelowAFolderTheScanDropsGoesWithIt) {
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_EQ(waiting[0].path, dir_.Path("Album/Pack/one.mid"));
   EXPECT_EQ(waiting[0].folder, Titled(album, "Pack"));
+}
+
+TEST_F(MidiSongLibrary, ADamagedCachedSongIsMadeAgainWhereverItIsMet) {
+  const std::string midi = Write("Album/tune.mid", Named("Tune"));
+  const MidiSongLookup first = FindMidiSong(midi, Cache());
+  ASSERT_TRUE(first.song_file) << first.fault;
+  const std::string cached = *first.song_file;
+  const auto good = platform::ReadWholeFile(cached);
+  ASSERT_TRUE(good);
+  // The directory's count as a damaged entry was found holding it.
+  std::vector<uint8_t> huge_count = *good;
+  for (int i = 0; i < 4; ++i) huge_count[static_cast<size_t>(i)] = static_cast<uint8_t>(1612434668u >> (8 * i));
+  std::mt19937 random(5);
+  std::vector<uint8_t> garbage(good->size());
+  for (uint8_t& b : garbage) b = static_cast<uint8_t>(random());
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;  // what the cache entry holds
+    bool fifo = false;           // a FIFO in its place instead
+  } cases[] = {
+      {"truncated", std::vector<uint8_t>(good->begin(), good->begin() + static_cast<long>(good->size() / 2))},
+      {"a huge member count", huge_count},
+      {"garbage", garbage},
+      {"empty", {}},
+      {"a FIFO", {}, true},
+  };
+  const auto damage = [&cached](const auto& c) {
+    std::filesystem::remove(cached);
+    if (c.fifo) ASSERT_EQ(mkfifo(cached.c_str(), 0600), 0);
+    else platform::WriteFileAtomically(cached, c.bytes);
+  };
+  const auto whole_again = [&cached, &good]() {
+    const auto bytes = platform::ReadWholeFile(cached);
+    return bytes && CheckSongFile(*bytes).IsSong() && *bytes == *good;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Asked for by path (the command line): compiled again, with one trace line.
+    damage(c);
+    {
+      platform::TraceCapture trace;
+      const MidiSongLookup song = FindMidiSong(midi, Cache());
+      ASSERT_TRUE(song.song_file) << song.fault;
+      EXPECT_EQ(*song.song_file, cached);
+      EXPECT_TRUE(song.compiled);
+      EXPECT_TRUE(whole_again());
+      EXPECT_TRUE(trace.Contains("MIDI song cache: " + cached + " ")) << trace.Text();
+      EXPECT_TRUE(trace.Contains("; it is made again from " + midi + "\n")) << trace.Text();
+    }
+    // Met by the library's scan: listed as the song.
+    damage(c);
+    SongEntry* album = Scan();
+    SongEntry* listed = Titled(album, "Tune");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->song_file, cached);
+    EXPECT_TRUE(whole_again());
+    // Met when the listed song is loaded to be played (damaged since the scan): it loads.
+    damage(c);
+    res::TempDirectory temp;
+    Settings settings;
+    SongServices services;
+    services.temp_dir = temp.Path();
+    services.midi_song_cache = Cache();
+    std::string handed_to_engine;
+    services.load_music = [&handed_to_engine](const std::string& path, std::string*) {
+      handed_to_engine = path;
+      return true;
+    };
+    CTamMusic music(settings, std::move(services));
+    music.song_entry = listed;
+    ASSERT_TRUE(music.LoadSong()) << music.LoadFault();
+    EXPECT_EQ(music.title, "Tune");
+    EXPECT_EQ(music.part_count, 3);
+    ASSERT_TRUE(music.OpenSongMidi()) << music.LoadFault();
+    const auto midi_member = platform::ReadWholeFile(handed_to_engine);
+    ASSERT_TRUE(midi_member);
+    EXPECT_EQ(CheckSongFile(*good).midi.size(), midi_member->size());
+    EXPECT_TRUE(whole_again());
+  }
 }
 
 }  // namespace

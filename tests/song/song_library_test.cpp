@@ -18,6 +18,7 @@
 #include "results/score_table.h"
 #include "song/instrument_list.h"
 #include "song/library_folder.h"
+#include "support/permission_checks.h"
 #include "tools/tool_test_files.h"
 
 namespace tam {
@@ -270,7 +271,7 @@ TEST_F(SongLibraryScan, FilesThatCannotBeSongsAreLeftOutWithOneTraceLine) {
   const std::string missing = Album() + "/gone.tam";
   fs::create_symlink(dir_.Path("nowhere.tam"), missing);  // cannot be opened: skipped silently
   fs::create_directory(Album() + "/folder.tam");          // a folder with the extension: a folder
-  ASSERT_EQ(mkfifo((Album() + "/pipe.tam").c_str(), 0600), 0);  // opening it would wait forever
+  ASSERT_EQ(mkfifo((Album() + "/pipe.tam").c_str(), 0600), 0);  // opening it would wait forever: said so
 
   platform::TraceCapture trace;
   SongEntry* album = Scan();
@@ -284,8 +285,68 @@ TEST_F(SongLibraryScan, FilesThatCannotBeSongsAreLeftOutWithOneTraceLine) {
     EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "one line per file";
     EXPECT_EQ(text.compare(at + line.size(), std::strlen(c.fault), c.fault), 0) << text.substr(at, 120);
   }
-  for (const char* name : {"whole.tam", "plain.tam", "gone.tam", "pipe.tam"})
+  for (const char* name : {"whole.tam", "plain.tam", "gone.tam"})
     EXPECT_FALSE(trace.Contains(std::string("/") + name + ": ")) << name;
+  EXPECT_TRUE(trace.Contains("Left out " + Album() + "/pipe.tam: it is a FIFO, not a song file\n")) << text;
+  EXPECT_FALSE(trace.Contains("Not a song file " + Album() + "/pipe.tam")) << text;
+}
+
+TEST_F(SongLibraryScan, WhatIsLeftOutForWhatItIsGetsOneTraceLineSayingSo) {
+  Song("ok.tam", Titled("Ok"));
+  Song("shut/hidden.tam", Titled("Hidden"));
+  Song("locked.tam", Titled("Locked"));
+  fs::permissions(Album() + "/shut", fs::perms::none);
+  fs::permissions(Album() + "/locked.tam", fs::perms::none);
+  // Half a gigabyte, sparse: it takes no room on the disk.
+  for (const char* name : {"huge.tam", "huge.mid"}) {
+    std::ofstream(Album() + "/" + name).close();
+    fs::resize_file(Album() + "/" + name, uintmax_t{500} << 20);
+  }
+  ASSERT_EQ(mkfifo((Album() + "/song.mid").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Album() + "/zero.tam");
+  fs::create_symlink(Album() + "/loop.mid", Album() + "/loop.mid");
+  fs::create_symlink(Album() + "/Loop", Album() + "/Loop");  // a folder's name, but no folder
+  Make("A");
+  fs::create_directory_symlink(Album(), Album() + "/A/up");  // leads back to the top
+  fs::create_symlink(dir_.Path("nowhere.mid"), Album() + "/gone.mid");  // leads nowhere: no word
+  context_.midi_song_cache = dir_.Path("cache/");
+
+  const std::string album = Album();
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"too large", "Left out " + album + "/huge.tam: it is larger than 64 MiB\n"},
+      {"too large a MIDI file", "Left out " + album + "/huge.mid: it is larger than 64 MiB\n"},
+      {"FIFO", "Left out " + album + "/song.mid: it is a FIFO, not a song file\n"},
+      {"device", "Left out " + album + "/zero.tam: it is a character device, not a song file\n"},
+      {"link loop", "Left out " + album + "/loop.mid: it is a link that loops\n"},
+      {"link loop without an extension", "Left out " + album + "/Loop: it is a link that loops\n"},
+      {"link back up", "Left out " + album + "/A/up: it leads to " + fs::canonical(album).string() +
+                           ", which is scanned already\n"},
+      {"unreadable folder", "Left out the contents of " + album + "/shut: it cannot be read: permission denied\n"},
+      {"unreadable file", "Left out " + album + "/locked.tam: it cannot be read: permission denied\n"},
+  };
+  platform::TraceCapture trace;
+  SongEntry* root;
+  {
+    testing_support::ScopedPermissionChecks permission_checks;
+    ASSERT_TRUE(permission_checks.Active());
+    root = Scan();
+  }
+  fs::permissions(Album() + "/shut", fs::perms::owner_all);
+  // What is left out stays left out: the unreadable folder shows as an empty folder.
+  EXPECT_EQ(Titles(root), (std::vector<std::string>{"A", "shut", "Ok"}));
+  EXPECT_EQ(Titles(NthChild(*root, 2)), std::vector<std::string>{});
+  const std::string text = trace.Text();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(c.line, at + 1), std::string::npos) << "one line each";
+  }
+  EXPECT_EQ(text.find("gone.mid"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(dir_.Path("cache"))) << "nothing was compiled";
 }
 
 TEST_F(SongLibraryScan, UnreadableFolderAndFileAddNothing) {

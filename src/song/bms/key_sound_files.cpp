@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 namespace tam::bms {
 namespace {
@@ -69,7 +72,7 @@ const KeySoundFiles::Listing* KeySoundFiles::List(const std::string& folder) {
   return &(listings_[folder] = std::move(listing));
 }
 
-std::string KeySoundFiles::FindExact(std::string_view name) {
+std::string KeySoundFiles::FindExact(std::string_view name, std::string* refused) {
   if (name.empty() || name.front() == '/' || name.front() == '\\') return {};
   // Component by component below the chart's folder; either slash separates.
   std::string folder = folder_.empty() ? "./" : folder_;
@@ -95,14 +98,21 @@ std::string KeySoundFiles::FindExact(std::string_view name) {
     begin = end + 1;
   }
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  platform::FileFailure failure;
+  if (!platform::StatRegularFile(folder, UINT64_MAX, info, &failure)) {
+    if (refused && failure.kind != platform::FileFailure::Kind::kMissing)
+      *refused = folder + " " + failure.Text("a sound file");
+    return {};
+  }
   return folder;
 }
 
 FoundSound KeySoundFiles::Find(std::string_view name) {
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-  if (std::string path = FindExact(name); !path.empty()) {
-    return {KindOf(path), std::move(path)};
+  // What the name as written leads to, when that is no file: the reason it stays missing.
+  std::string refused;
+  if (std::string path = FindExact(name, &refused); !path.empty()) {
+    return {KindOf(path), std::move(path), {}};
   }
   const auto dot = name.find_last_of('.');
   const auto slash = name.find_last_of("/\\");
@@ -113,11 +123,11 @@ FoundSound KeySoundFiles::Find(std::string_view name) {
   for (const char* extension : {".wav", ".ogg", ".flac"}) {
     const std::string candidate = std::string(stem) + extension;
     if (candidate == name) continue;
-    if (std::string path = FindExact(candidate); !path.empty()) {
-      return {KindOf(path), std::move(path)};
+    if (std::string path = FindExact(candidate, refused.empty() ? &refused : nullptr); !path.empty()) {
+      return {KindOf(path), std::move(path), {}};
     }
   }
-  return {};
+  return {SoundKind::kMissing, {}, std::move(refused)};
 }
 
 }  // namespace tam::bms

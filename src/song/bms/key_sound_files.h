@@ -13,6 +13,9 @@ enum class SoundKind { kMissing, kWav, kOgg, kFlac, kOther };
 struct FoundSound {
   SoundKind kind = SoundKind::kMissing;
   std::string path;  // the file on disk, empty when missing
+  // Why a name that leads to something is still missing: what it is instead of a sound file
+  // ("<path> is a FIFO, not a sound file", "<path> is a link that loops"); empty otherwise.
+  std::string refused;
 };
 
 // Finds the files a chart names, relative to the chart's folder and without regard to letter
@@ -28,8 +31,10 @@ class KeySoundFiles {
   // climb out of the chart's folder ("..") are refused as missing.
   FoundSound Find(std::string_view name);
 
-  // The existing file for `name` in the chart's folder (case-insensitive, no fallback).
-  std::string FindExact(std::string_view name);
+  // The existing regular file for `name` in the chart's folder (case-insensitive, no
+  // fallback); empty when there is none, and then `refused` (when given) says what the name
+  // leads to when that is something else (FoundSound::refused).
+  std::string FindExact(std::string_view name, std::string* refused = nullptr);
 
  private:
   struct Listing {

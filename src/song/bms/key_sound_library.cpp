@@ -105,7 +105,8 @@ void KeySoundLibrary::NumberKeySounds() {
     sound.found = files_.Find(sound.name);
     // Names in the file's own bytes, for packs unpacked without converting their names.
     if (sound.found.kind == bms::SoundKind::kMissing && chart_.wav_raw[d] != sound.name) {
-      sound.found = files_.Find(chart_.wav_raw[d]);
+      bms::FoundSound raw = files_.Find(chart_.wav_raw[d]);
+      if (raw.kind != bms::SoundKind::kMissing || sound.found.refused.empty()) sound.found = std::move(raw);
     }
     if (sound.found.kind != bms::SoundKind::kMissing) has_wav_ = true;
   }
@@ -122,6 +123,10 @@ int KeySoundLibrary::KeySoundUsed(int number) const {
 
 const std::string& KeySoundLibrary::KeySoundPath(int number) const {
   return KeySoundUsed(number) ? key_sounds_[number].found.path : kEmpty;
+}
+
+const std::string& KeySoundLibrary::KeySoundRefusal(int number) const {
+  return KeySoundUsed(number) ? key_sounds_[number].found.refused : kEmpty;
 }
 
 int KeySoundLibrary::EventTime(int index) const {

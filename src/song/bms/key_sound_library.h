@@ -68,6 +68,9 @@ class KeySoundLibrary {
   int KeySoundUsed(int number) const;
   // The file of key sound `number`, or empty when it is not used or its file is missing.
   const std::string& KeySoundPath(int number) const;
+  // Why key sound `number` has no file although its name leads to something that is no sound
+  // file ("<path> is a FIFO, not a sound file"); empty otherwise.
+  const std::string& KeySoundRefusal(int number) const;
 
   // The event timeline of the opened chart, sorted by time.
   int EventCount() const { return static_cast<int>(events_.size()); }
