@@ -19,6 +19,7 @@
 #include "shell/app.h"
 #include "song/sorted_tree.h"
 #include "support/headless_app.h"
+#include "support/file_inspection.h"
 #include "support/small_midi_song.h"
 #include "support/worker_gate.h"
 #include "tools/tool_test_files.h"
@@ -39,14 +40,6 @@ SongEntry* Titled(SongEntry* folder, const std::string& title) {
     if (e->title == title) return e;
   }
   return nullptr;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& item : fs::directory_iterator(folder, ec)) names.push_back(item.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // ---- the listing, on a folder made here ----
@@ -163,7 +156,7 @@ class SelectScreenPreparationTest : public ::testing::Test {
 TEST_F(SelectScreenPreparationTest, TheScreenKeepsDrawingAMovingCountWhileTheSongsAreMadeAndThenListsThem) {
   WriteSongs();
   SelectStage* stage = NewStage();
-  EXPECT_TRUE(FilesIn(Cache()).empty()) << "the scan compiles nothing";
+  EXPECT_TRUE(testing_support::FileNames(Cache()).empty()) << "the scan compiles nothing";
   ASSERT_NE(Folder(*stage, "New"), nullptr);
   EXPECT_TRUE(Titles(Folder(*stage, "New")).empty());
   ASSERT_NE(stage->Preparation(), nullptr);
@@ -192,7 +185,7 @@ TEST_F(SelectScreenPreparationTest, TheScreenKeepsDrawingAMovingCountWhileTheSon
   gate_.Allow(1);
   ASSERT_TRUE(headless_.IterateUntil([&] { return stage->Preparation() == nullptr; }, 100000));
   EXPECT_EQ(Titles(Folder(*stage, "New")), (std::vector<std::string>{"Tune A", "Tune B", "Tune C"}));
-  EXPECT_EQ(FilesIn(Cache()).size(), 3u);
+  EXPECT_EQ(testing_support::FileNames(Cache()).size(), 3u);
   EXPECT_FALSE(SameOnTheBoard(Frame(), two)) << "the count is gone";
 }
 
@@ -211,7 +204,7 @@ TEST_F(SelectScreenPreparationTest, EscGoesBackToTheMenuStopsTheWorkerAndTheNext
   headless_.PushKey("Escape", false);
   EXPECT_EQ(app().current_stage, app().stages[STAGE_MAIN_MENU].get());
   EXPECT_FALSE(stage->Preparation()->WorkerRunning()) << "stopped while it waited";
-  const std::vector<std::string> cached = FilesIn(Cache());
+  const std::vector<std::string> cached = testing_support::FileNames(Cache());
   ASSERT_EQ(cached.size(), 1u) << "one whole song, no temporary file";
   EXPECT_TRUE(cached[0].ends_with(".tam")) << cached[0];
 

@@ -24,6 +24,7 @@
 #include "song/tam_format.h"
 #include "song/tam_music.h"
 #include "sound/smf_builder.h"
+#include "support/file_inspection.h"
 #include "tools/tool_test_files.h"
 
 namespace tam {
@@ -110,13 +111,7 @@ class MidiSongLibrary : public ::testing::Test {
     return NthChild(*root_, 1);
   }
   std::string Cache() const { return dir_.Path("cache/songs/"); }
-  std::vector<std::string> CacheFiles() const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& item : fs::directory_iterator(Cache(), ec)) names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> CacheFiles() const { return testing_support::FileNames(Cache()); }
   static std::vector<SongEntry*> Entries(SongEntry* folder) {
     std::vector<SongEntry*> entries;
     for (int n = 1; SongEntry* e = folder ? NthChild(*folder, n) : nullptr; ++n) entries.push_back(e);

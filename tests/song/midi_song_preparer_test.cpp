@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/byte_io.h"
+#include "support/file_inspection.h"
 #include "support/small_midi_song.h"
 #include "support/worker_gate.h"
 #include "tools/tool_test_files.h"
@@ -34,13 +35,7 @@ class MidiSongPreparerTest : public ::testing::Test {
     return paths;
   }
   std::string Cache() const { return dir_.Path("cache/songs/"); }
-  std::vector<std::string> CacheFiles() const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& item : fs::directory_iterator(Cache(), ec)) names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> CacheFiles() const { return testing_support::FileNames(Cache()); }
   MidiSongPreparer::Gate Gate() {
     return [this](std::stop_token stop) { gate_.Pass(stop); };
   }
