@@ -148,8 +148,9 @@ TEST(ShippedChartsTest, EveryChartReadsAndPlaysOnlyKeySoundsThatExist) {
     }
     for (int channel = 11; channel <= 16; ++channel) EXPECT_GT(per_channel[channel], 0) << "channel " << channel;
     const bool seven_keys = library.Keys() == bms::ChartKeys::kSeven;
-    if (seven_keys)
+    if (seven_keys) {
       for (int channel : {18, 19}) EXPECT_GT(per_channel[channel], 0) << "channel " << channel;
+    }
     // A whole song: 60 to 150 seconds at the starting tempo (768 ticks a beat; the tempo
     // changes of the charts stay within a fifth of it).
     const double seconds = last_time / 768.0 * 60.0 / library.Tempo();
