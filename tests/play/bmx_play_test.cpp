@@ -353,7 +353,7 @@ TEST(BmxLongNotes, TheHeadIsAPressAndTheReleaseIsJudgedAsASongsHoldRelease) {
 TEST_F(BmxPlayTest, APerfectPlayOfLongNotesScoresTheMaximum) {
   for (const char* notation : kLongNoteNotations) {
     SCOPED_TRACE(notation);
-    // The long note and a plain note after it on the same key, at the long note's end.
+    // The long note and a plain note after it on the same key.
     Open(std::string(notation) + "#00211:01\n");
     const ChartNoteCounts counts = CountBmxNotes(library_);
     EXPECT_EQ(counts.notes, 2u);
