@@ -187,7 +187,9 @@ NoteSprite BmxTail(int lane, int64_t e) { return BmxNote(lane, kBmxFieldLayout.l
 // never below the hidden edge while hidden), the head and, within the field, the tail.
 void AddBmxLongNote(int lane, int64_t d, int64_t e, bool hidden, std::vector<NoteSprite>& sprites) {
   const NoteFieldLayout& field = kBmxFieldLayout;
-  int bottom = field.line_y - static_cast<int>(d);
+  // A head the clock has passed before the walk reached it (a negative latency) ends the body at
+  // the line.
+  int bottom = field.line_y - static_cast<int>(std::max<int64_t>(d, 0));
   if (hidden) bottom = std::min(bottom, field.hidden_area.bottom);
   sprites.push_back(HoldBodySprite(lane, lane, e, field, ClipWithBottom(field.area, bottom)));
   if (!Hidden(hidden, d)) sprites.push_back(BmxNote(lane, field.note_base_y - static_cast<int>(d)));

@@ -58,7 +58,8 @@ struct BmxPlayContext {
 
 // A press of `lane` (0..6): ignored outside the stage and while the lane is held; otherwise the
 // nearer of the lane's next event (from the cursor) and its previous one sounds its key sound and,
-// within the timing window, is judged. A lane without events ignores the press.
+// within the timing window, is judged; a long note not hit before is held until the release. A
+// lane without events ignores the press.
 void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context);
 // A release of `lane`: the key state and, while the lane holds a long note, the release of a song's
 // hold note: after a press of more than 12 points it is judged against the long note's end.

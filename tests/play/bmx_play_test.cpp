@@ -402,6 +402,7 @@ TEST_F(BmxPlayTest, ALongNoteIsDrawnAsItsHeadBodyAndTailComingAndHeld) {
     int32_t clock;
     bool hidden;
     std::vector<NoteSprite> coming, held;
+    bool walked = true;  // the event walk has reached the clock (not: a clock ahead of it)
   } cases[] = {
       // Head 100 pixels from the line, end 253.
       {"coming", 3072 - 1000, false, {body(436 - 253, 436 - 100), note(430 - 100), note(431 - 253)}, {}},
@@ -412,12 +413,17 @@ TEST_F(BmxPlayTest, ALongNoteIsDrawnAsItsHeadBodyAndTailComingAndHeld) {
       {"held", 3840, false, {}, {body(436 - 76, 436), note(431 - 76)}},
       {"held, hidden", 3840, true, {}, {body(436 - 76, 315)}},
       {"released", 4608, false, {}, {}},
+      // The heard clock 10 pixels past the head before the walk reached it (a negative latency):
+      // the body ends at the line, not below it.
+      {"passed before the walk", 3072 + 100, false, {body(436 - 143, 436), note(430 + 10), note(431 - 143)}, {},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ResetTrack(Human());
     Human().hidden_distance = c.hidden ? kHiddenDistance : 0;
-    const int32_t cursor = AdvanceBmxEvents(library_, 0, c.clock, [&](int index) { RecordBmxHold(Human(), library_, index); });
+    const int32_t cursor =
+        c.walked ? AdvanceBmxEvents(library_, 0, c.clock, [&](int index) { RecordBmxHold(Human(), library_, index); }) : 0;
     std::vector<NoteSprite> coming, held;
     LayOutBmxNotes(library_, cursor, c.clock, 10, c.hidden, coming);
     LayOutHeldBmxNotes(Human(), c.clock, 10, held);

@@ -8,8 +8,8 @@
 #include "play/ear_ds_play_engine.h"
 #include "play/judgement.h"
 #include "play/lane_keys.h"
-#include "play/stages/game_colors.h"
 #include "play/latency.h"
+#include "play/stages/game_colors.h"
 #include "platform/clock.h"
 #include "platform/palette.h"
 #include "select/mascot.h"
@@ -36,13 +36,13 @@ std::string Printf(const char* format, auto... args) {
   return text;
 }
 
-// The one colour of a lane's note: lane 0 red, lane 6 green, other even lanes blue, odd white
-// (indexes of the character palettes).
 // Where "AUTO SCRATCH" stands: on the panel left of the note field.
 constexpr int kAutoScratchX = 98, kAutoScratchY = 380;
 // The transparent key of the long-note bodies (never a colour of art).
 constexpr uint8_t kBodyTransparent = 10;
 
+// The one colour of a lane's note: lane 0 red, lane 6 green, other even lanes blue, odd white
+// (indexes of the character palettes).
 uint8_t BmxNoteColour(int lane) {
   if (lane == 0) return 22;
   if (lane == 6) return 78;
