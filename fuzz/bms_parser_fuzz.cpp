@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.channel == kTempoChannel) {
       Require(e.value >= 1 && e.value <= 65535);
     } else {
-      Require(e.channel == kBackgroundChannel || (e.channel >= 11 && e.channel <= 16));
+      Require(e.channel == kBackgroundChannel || (e.channel >= 11 && e.channel <= 16) || e.channel == kKey6Channel ||
+              e.channel == kKey7Channel);
       Require(e.value >= 1 && e.value < kDefinitions);
     }
   }

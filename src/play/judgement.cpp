@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "play/mascot_sink.h"
+#include "play/timing.h"
 #include "song/tam_music.h"
 
 namespace tam {
@@ -177,12 +178,11 @@ void CheckMisses(SongTrack& track, const CTamMusic& music) {
   }
 }
 
-int32_t ComputeMaxScore(SongTrack& track, SongKind kind, uint32_t bms_lane_events) {
-  uint32_t maximum = 0;
+int32_t ComputeMaxScore(SongTrack& track, SongKind kind, const ChartNoteCounts& chart) {
+  uint32_t judged_actions = 0;  // presses and releases
+  uint32_t hold_bonus = 0;
   switch (kind) {
-    case SongKind::kTam: {
-      uint32_t judged_actions = 0;
-      uint32_t hold_bonus = 0;
+    case SongKind::kTam:
       for (const SongEvent& event : track.events) {
         ++judged_actions;
         if (event.hold) {
@@ -190,18 +190,22 @@ int32_t ComputeMaxScore(SongTrack& track, SongKind kind, uint32_t bms_lane_event
           hold_bonus += event.length / kHoldBonusTicks;
         }
       }
-      maximum = kMaxPoints * judged_actions + hold_bonus;
-      for (uint32_t combo = 0; combo <= judged_actions; combo += kComboBonusEvery) maximum += IntSqrt(combo);
       break;
-    }
     case SongKind::kBms:
-      maximum = kMaxPoints * bms_lane_events;
-      for (uint32_t combo = kComboBonusEvery; combo <= bms_lane_events; combo += kComboBonusEvery)
-        maximum += IntSqrt(combo);
+      judged_actions = chart.notes + chart.long_notes;
+      hold_bonus = chart.hold_bonus;
       break;
   }
+  uint32_t maximum = kMaxPoints * judged_actions + hold_bonus;
+  for (uint32_t combo = kComboBonusEvery; combo <= judged_actions; combo += kComboBonusEvery) maximum += IntSqrt(combo);
   track.max_score = static_cast<int32_t>(maximum);
   return track.max_score;
+}
+
+std::optional<int> HoldReleasePoints(const SongTrack& track, int lane, int64_t end, int32_t clock, int tempo) {
+  // A release counts only after a good press: the slot's start field holds its points.
+  if (static_cast<int32_t>(track.lane_slots[static_cast<size_t>(lane)].start) <= kReleaseAfterPoints) return std::nullopt;
+  return TimingPoints(end, clock, tempo);
 }
 
 void ResetTrack(SongTrack& track) {

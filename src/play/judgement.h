@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "play/play_context.h"
@@ -73,10 +74,22 @@ void SetHitTitle(SongTrack& track, std::string_view title);
 // In mix mode, turns the unjudged events among the five behind the cursor that started more than
 // 360 ticks before the song clock into Misses; does nothing outside mix mode.
 void CheckMisses(SongTrack& track, const CTamMusic& music);
+// What a perfect play of a Be-Music Script chart judges: its notes on lanes, the long notes among
+// them (each judged again at its release) and the hold bonus those releases pay (1 per 128 ticks
+// of each). The caller counts them from the key-sound library's events.
+struct ChartNoteCounts {
+  uint32_t notes = 0;
+  uint32_t long_notes = 0;
+  uint32_t hold_bonus = 0;
+};
 // Stores and answers the score of a perfect play of the part: every note and every hold release
-// a 15-point Hit in one unbroken combo. Be-Music Script songs count `bms_lane_events` notes
-// instead (the caller counts the library's events that sit on a lane); other kinds score 0.
-int32_t ComputeMaxScore(SongTrack& track, SongKind kind, uint32_t bms_lane_events = 0);
+// a 15-point Hit in one unbroken combo, with the hold bonus of every release. Be-Music Script
+// songs count `chart` instead of the part's events; other kinds score 0.
+int32_t ComputeMaxScore(SongTrack& track, SongKind kind, const ChartNoteCounts& chart = {});
+// The points of releasing the note held on `lane` at `clock` and `tempo`, against its end `end`:
+// nullopt when the release is not judged (the lane's last judged press scored 12 or less, or the
+// release lies outside the timing window). The caller has let go of the lane's slot.
+std::optional<int> HoldReleasePoints(const SongTrack& track, int lane, int64_t end, int32_t clock, int tempo);
 // Empties the part's event list and clears its scheduler and judgement state for the next song.
 void ResetTrack(SongTrack& track);
 

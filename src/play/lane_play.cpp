@@ -78,8 +78,7 @@ void LaneUp(SongTrack& track, int lane, PlayContext& context) {
   if (slot.velocity == 0) return;  // no held note sounds on this lane
   slot.velocity = 0;
   context.engine.SendNoteGate(NoteOf(slot), NoteGate::kOff);
-  if (static_cast<int32_t>(slot.start) <= kReleaseAfterPoints) return;
-  if (const auto points = TimingPoints(track.hold_end[l], ActionClock(context), context.music.tempo)) {
+  if (const auto points = HoldReleasePoints(track, lane, track.hold_end[l], ActionClock(context), context.music.tempo)) {
     track.points.Set(*points);
     Judge(track, JudgeMode::kRelease, lane, context);
   }

@@ -78,7 +78,7 @@ SongOpening ChartOpening(const KeySoundLibrary& library) {
   opening.start_bpm = library.Tempo();
   for (int i = 0; i < library.EventCount(); ++i) {
     const int channel = library.EventChannel(i);
-    if (BmxLane(channel) >= 0) {
+    if (BmxEventLane(library, i) >= 0) {
       opening.first_note = library.EventTime(i);
       break;
     }

@@ -7,18 +7,12 @@
 namespace tam {
 namespace {
 
-ClipRect WithBottom(ClipRect clip, int bottom) {
-  clip.bottom = bottom;
-  return clip;
-}
-
 // A hold note whose head has reached the line, held until `end`: its body from its end (capped at
 // the field) down to the line, or to the hidden edge.
 NoteSprite HeldBody(const SongTrack& track, int lane, int lane_code, int32_t end, int32_t song_clock, int speed,
                     const NoteFieldLayout& layout) {
-  const int32_t e = std::min<int32_t>((end - song_clock) / speed, static_cast<int32_t>(layout.max_distance));
-  return {NoteSprite::Kind::kHoldBody, lane, lane_code, LaneX(lane), layout.line_y - e,
-          track.hidden_distance ? layout.hidden_area : WithBottom(layout.area, layout.line_y)};
+  return HoldBodySprite(lane, lane_code, (end - song_clock) / speed, layout,
+                        track.hidden_distance ? layout.hidden_area : ClipWithBottom(layout.area, layout.line_y));
 }
 
 // A plain note that reached the line, sinking below it until `tail_end`.
@@ -26,7 +20,7 @@ NoteSprite SinkingNote(int lane, int lane_code, int32_t tail_end, int32_t song_c
                        const NoteFieldLayout& layout) {
   const int32_t d = (tail_end - song_clock) / speed;
   return {NoteSprite::Kind::kNote, lane, lane_code, LaneX(lane), layout.line_y - d,
-          WithBottom(layout.area, layout.line_y)};
+          ClipWithBottom(layout.area, layout.line_y)};
 }
 
 }  // namespace
@@ -50,24 +44,17 @@ void LayOutComingNotes(const SongTrack& track, int32_t song_clock, int speed, co
     }
     const uint32_t d = ScrollDistance(event.start, song_clock, speed);
     if (d > layout.max_distance) break;
-    NoteSprite sprite;
-    sprite.lane = event.lane;
-    sprite.lane_code = event.lane_code;
-    sprite.x = LaneX(event.lane);
     if (event.hold) {
-      const uint32_t e = std::min(ScrollDistance(event.start + event.length, song_clock, speed), layout.max_distance);
-      sprite.kind = NoteSprite::Kind::kHoldBody;
-      sprite.y = layout.line_y - static_cast<int>(e);
       // The body never reaches below its head, nor below the hidden edge while that is nearer.
-      sprite.clip = static_cast<uint32_t>(track.hidden_distance) > d
-                        ? layout.hidden_area
-                        : WithBottom(layout.area, layout.line_y - static_cast<int>(d));
-    } else {
-      sprite.kind = NoteSprite::Kind::kNote;
-      sprite.y = layout.note_base_y - static_cast<int>(d);
-      sprite.clip = track.hidden_distance ? layout.hidden_area : layout.area;
+      sprites.push_back(HoldBodySprite(event.lane, event.lane_code,
+                                       ScrollDistance(event.start + event.length, song_clock, speed), layout,
+                                       static_cast<uint32_t>(track.hidden_distance) > d
+                                           ? layout.hidden_area
+                                           : ClipWithBottom(layout.area, layout.line_y - static_cast<int>(d))));
+      continue;
     }
-    sprites.push_back(sprite);
+    sprites.push_back({NoteSprite::Kind::kNote, event.lane, event.lane_code, LaneX(event.lane),
+                       layout.note_base_y - static_cast<int>(d), track.hidden_distance ? layout.hidden_area : layout.area});
   }
 }
 

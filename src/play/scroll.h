@@ -51,6 +51,19 @@ struct NoteSprite {
   bool operator==(const NoteSprite&) const = default;
 };
 
+// `clip` with its lower edge at `bottom`.
+inline ClipRect ClipWithBottom(ClipRect clip, int bottom) {
+  clip.bottom = bottom;
+  return clip;
+}
+// The hold body of a note in `lane` whose end is `end_distance` pixels from the line: from there
+// (capped at the field) down, in `clip` (which ends it at its head or at the line).
+inline NoteSprite HoldBodySprite(int lane, int lane_code, int64_t end_distance, const NoteFieldLayout& layout,
+                                 ClipRect clip) {
+  const int64_t e = end_distance < int64_t{layout.max_distance} ? end_distance : int64_t{layout.max_distance};
+  return {NoteSprite::Kind::kHoldBody, lane, lane_code, LaneX(lane), layout.line_y - static_cast<int>(e), clip};
+}
+
 // The sprites of the part's coming notes, from the cursor to the first one beyond the field,
 // in event order, into `sprites` (emptied first; its capacity is reused). A hold body reaches
 // from its end (capped at the field) down to its head. A note `song_clock` has reached that the

@@ -6,11 +6,13 @@
 
 #include "device/port_keyboard.h"
 #include "options/option_stage.h"
+#include "play/bmx_play.h"
 #include "play/judgement.h"
 #include "platform/trace.h"
 #include "results/ordinal.h"
 #include "results/score_table.h"
 #include "shell/app.h"
+#include "song/bms/key_sound_library.h"
 #include "song/bms_entry.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
@@ -21,6 +23,8 @@ namespace {
 
 constexpr uint8_t kPlayerRowColour = 32;
 constexpr uint8_t kCleanHitColour = 23;
+// "AUTO SCRATCH" under the judgement counts' panel, centred on it.
+constexpr int kAutoScratchX = 575, kAutoScratchY = 282;
 constexpr platform::Rect kFullRect{0, 0, platform::kScreenWidth, platform::kScreenHeight};
 
 std::string Printf(const char* format, auto... args) {
@@ -56,6 +60,7 @@ void PostStage::Enter() {
   closing_ = false;
   CTamMusic& music = *app_.music;
   ranking_allowed_ = music.song_kind == SongKind::kTam && music.song_entry && music.song_entry->ranking_flag != 0;
+  auto_scratch_ = music.song_kind == SongKind::kBms && app_.key_sound_library && PlaysAutoScratch(*app_.key_sound_library);
   music.LoadScores();
   GraphicManager& g = *app_.graphics;
   g.Empty();
@@ -274,6 +279,11 @@ void PostStage::Draw() {
     dc.DrawText(523, row.y, row.label);
     dc.SetTextJustify(platform::HorizontalJustify::kRight, platform::VerticalJustify::kBottom);
     dc.DrawText(630, row.y, std::to_string(row.value));
+  }
+  if (auto_scratch_) {
+    dc.SetColor(text);
+    dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kBottom);
+    dc.DrawText(kAutoScratchX, kAutoScratchY, kAutoScratchText);
   }
   const platform::PaletteEntry& c = app_.display->GetPalette()[text];
   app_.large_font->BeginText();

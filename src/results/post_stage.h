@@ -53,6 +53,9 @@ class PostStage : public TamStage {
   bool SaveFailed() const { return save_failed_; }
   uint32_t TickInterval() const { return tick_interval_; }
   bool RankingAllowed() const { return ranking_allowed_; }
+  // The play was of a seven-key chart whose turntable the game played: "AUTO SCRATCH" stands
+  // under the judgement counts.
+  bool ShowsAutoScratch() const { return auto_scratch_; }
   // The title's box on the title board: from x 35 up to the board's "RESULT" label.
   static constexpr int kTitleX = 35, kTitleY = 25, kTitleWidth = 495;
   // The title as the last frame showed it (face of the large font's ladder, text).
@@ -96,6 +99,7 @@ class PostStage : public TamStage {
   bool finished_ = false;
   bool save_failed_ = false;
   bool ranking_allowed_ = false;
+  bool auto_scratch_ = false;
   int32_t score_ = 0;
   int32_t remaining_ = 0;
   uint32_t last_tick_ = 0;

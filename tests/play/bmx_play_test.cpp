@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,40 @@
 
 namespace tam {
 namespace {
+
+// Plays the opened chart as a flawless player would: each note pressed at its own tick and let go
+// at once, each long note held to its end; the event walk (and the tempo of each moment) follows
+// the clock as the stage's does.
+void PlayChartPerfectly(KeySoundLibrary& library, test::PlayFixture& fixture) {
+  struct Action {
+    int32_t tick;
+    int phase;  // at one tick: long notes let go, then presses, then plain notes let go
+    int lane;
+  };
+  std::vector<Action> actions;
+  for (int i = 0; i < library.EventCount(); ++i) {
+    const int lane = BmxEventLane(library, i);
+    if (lane < 0) continue;
+    actions.push_back({library.EventTime(i), 1, lane});
+    const bool held = IsLongNote(library, i);
+    actions.push_back({held ? library.EventEndTime(i) : library.EventTime(i), held ? 0 : 2, lane});
+  }
+  std::stable_sort(actions.begin(), actions.end(), [](const Action& a, const Action& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.phase < b.phase;
+  });
+  int tempo = library.Tempo();
+  int32_t cursor = 0;
+  for (const Action& action : actions) {
+    cursor = AdvanceBmxEvents(library, cursor, action.tick, [&](int reached) {
+      if (library.EventChannel(reached) == 3) tempo = library.EventValue(reached);
+    });
+    PlayContext play = fixture.Context(action.tick);
+    fixture.Music().tempo = static_cast<int16_t>(tempo);
+    BmxPlayContext context{play, library, cursor, {}};
+    if (action.phase == 1) BmxLaneDown(fixture.Human(), action.lane, context);
+    else BmxLaneUp(fixture.Human(), action.lane, context);
+  }
+}
 
 class BmxPlayTest : public ::testing::Test {
  protected:
@@ -45,9 +80,60 @@ class BmxPlayTest : public ::testing::Test {
 };
 
 TEST_F(BmxPlayTest, TheLaneTableOfTheLibraryChannels) {
-  const std::vector<std::pair<int, int>> table = {{11, 1}, {12, 0}, {13, 3}, {14, 5}, {15, 4}, {16, 2},
-                                                  {1, -1}, {3, -1}, {17, -1}, {20, -1}, {10, -1}};
-  for (const auto& [channel, lane] : table) EXPECT_EQ(BmxLane(channel), lane) << "channel " << channel;
+  // Five keys: the turntable and keys 1..5 on lanes 0..5. Seven keys: keys 1..7 on lanes 0..6,
+  // the turntable (12) on none.
+  const struct {
+    int channel, five, seven;
+  } table[] = {{11, 1, 0},  {12, 0, -1},  {13, 3, 2},   {14, 5, 4},   {15, 4, 3},   {16, 2, 1},   {18, -1, 5},
+               {19, -1, 6}, {1, -1, -1}, {3, -1, -1}, {17, -1, -1}, {20, -1, -1}, {10, -1, -1}};
+  for (const auto& c : table) {
+    EXPECT_EQ(BmxLane(c.channel, bms::ChartKeys::kFive), c.five) << "channel " << c.channel;
+    EXPECT_EQ(BmxLane(c.channel, bms::ChartKeys::kSeven), c.seven) << "channel " << c.channel;
+  }
+}
+
+// The chart's own keys, read by the library: a five-key chart keeps its lanes (the turntable
+// leftmost); a seven-key chart plays keys 1 to 7 from left to right, and the game its turntable.
+TEST_F(BmxPlayTest, AChartsKeysLieOnTheLanesFromLeftToRight) {
+  const struct {
+    const char* name;
+    std::vector<const char*> left_to_right;  // chart channels
+    const char* auto_scratch;                // the chart channel the game plays, if any
+  } cases[] = {
+      {"five keys", {"16", "11", "12", "13", "14", "15"}, nullptr},
+      {"seven keys", {"11", "12", "13", "14", "15", "18", "19"}, "16"},
+      {"seven keys in long notes", {"51", "52", "53", "54", "55", "58", "59"}, "56"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body = "#WAV01 a.wav\n";
+    for (const char* channel : c.left_to_right) body += std::string("#001") + channel + ":0101\n";
+    if (c.auto_scratch) body += std::string("#001") + c.auto_scratch + ":0101\n";
+    Open(body);
+    EXPECT_EQ(PlaysAutoScratch(library_), c.auto_scratch != nullptr);
+    std::map<int, int> notes_per_lane;
+    int scratch = 0;
+    for (int i = 0; i < library_.EventCount(); ++i) {
+      if (IsAutoScratch(library_, i)) {
+        ++scratch;
+        EXPECT_EQ(BmxEventLane(library_, i), -1);
+        continue;
+      }
+      const int lane = BmxEventLane(library_, i);
+      ASSERT_GE(lane, 0) << "event " << i;
+      ++notes_per_lane[lane];
+      // Events at one tick come in the file's order: the chart's keys from left to right.
+      if (i > 0 && library_.EventTime(i) == library_.EventTime(i - 1) && !IsAutoScratch(library_, i - 1)) {
+        EXPECT_EQ(lane, BmxEventLane(library_, i - 1) + 1) << "event " << i;
+      }
+    }
+    EXPECT_EQ(notes_per_lane.size(), c.left_to_right.size());
+    const bool long_notes = std::string(c.left_to_right[0]) == "51";
+    for (const auto& [lane, count] : notes_per_lane) EXPECT_EQ(count, long_notes ? 1 : 2) << "lane " << lane;
+    EXPECT_EQ(scratch, c.auto_scratch ? (long_notes ? 1 : 2) : 0);
+    EXPECT_EQ(CountBmxNotes(library_).notes, c.left_to_right.size() * (long_notes ? 1 : 2))
+        << "the game's turntable is no note";
+  }
 }
 
 TEST_F(BmxPlayTest, APressTakesTheNearerOfThePreviousAndTheNextEventATieTheNext) {
@@ -138,13 +224,14 @@ TEST_F(BmxPlayTest, APerfectPlayScoresTheMaximumOfTheLaneEvents) {
   for (int m = 1; m <= 4; ++m)
     for (int c = 0; c < 6; ++c) body += "#00" + std::to_string(m) + channels[c] + ":01000101\n";
   Open(body);
-  const uint32_t notes = CountBmxLaneEvents(library_);
-  ASSERT_EQ(notes, 72u);
+  const ChartNoteCounts notes = CountBmxNotes(library_);
+  ASSERT_EQ(notes.notes, 72u);
+  EXPECT_EQ(notes.long_notes, 0u);
   const int32_t maximum = ComputeMaxScore(Human(), SongKind::kBms, notes);
   EXPECT_EQ(maximum, 15 * 72 + 5 + 7);
   int32_t cursor = 0;
   for (int i = 0; i < library_.EventCount(); ++i) {
-    const int lane = BmxLane(library_.EventChannel(i));
+    const int lane = BmxEventLane(library_, i);
     if (lane < 0) continue;
     cursor = AdvanceBmxEvents(library_, cursor, library_.EventTime(i), [](int) {});
     Press(lane, library_.EventTime(i), cursor);
@@ -184,6 +271,167 @@ TEST_F(BmxPlayTest, HiddenNotesVanish120PixelsAboveTheLine) {
   EXPECT_EQ(sprites[0].y, 430 - 130);
 }
 
+// ---- long notes ----
+
+// One long note on key 1 (lane 1) from 3072 to 4608 (1536 ticks: a hold bonus of 12) in each
+// notation a chart can write it, with a key sound of its own at the head.
+const char* const kLongNoteNotations[] = {
+    "#WAV01 a.wav\n#WAV02 b.wav\n#00151:0102\n",               // a channel-51 pair
+    "#WAV01 a.wav\n#LNTYPE 1\n#00151:0101\n",                  // the same, its type said
+    "#WAV01 a.wav\n#WAV0Z z.wav\n#LNOBJ 0Z\n#00111:010Z\n",  // a note closed by #LNOBJ
+};
+
+struct LongNotePlay {
+  const char* what;
+  int32_t press, release;  // clocks
+  int hits, goods, score, bonus_total;
+};
+
+// What one press and release of the long note leave.
+struct LongNoteResult {
+  int hits = 0, goods = 0, faults = 0, score = 0, bonus_total = 0, judged_release_points = -1;
+  std::vector<int> sounded;
+};
+
+LongNoteResult PlayLongNote(const std::string& body, int32_t press, int32_t release) {
+  res::TempDirectory folder;
+  KeySoundLibrary library;
+  const std::string path = folder.Path() + "ln.bms";
+  std::ofstream(path, std::ios::binary) << "#BPM 120\n" << body;
+  LongNoteResult result;
+  if (library.Open(path) != 0) return result;
+  test::PlayFixture fixture;
+  fixture.SetHumanPart({});
+  SongTrack& human = fixture.Human();
+  ResetTrack(human);
+  auto act = [&](int32_t clock, bool down) {
+    const int32_t cursor = AdvanceBmxEvents(library, 0, clock, [](int) {});
+    PlayContext play = fixture.Context(clock);
+    BmxPlayContext context{play, library, cursor, [&](int number) { result.sounded.push_back(number); }};
+    if (down) BmxLaneDown(human, 1, context);
+    else BmxLaneUp(human, 1, context);
+  };
+  act(press, true);
+  const int judged_before = human.hit_count + human.good_count + human.fault_count;
+  act(release, false);
+  if (human.hit_count + human.good_count + human.fault_count > judged_before) result.judged_release_points = human.points.Get();
+  result.hits = human.hit_count;
+  result.goods = human.good_count;
+  result.faults = human.fault_count;
+  result.score = human.score.Get();
+  result.bonus_total = human.bonus_total;
+  return result;
+}
+
+// The head is judged as a press and sounds the long note's key sound; the release is judged as
+// a song's hold release: only after a press above 12 points, against the end, with the hold
+// bonus of 1 per 128 ticks on a Hit; a release far from the end is not judged at all.
+TEST(BmxLongNotes, TheHeadIsAPressAndTheReleaseIsJudgedAsASongsHoldRelease) {
+  const LongNotePlay plays[] = {
+      {"held from head to tail", 3072, 4608, 2, 0, 15 + 15 + 12, 12},
+      {"let go halfway: the release is not judged", 3072, 3840, 1, 0, 15, 0},
+      {"let go 100 ticks late: a Good release, no bonus", 3072, 4608 + 100, 1, 1, 15 + 12, 0},
+      {"let go 100 ticks early", 3072, 4608 - 100, 1, 1, 15 + 12, 0},
+      {"a press of 12 points: the release is not judged", 3072 + 100, 4608, 0, 1, 12, 0},
+      {"a press outside the window: nothing is judged", 3072 - 600, 4608, 0, 0, 0, 0},
+  };
+  for (const char* notation : kLongNoteNotations) {
+    for (const LongNotePlay& p : plays) {
+      SCOPED_TRACE(testing::Message() << p.what << " | " << notation);
+      const LongNoteResult r = PlayLongNote(notation, p.press, p.release);
+      EXPECT_EQ(r.sounded, std::vector<int>{1}) << "the key sound at the head, once";
+      EXPECT_EQ(r.hits, p.hits);
+      EXPECT_EQ(r.goods, p.goods);
+      EXPECT_EQ(r.faults, 0);
+      EXPECT_EQ(r.score, p.score);
+      EXPECT_EQ(r.bonus_total, p.bonus_total);
+    }
+  }
+}
+
+// The maximum counts the release and its bonus; a flawless play reaches it exactly.
+TEST_F(BmxPlayTest, APerfectPlayOfLongNotesScoresTheMaximum) {
+  for (const char* notation : kLongNoteNotations) {
+    SCOPED_TRACE(notation);
+    // The long note and a plain note after it on the same key.
+    Open(std::string(notation) + "#00211:01\n");
+    const ChartNoteCounts counts = CountBmxNotes(library_);
+    EXPECT_EQ(counts.notes, 2u);
+    EXPECT_EQ(counts.long_notes, 1u);
+    EXPECT_EQ(counts.hold_bonus, 12u);
+    const int32_t maximum = ComputeMaxScore(Human(), SongKind::kBms, counts);
+    EXPECT_EQ(maximum, 3 * 15 + 12);
+    PlayChartPerfectly(library_, fixture_);
+    EXPECT_EQ(Human().hit_count, 3);
+    EXPECT_EQ(Human().score.Get(), maximum);
+  }
+}
+
+// A second press on a long note that was hit does not hold it again: its release judges nothing.
+TEST_F(BmxPlayTest, ALongNoteIsHeldOnceAndASecondPressIsAFault) {
+  Open(kLongNoteNotations[0]);
+  auto act = [&](int32_t clock, bool down) {
+    PlayContext play = fixture_.Context(clock);
+    BmxPlayContext context{play, library_, AdvanceBmxEvents(library_, 0, clock, [](int) {}), {}};
+    if (down) BmxLaneDown(Human(), 1, context);
+    else BmxLaneUp(Human(), 1, context);
+  };
+  act(3072, true);
+  act(3300, false);  // let go early
+  act(3400, true);   // the same long note again
+  EXPECT_EQ(Human().fault_count, 1);
+  EXPECT_EQ(Human().points.Get(), -4);
+  act(4608, false);  // on time, but nothing is held
+  EXPECT_EQ(Human().hit_count, 1);
+  EXPECT_EQ(Human().score.Get(), 15 - 4);
+}
+
+// A long note is drawn as its body (from its end, capped at the field, down to its head), its
+// head and its tail; once its head has passed the line, as a song's held note is drawn, from the
+// lane's hold record: the body from the line up to its end, and the tail. While hidden, the heads
+// and tails nearer than 120 pixels vanish and no body reaches below where they vanish.
+TEST_F(BmxPlayTest, ALongNoteIsDrawnAsItsHeadBodyAndTailComingAndHeld) {
+  Open(kLongNoteNotations[0]);  // lane 1 from 3072 to 4608
+  constexpr int x = 222 + 27;
+  using Kind = NoteSprite::Kind;
+  const ClipRect area{0, 35, 640, 428};
+  auto body = [&](int y, int bottom) { return NoteSprite{Kind::kHoldBody, 1, 1, x, y, {0, 35, 640, bottom}}; };
+  auto note = [&](int y) { return NoteSprite{Kind::kNote, 1, 1, x, y, area}; };
+  const struct {
+    const char* what;
+    int32_t clock;
+    bool hidden;
+    std::vector<NoteSprite> coming, held;
+    bool walked = true;  // the event walk has reached the clock (not: a clock ahead of it)
+  } cases[] = {
+      // Head 100 pixels from the line, end 253.
+      {"coming", 3072 - 1000, false, {body(436 - 253, 436 - 100), note(430 - 100), note(431 - 253)}, {}},
+      {"coming, hidden", 3072 - 1000, true, {body(436 - 253, 315), note(431 - 253)}, {}},
+      // Head 300 pixels away, its end beyond the field: no tail yet.
+      {"coming, longer than the field", 3072 - 3000, false, {body(436 - 400, 436 - 300), note(430 - 300)}, {}},
+      // Halfway: 76 pixels of it are left.
+      {"held", 3840, false, {}, {body(436 - 76, 436), note(431 - 76)}},
+      {"held, hidden", 3840, true, {}, {body(436 - 76, 315)}},
+      {"released", 4608, false, {}, {}},
+      // The heard clock 10 pixels past the head before the walk reached it (a negative latency):
+      // the body ends at the line, not below it.
+      {"passed before the walk", 3072 + 100, false, {body(436 - 143, 436), note(430 + 10), note(431 - 143)}, {},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetTrack(Human());
+    Human().hidden_distance = c.hidden ? kHiddenDistance : 0;
+    const int32_t cursor =
+        c.walked ? AdvanceBmxEvents(library_, 0, c.clock, [&](int index) { RecordBmxHold(Human(), library_, index); }) : 0;
+    std::vector<NoteSprite> coming, held;
+    LayOutBmxNotes(library_, cursor, c.clock, 10, c.hidden, coming);
+    LayOutHeldBmxNotes(Human(), c.clock, 10, held);
+    EXPECT_EQ(coming, c.coming);
+    EXPECT_EQ(held, c.held);
+  }
+}
+
 }  // namespace
 }  // namespace tam
 
@@ -214,26 +462,14 @@ TEST(BmxShippedCharts, APerfectPlayOfEveryShippedChartScoresExactlyItsMaximum) {
     fixture.SetHumanPart({});
     SongTrack& human = fixture.Human();
     ResetTrack(human);
-    const uint32_t notes = CountBmxLaneEvents(library);
-    ASSERT_GT(notes, 0u);
+    const ChartNoteCounts notes = CountBmxNotes(library);
+    ASSERT_GT(notes.notes, 0u);
     const int32_t maximum = ComputeMaxScore(human, SongKind::kBms, notes);
-    int tempo = library.Tempo();
-    int32_t cursor = 0;
-    for (int i = 0; i < library.EventCount(); ++i) {
-      const int lane = BmxLane(library.EventChannel(i));
-      if (lane < 0) continue;
-      const int32_t tick = library.EventTime(i);
-      cursor = AdvanceBmxEvents(library, cursor, tick, [&](int reached) {
-        if (library.EventChannel(reached) == 3) tempo = library.EventValue(reached);
-      });
-      PlayContext play = fixture.Context(tick);
-      fixture.Music().tempo = static_cast<int16_t>(tempo);
-      BmxPlayContext context{play, library, cursor, {}};
-      BmxLaneDown(human, lane, context);
-      BmxLaneUp(human, lane, context);
-    }
-    EXPECT_EQ(human.hit_count, static_cast<int>(notes));
-    EXPECT_EQ(human.clean_hit_count, static_cast<int>(notes));
+    PlayChartPerfectly(library, fixture);
+    // Every press and every release of a long note a clean Hit.
+    const int judged = static_cast<int>(notes.notes + notes.long_notes);
+    EXPECT_EQ(human.hit_count, judged);
+    EXPECT_EQ(human.clean_hit_count, judged);
     EXPECT_EQ(human.score.Get(), maximum);
   }
 }

@@ -199,9 +199,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MaxScoreKinds, BeMusicScriptSongsCountTheirLaneEvents) {
   SongTrack track;
-  EXPECT_EQ(ComputeMaxScore(track, SongKind::kBms, 24), 360);
-  EXPECT_EQ(ComputeMaxScore(track, SongKind::kBms, 100), 1530);
+  EXPECT_EQ(ComputeMaxScore(track, SongKind::kBms, {24}), 360);
+  EXPECT_EQ(ComputeMaxScore(track, SongKind::kBms, {100}), 1530);
   EXPECT_EQ(track.max_score, 1530);
+}
+
+// A chart's long notes are judged at their release too, as a song's hold notes are: the
+// release counts for the combo and pays the hold bonus.
+TEST(MaxScoreKinds, AChartsLongNotesCountTheirReleasesAndHoldBonusAsASongsHoldNotesDo) {
+  const struct {
+    ChartNoteCounts chart;
+    int32_t expected;
+  } cases[] = {
+      {{12, 2, 6 + 1}, 14 * 15 + 6 + 1},  // 12 notes, 2 of them long: as "10 notes, 2 holds" of a song
+      {{15, 10, 0}, 25 * 15 + 5},         // 15 presses and 10 releases make a combo of 25
+  };
+  for (const auto& c : cases) {
+    SongTrack track;
+    EXPECT_EQ(ComputeMaxScore(track, SongKind::kBms, c.chart), c.expected) << c.chart.notes << " notes";
+  }
 }
 
 // ---- reset ----

@@ -128,8 +128,8 @@ TEST(ShippedChartsTest, EveryChartReadsAndPlaysOnlyKeySoundsThatExist) {
     EXPECT_GE(used, 50);
     EXPECT_LT(used, 255) << "within the key sound numbers of every library";
 
-    // Every key and the turntable (library channels 11..16) have notes, and every event plays a
-    // key sound the loading stage will load.
+    // Every key and the turntable (library channels 11..16, and 18, 19 on a seven-key chart) have
+    // notes, and every event plays a key sound the loading stage will load.
     std::map<int, int> per_channel;
     int last_time = 0;
     for (int i = 0; i < library.EventCount(); ++i) {
@@ -142,10 +142,15 @@ TEST(ShippedChartsTest, EveryChartReadsAndPlaysOnlyKeySoundsThatExist) {
       }
       if (library.EventEndTime(i) > library.EventTime(i)) ++long_notes;
       ++per_channel[channel];
-      EXPECT_TRUE(channel == 1 || (channel >= 11 && channel <= 16)) << "channel " << channel;
+      EXPECT_TRUE(channel == 1 || (channel >= 11 && channel <= 16) || channel == 18 || channel == 19)
+          << "channel " << channel;
       EXPECT_EQ(library.KeySoundUsed(library.EventValue(i)), 1) << "event " << i;
     }
     for (int channel = 11; channel <= 16; ++channel) EXPECT_GT(per_channel[channel], 0) << "channel " << channel;
+    const bool seven_keys = library.Keys() == bms::ChartKeys::kSeven;
+    if (seven_keys) {
+      for (int channel : {18, 19}) EXPECT_GT(per_channel[channel], 0) << "channel " << channel;
+    }
     // A whole song: 60 to 150 seconds at the starting tempo (768 ticks a beat; the tempo
     // changes of the charts stay within a fifth of it).
     const double seconds = last_time / 768.0 * 60.0 / library.Tempo();
@@ -161,6 +166,7 @@ TEST(ShippedChartsTest, EveryChartReadsAndPlaysOnlyKeySoundsThatExist) {
     if (formats.size() == 1) all_formats.insert(*formats.begin());
     if (long_notes > 0) ++with_long_notes;
     if (tempo_changes > 0 && has_stop) ++with_tempo_and_stop;
+    EXPECT_EQ(has_keys_6_7, seven_keys);
     if (has_keys_6_7) {
       ++with_keys_6_7;
       EXPECT_EQ(fs::path(path).extension(), ".bme") << "a seven-key chart";
@@ -168,7 +174,7 @@ TEST(ShippedChartsTest, EveryChartReadsAndPlaysOnlyKeySoundsThatExist) {
   }
   EXPECT_GE(with_long_notes, 1);
   EXPECT_GE(with_tempo_and_stop, 1);
-  EXPECT_GE(with_keys_6_7, 1) << "its keys 6 and 7 play as background (only channels 1 and 11..16 above)";
+  EXPECT_GE(with_keys_6_7, 1) << "a seven-key chart";
   EXPECT_EQ(all_formats, (std::set<std::string>{".wav", ".ogg", ".flac"}));
 }
 

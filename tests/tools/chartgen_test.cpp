@@ -9,8 +9,12 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <iterator>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "song/bms/bms_channels.h"
 #include "song/bms/key_sound_library.h"
 #include "tools/tool_test_files.h"
 
@@ -113,6 +117,66 @@ TEST(ChartgenTest, EveryNoteHasItsOwnKeySoundWithTempoStopLongNotesAndBackground
   // Low notes on the left: C4 on key 1 (library channel 11), C5 on key 5 (library channel 14).
   EXPECT_GT(per_channel[11], 0);
   EXPECT_GT(per_channel[14], 0);
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// The lead on seven keys with its long notes in either notation, the bass on the turntable: the
+// same heads and ends either way, and a seven-key chart whose turntable the game plays.
+TEST(ChartgenTest, LongNotesInEitherNotationAndSevenKeys) {
+  struct Made {
+    std::vector<std::tuple<int, int, int>> notes;  // time, end, library channel of the lead's notes
+    std::string text;
+    bms::ChartKeys keys = bms::ChartKeys::kFive;
+  };
+  auto make = [](const char* notation) {
+    Made made;
+    tools::testing::TempDir dir;
+    std::ofstream(dir.Path("tune.tune")) << kComposition;
+    std::ofstream(dir.Path("test.chart")) << "composition tune.tune\nchart seven.bme\nformat wav\nprefix s\n"
+                                          << "longnotes " << notation << "\n"
+                                          << "player lead 11 12 13 14 15 18 19 long=2\nplayer bass 16\n";
+    const std::string command = std::string(TAMBALA_BINARY_DIR) + "/tools/chartgen --out " + dir.Path("out") + " " +
+                                dir.Path("test.chart") + " > " + dir.Path("log.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    std::ifstream in(dir.Path("out/seven.bme"));
+    made.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    KeySoundLibrary library;
+    library.Reset();
+    if (library.Open(dir.Path("out/seven.bme")) != 0) return made;
+    made.keys = library.Keys();
+    for (int i = 0; i < library.EventCount(); ++i) {
+      const int channel = library.EventChannel(i);
+      if (channel != 1 && channel != 3 && channel != bms::kScratchChannel)
+        made.notes.emplace_back(library.EventTime(i), library.EventEndTime(i), channel);
+    }
+    return made;
+  };
+  const Made pairs = make("pairs");
+  const Made lnobj = make("lnobj");
+  EXPECT_NE(pairs.text.find("#LNTYPE 1"), std::string::npos);
+  EXPECT_EQ(pairs.text.find("#LNOBJ"), std::string::npos);
+  EXPECT_NE(lnobj.text.find("#LNOBJ ZZ"), std::string::npos);
+  EXPECT_EQ(lnobj.text.find("#LNTYPE"), std::string::npos);
+  for (const char* long_channel : {"51:", "52:", "53:", "54:", "55:", "58:", "59:"})
+    EXPECT_EQ(lnobj.text.find(long_channel), std::string::npos) << long_channel;
+  EXPECT_EQ(pairs.keys, bms::ChartKeys::kSeven);
+  EXPECT_EQ(lnobj.keys, bms::ChartKeys::kSeven);
+  ASSERT_EQ(pairs.notes.size(), 10u);
+  EXPECT_EQ(lnobj.notes, pairs.notes);
+  int held = 0;
+  std::set<int> channels;
+  for (const auto& [time, end, channel] : pairs.notes) {
+    held += end > time ? 1 : 0;
+    channels.insert(channel);
+  }
+  EXPECT_EQ(held, 2) << "the whole G4s";
+  EXPECT_TRUE(channels.count(18) || channels.count(19)) << "the high notes on keys 6 and 7";
 }
 
 }  // namespace

@@ -36,7 +36,12 @@ constexpr const char* kUsage =
     "  player TRACK CH... [keys=K,K...] [long=Q]\n"
     "                              the track's notes (only keys K when given) go to the chart's\n"
     "                              key channels CH (11..19), low pitches to the first; notes of\n"
-    "                              at least Q quarter notes become long notes (channels 51..59)\n"
+    "                              at least Q quarter notes become long notes; a chart with keys\n"
+    "                              6 and 7 (18, 19) is a seven-key chart, its turntable (16) the\n"
+    "                              game's\n"
+    "  longnotes pairs|lnobj       how long notes are written: pairs of objects on channels\n"
+    "                              51..59 (#LNTYPE 1, the default), or the head on its key channel\n"
+    "                              closed by an object of #LNOBJ ZZ\n"
     "  stop BAR BEAT LENGTH        a stop of LENGTH 192nds of a whole note at that beat\n"
     "                              (bars and beats of the composition, from 0)\n"
     "The chart starts with one empty measure; the composition's tempo changes become tempo\n"
@@ -57,7 +62,13 @@ struct StopRule {
   int bar = 0, beat = 0, length = 0;
 };
 
+// How a chart writes its long notes.
+enum class LongNoteNotation { kPairs, kLnobj };
+// The definition number that closes a long note in #LNOBJ notation (ZZ: above every key sound).
+constexpr int kLnobjEnd = 36 * 36 - 1;
+
 struct ChartSource {
+  LongNoteNotation long_notes = LongNoteNotation::kPairs;
   std::string composition_path;
   std::string chart_name;
   KeySoundFormat format = KeySoundFormat::kWav;
@@ -115,6 +126,12 @@ Result<ChartSource> ReadChartSource(const std::string& path) {
       }
       if (rule.channels.empty()) return R::Fail(where + "a player line needs key channels");
       source.players.emplace_back(track, rule);
+    } else if (word == "longnotes") {
+      std::string notation;
+      words >> notation;
+      if (notation == "pairs") source.long_notes = LongNoteNotation::kPairs;
+      else if (notation == "lnobj") source.long_notes = LongNoteNotation::kLnobj;
+      else return R::Fail(where + "longnotes pairs|lnobj");
     } else if (word == "stop") {
       StopRule stop;
       if (!(words >> stop.bar >> stop.beat >> stop.length) || stop.length <= 0) return R::Fail(where + "stop BAR BEAT LENGTH");
@@ -370,8 +387,13 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
         if (is_long) {
           taken[chosen].insert(end);
           busy_until[chosen] = end;
-          place(at, chosen + 40, n.sound, false);
-          place(end, chosen + 40, n.sound, false);
+          if (source->long_notes == LongNoteNotation::kPairs) {
+            place(at, chosen + 40, n.sound, false);
+            place(end, chosen + 40, n.sound, false);
+          } else {
+            place(at, chosen, n.sound, false);
+            place(end, chosen, kLnobjEnd, false);
+          }
           any_long = true;
           ++long_notes;
         } else {
@@ -402,7 +424,8 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
   char bpm_text[32];
   std::snprintf(bpm_text, sizeof bpm_text, "%g", song->tempo);
   chart << "#BPM " << bpm_text << "\n";
-  if (any_long) chart << "#LNTYPE 1\n";
+  if (any_long && source->long_notes == LongNoteNotation::kPairs) chart << "#LNTYPE 1\n";
+  if (any_long && source->long_notes == LongNoteNotation::kLnobj) chart << "#LNOBJ " << Base36(kLnobjEnd) << "\n";
   chart << "\n";
   for (size_t i = 0; i < names.size(); ++i) chart << "#WAV" << Base36(static_cast<int>(i) + 1) << " " << names[i] << "\n";
   for (size_t i = 0; i < bpms.size(); ++i) {

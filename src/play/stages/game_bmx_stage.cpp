@@ -9,7 +9,9 @@
 #include "play/judgement.h"
 #include "play/lane_keys.h"
 #include "play/latency.h"
+#include "play/stages/game_colors.h"
 #include "platform/clock.h"
+#include "platform/palette.h"
 #include "select/mascot.h"
 #include "shell/app.h"
 #include "song/bms/bms_channels.h"
@@ -23,7 +25,7 @@ namespace tam {
 namespace {
 
 constexpr platform::Rect kFullRect{0, 0, platform::kScreenWidth, platform::kScreenHeight};
-// The song ends this many ticks (a beat) after the chart's last event.
+// The song ends this many ticks (a beat) after the chart's last event or long note's end.
 constexpr int32_t kEndAfterLastEvent = 768;
 // A Be-Music Script press shows its combo only above 12 points, in every edition.
 constexpr int kComboShownAbove = 12;
@@ -33,6 +35,11 @@ std::string Printf(const char* format, auto... args) {
   std::snprintf(text, sizeof text, format, args...);
   return text;
 }
+
+// Where "AUTO SCRATCH" stands: on the panel left of the note field.
+constexpr int kAutoScratchX = 98, kAutoScratchY = 380;
+// The transparent key of the long-note bodies (never a colour of art).
+constexpr uint8_t kBodyTransparent = 10;
 
 // The one colour of a lane's note: lane 0 red, lane 6 green, other even lanes blue, odd white
 // (indexes of the character palettes).
@@ -83,14 +90,13 @@ void GameBmxStage::Enter() {
   music.SetHumanPlayer(0);
   SongTrack& human = *music.human_track;
   ResetTrack(human);
-  ComputeMaxScore(human, SongKind::kBms, CountBmxLaneEvents(library));
+  ComputeMaxScore(human, SongKind::kBms, CountBmxNotes(library));
   human.hidden_distance = 0;
 
   start_music_time_ = app_.sound->MusicTime() + lead_in_.ticks;
   heard_clock_ = clock_;
   latency_micros_ = app_.sound->OutputLatencyMicros() + int64_t{app_.settings.latency_ms} * 1000;
-  const int count = library.EventCount();
-  song_end_ = (count > 0 ? library.EventTime(count - 1) : 0) + kEndAfterLastEvent;
+  song_end_ = BmxChartEnd(library) + kEndAfterLastEvent;
   mode_ = kFull;
   key_sound_volume_ = app_.sound->Volume();
   lane_velocity_.fill(0);
@@ -116,7 +122,30 @@ void GameBmxStage::BuildNoteSprites() {
     notes_[static_cast<size_t>(lane)] = app_.graphics->AddOpaque(scratch.CopyArea({0, 0, 24, 5}, palette));
   }
   for (size_t i = kLaneCount; i < notes_.size(); ++i) notes_[i] = notes_[0];
+  BuildLongNoteBodies();
   app_.MakeMemoryContextCurrent(false);
+}
+
+void GameBmxStage::BuildLongNoteBodies() {
+  // A long note's body: narrower than its head and tail, in a darker shade of its lane's colour,
+  // with edges in the colour itself; the lane shows on both sides.
+  platform::Surface& scratch = *app_.memory_dc;
+  const platform::Palette& palette = app_.display->GetPalette();
+  constexpr platform::Rect kBody{0, 0, 24, 410};
+  for (int lane = 0; lane < kLaneCount; ++lane) {
+    const platform::PaletteEntry& c = palette[BmxNoteColour(lane)];
+    uint8_t shade = platform::NearestPaletteIndex(palette, c.red * 11 / 20, c.green * 11 / 20, c.blue * 11 / 20);
+    if (shade == kBodyTransparent) shade = BmxNoteColour(lane);
+    scratch.SetClip(kFullRect);
+    scratch.SetColor(kBodyTransparent);
+    scratch.FillRect(kBody);
+    scratch.SetColor(BmxNoteColour(lane));
+    scratch.FillRect({3, 0, 21, kBody.bottom});
+    scratch.SetColor(shade);
+    scratch.FillRect({4, 0, 20, kBody.bottom});
+    bodies_[static_cast<size_t>(lane)] = app_.graphics->AddTransparent(scratch.CopyArea(kBody, palette), kBodyTransparent);
+  }
+  for (size_t i = kLaneCount; i < bodies_.size(); ++i) bodies_[i] = bodies_[0];
 }
 
 void GameBmxStage::ReadClock() {
@@ -222,9 +251,11 @@ void GameBmxStage::AutoPress() {
   const KeySoundLibrary& library = *app_.key_sound_library;
   auto note = [&](size_t i) -> std::optional<AutoNote> {
     const int index = static_cast<int>(i);
-    const int lane = BmxLane(library.EventChannel(index));
+    const int lane = BmxEventLane(library, index);
     if (lane < 0) return std::nullopt;
-    return AutoNote{lane, library.EventTime(index), library.EventTime(index) + 1};
+    // A long note is held to its end.
+    const int32_t release = IsLongNote(library, index) ? library.EventEndTime(index) : library.EventTime(index) + 1;
+    return AutoNote{lane, library.EventTime(index), release};
   };
   auto_presser_.Step(heard_clock_, static_cast<size_t>(library.EventCount()), note, app_.keys, app_.settings.lane_keys);
 }
@@ -240,7 +271,9 @@ void GameBmxStage::PlayPlayerSound(int number) {
 void GameBmxStage::ReachEvent(int index) {
   const KeySoundLibrary& library = *app_.key_sound_library;
   const int channel = library.EventChannel(index);
-  if (channel == bms::kBackgroundChannel) {
+  RecordBmxHold(*app_.music->human_track, library, index);
+  // The turntable of a seven-key chart is the game's, played as the background is.
+  if (channel == bms::kBackgroundChannel || IsAutoScratch(library, index)) {
     if (mode_ == kBackgroundOff) return;
     KeySoundSlots& sounds = app_.music->key_sounds;
     const int number = library.EventValue(index);
@@ -277,8 +310,12 @@ void GameBmxStage::DrawPage() {
   const KeySoundLibrary& library = *app_.key_sound_library;
   cursor_ = AdvanceBmxEvents(library, cursor_, clock_, [this](int index) { ReachEvent(index); });
   // The notes stand where the chart is heard (the latency behind the clock).
-  LayOutBmxNotes(library, cursor_, heard_clock_, std::max<int>(1, app_.settings.speed), human.hidden_distance != 0, layout_);
-  screen_.DrawNotes(layout_, notes_, notes_);
+  const int speed = std::max<int>(1, app_.settings.speed);
+  LayOutBmxNotes(library, cursor_, heard_clock_, speed, human.hidden_distance != 0, layout_);
+  screen_.DrawNotes(layout_, notes_, bodies_);
+  LayOutHeldBmxNotes(human, heard_clock_, speed, held_layout_);
+  screen_.DrawNotes(held_layout_, notes_, bodies_);
+  if (PlaysAutoScratch(library)) DrawAutoScratch();
 
   screen_.DrawJudgement(human, heard_clock_, kComboShownAbove, text_color_);
   app_.Dc().SetClip(kFullRect);
@@ -294,6 +331,16 @@ void GameBmxStage::DrawTexts() {
   dc.DrawText(520, 159, tempo_text_);
   dc.SetColor(static_cast<uint8_t>(text_color_));
   dc.DrawText(520, 195, progress_text_);
+}
+
+void GameBmxStage::DrawAutoScratch() {
+  platform::Surface& dc = app_.Dc();
+  app_.UseKitFont(KitFontId::kEngOnly20);
+  dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
+  dc.SetColor(kShadowColour);
+  dc.DrawText(kAutoScratchX + 1, kAutoScratchY + 1, kAutoScratchText);
+  dc.SetColor(static_cast<uint8_t>(text_color_));
+  dc.DrawText(kAutoScratchX, kAutoScratchY, kAutoScratchText);
 }
 
 void GameBmxStage::CycleKeySoundMode() {

@@ -19,10 +19,11 @@ namespace tam {
 
 class EarDsPlayEngine;
 
-// The play screen of Be-Music Script charts: the chart's events fall in six lanes, every press
-// sounds the nearest note's key sound and is judged, the background key sounds and tempo changes
-// come as the stage's clock reaches them. The clock is the sound engine's music time, run at the
-// chart's tempo; the chart ends one beat after its last event.
+// The play screen of Be-Music Script charts: the chart's events fall in six lanes (seven for a
+// seven-key chart, whose turntable the game plays), every press sounds the nearest note's key sound
+// and is judged, a long note is held to its end and its release judged; the background key sounds
+// and tempo changes come as the stage's clock reaches them. The clock is the sound engine's music
+// time, run at the chart's tempo; the chart ends one beat after its last event or long note's end.
 class GameBmxStage : public TamStage {
  public:
   static constexpr uint8_t kTextColor = 18;
@@ -64,8 +65,9 @@ class GameBmxStage : public TamStage {
   bool TempoFlickers() const { return clock_ - last_tempo_change_ < kTempoFlickerTicks; }
   const std::string& TempoText() const { return tempo_text_; }
   const std::string& ProgressText() const { return progress_text_; }
-  // The notes drawn in the last frame.
+  // The notes drawn in the last frame: the coming ones, and the long notes held past their heads.
   const std::vector<NoteSprite>& DrawnNotes() const { return layout_; }
+  const std::vector<NoteSprite>& DrawnHeldNotes() const { return held_layout_; }
 
  private:
   using Gauge = GameScreen::Gauge;
@@ -75,6 +77,9 @@ class GameBmxStage : public TamStage {
   void PadClearLanes();
   void PadClearVelocities();
   void BuildNoteSprites();
+  void BuildLongNoteBodies();
+  // "AUTO SCRATCH" beside the note field: the game plays the chart's turntable.
+  void DrawAutoScratch();
   void ReadClock();
   // The heard clock at this moment, read from the engine (mutex held).
   int32_t HeardClockNow() const;
@@ -119,7 +124,9 @@ class GameBmxStage : public TamStage {
   double key_sound_volume_ = 100;
 
   std::array<Sprite*, 16> notes_{};
+  std::array<Sprite*, 16> bodies_{};  // long-note bodies by lane
   std::vector<NoteSprite> layout_;
+  std::vector<NoteSprite> held_layout_;  // long notes whose heads have passed the line
   AutoPresser auto_presser_;
 };
 

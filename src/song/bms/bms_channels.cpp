@@ -14,6 +14,8 @@ std::optional<int> PlayerKeyChannel(int chart_channel) {
   if (chart_channel == Channel("13")) return 13;
   if (chart_channel == Channel("14")) return 15;
   if (chart_channel == Channel("15")) return 14;
+  if (chart_channel == Channel("18")) return kKey6Channel;
+  if (chart_channel == Channel("19")) return kKey7Channel;
   return std::nullopt;
 }
 

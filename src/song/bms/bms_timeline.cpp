@@ -168,4 +168,10 @@ std::vector<BmsEvent> BuildTimeline(const BmsChart& chart) {
   return events;
 }
 
+ChartKeys KeysOf(const std::vector<BmsEvent>& events) {
+  for (const BmsEvent& e : events)
+    if (e.channel == kKey6Channel || e.channel == kKey7Channel) return ChartKeys::kSeven;
+  return ChartKeys::kFive;
+}
+
 }  // namespace tam::bms

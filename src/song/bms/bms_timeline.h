@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "song/bms/bms_channels.h"
 #include "song/bms/bms_chart.h"
 
 namespace tam::bms {
@@ -17,7 +18,7 @@ inline constexpr int64_t kMaxTick = int64_t{1} << 30;
 struct BmsEvent {
   int32_t tick = 0;
   int32_t end_tick = 0;  // a long note's end; equals tick for every other event
-  int channel = 0;       // kBackgroundChannel, kTempoChannel or a player key channel 11..16
+  int channel = 0;       // kBackgroundChannel, kTempoChannel or a player key channel 11..16, 18, 19
   int value = 0;         // definition number 1..1295 of the key sound, or the tempo
   uint32_t order = 0;    // the object's place in the file
 };
@@ -34,6 +35,8 @@ struct BmsEvent {
 // - on channels other than 01 a later object at the same place replaces an earlier one;
 // - long notes (51..59 pairs, or a note closing with #LNOBJ) become their head, end_tick set.
 std::vector<BmsEvent> BuildTimeline(const BmsChart& chart);
+// Seven keys when an event of the timeline lies on key 6 or 7, else five keys and the turntable.
+ChartKeys KeysOf(const std::vector<BmsEvent>& events);
 
 // The exact-rational tick of a place rounded as above (without stops).
 int64_t PositionTick(const BmsChart& chart, const Position& position);

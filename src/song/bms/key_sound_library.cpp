@@ -25,6 +25,7 @@ KeySoundLibrary::KeySoundLibrary() : generator_(std::random_device{}()) {}
 void KeySoundLibrary::Reset() {
   bms::ResetChart(chart_);
   events_.clear();
+  keys_ = bms::ChartKeys::kFive;
   judged_.clear();
   key_sounds_.clear();
   has_wav_ = false;
@@ -76,6 +77,7 @@ int KeySoundLibrary::Open(const std::string& path) {
   const int result = Read(path, bms::ParseMode::kFull);
   if (result < 0) return result;
   events_ = bms::BuildTimeline(chart_);
+  keys_ = bms::KeysOf(events_);
   chart_.objects = {};  // the timeline holds all that play needs
   judged_.assign(events_.size(), 0);
   NumberKeySounds();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "song/bms/bms_channels.h"
 #include "song/bms/bms_chart.h"
 #include "song/bms/bms_parser.h"
 #include "song/bms/bms_timeline.h"
@@ -72,11 +73,14 @@ class KeySoundLibrary {
   // file ("<path> is a FIFO, not a sound file"); empty otherwise.
   const std::string& KeySoundRefusal(int number) const;
 
+  // The keys the opened chart is played with (five keys and the turntable until one is opened).
+  bms::ChartKeys Keys() const { return keys_; }
+
   // The event timeline of the opened chart, sorted by time.
   int EventCount() const { return static_cast<int>(events_.size()); }
   int EventTime(int index) const;     // ticks; 0 for an index out of range
   int EventEndTime(int index) const;  // a long note's end, else its time
-  int EventChannel(int index) const;  // 1 background, 3 tempo, 11..16 player keys
+  int EventChannel(int index) const;  // 1 background, 3 tempo, 11..16, 18, 19 player keys
   int EventValue(int index) const;    // key sound 1..1295 (0: none), or the tempo on channel 3
   int EventJudged(int index) const;   // 1 once MarkEvent was called on it
   void MarkEvent(int index);
@@ -103,6 +107,7 @@ class KeySoundLibrary {
   bms::BmsChart chart_;  // reset with bms::ResetChart: only what the last read set
   std::vector<uint8_t> file_bytes_;  // the chart file's bytes, kept for the next read
   std::vector<bms::BmsEvent> events_;
+  bms::ChartKeys keys_ = bms::ChartKeys::kFive;
   std::vector<uint8_t> judged_;
   std::vector<KeySound> key_sounds_;  // by number; [0] unused
   bool has_wav_ = false;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "device/pad_receiver.h"
 #include "play/bmx_play.h"
 #include "res/temp_directory.h"
+#include "results/post_stage.h"
 #include "shell/app.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_entry.h"
@@ -368,6 +370,151 @@ TEST_F(GameBmxStageTest, ALaneKeyReadBetweenFramesIsJudgedAtItsOwnClock) {
   headless_.PushKey("S", false);
   app.pump.PumpKeys();
   EXPECT_EQ(human.key_down[1], 0) << "the release is seen between frames too";
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// Pixels of `colour` in a rectangle of the page last shown.
+int PixelsOf(const App& app, uint8_t colour, int left, int top, int right, int bottom) {
+  const platform::Surface& shown = app.display->FrontPage();
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) count += shown.At(x, y) == colour ? 1 : 0;
+  return count;
+}
+
+// A chart with notes on keys 6 and 7 is played on all seven lanes, keys 1 to 7 from left to right;
+// its turntable is no note: the game plays its key sound at its time, as it plays the background,
+// and the play screen and the result screen say "AUTO SCRATCH". A five-key chart keeps the
+// turntable on the leftmost lane and says nothing of it.
+TEST_F(GameBmxStageTest, ASevenKeyChartPlaysItsKeysOnSevenLanesAndTheGameItsTurntable) {
+  const struct {
+    const char* what;
+    std::string body;
+    int lanes;       // notes per measure, one on each lane from 0 on
+    bool seven_keys;
+  } cases[] = {
+      // Keys 1..7 at the eighths of measures 1 and 2, each with its own key sound; the turntable
+      // (sound 8) at every quarter.
+      {"seven keys",
+       "#00111:0100000000000000\n#00112:0002000000000000\n#00113:0000030000000000\n#00114:0000000400000000\n"
+       "#00115:0000000005000000\n#00118:0000000000060000\n#00119:0000000000000700\n#00116:08080808\n"
+       "#00211:01\n#00212:0002\n#00213:000003\n#00214:00000004\n#00215:0000000005\n#00218:000000000006\n"
+       "#00219:00000000000007\n#00216:08080808\n",
+       7, true},
+      {"five keys and the turntable",
+       "#00116:0100000000000000\n#00111:0002000000000000\n#00112:0000030000000000\n#00113:0000000400000000\n"
+       "#00114:0000000005000000\n#00115:0000000000060000\n#00216:01\n#00211:0002\n#00212:000003\n"
+       "#00213:00000004\n#00214:0000000005\n#00215:000000000006\n",
+       6, false},
+  };
+  App& app = headless_.app();
+  app.autoplay = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.body, 8);
+    const KeySoundLibrary& library = *app.key_sound_library;
+    std::vector<int32_t> scratch_ticks;
+    for (int i = 0; i < library.EventCount(); ++i)
+      if (IsAutoScratch(library, i)) scratch_ticks.push_back(library.EventTime(i));
+    EXPECT_EQ(scratch_ticks.size(), c.seven_keys ? 8u : 0u);
+    EXPECT_EQ(app.music->human_track->max_score, 15 * 2 * c.lanes) << "the turntable's sounds are no notes";
+
+    // Every lane gets its notes; the game's turntable sound starts in the first frame past its tick.
+    const CWaveSound* scratch = app.music->key_sounds.At(c.seven_keys ? 8 : 1);
+    ASSERT_NE(scratch, nullptr);
+    std::set<int> lanes_drawn;
+    size_t scratch_started = 0;
+    bool was_playing = false;
+    uint32_t last_position = 0;
+    int32_t previous = game_->Clock();
+    int auto_scratch_pixels = 0;
+    ASSERT_TRUE(Until(
+        [&] {
+          for (const NoteSprite& s : game_->DrawnNotes()) lanes_drawn.insert(s.lane);
+          auto_scratch_pixels = std::max(auto_scratch_pixels, PixelsOf(app, GameBmxStage::kTextColor, 10, 380, 190, 402));
+          // A start: the sound plays from (near) its beginning again.
+          uint32_t position = 0, write = 0;
+          scratch->Buffer().GetCurrentPosition(&position, &write);
+          const bool playing = scratch->Buffer().IsPlaying();
+          const bool started = playing && (!was_playing || position < last_position);
+          last_position = position;
+          if (c.seven_keys && started && scratch_started < scratch_ticks.size()) {
+            EXPECT_GE(game_->Clock(), scratch_ticks[scratch_started]) << "sound " << scratch_started;
+            EXPECT_LT(previous, scratch_ticks[scratch_started]) << "sound " << scratch_started;
+            ++scratch_started;
+          }
+          was_playing = playing;
+          previous = game_->Clock();
+          return game_->Clock() > 3 * 3072;
+        },
+        60 * 8));
+    EXPECT_EQ(lanes_drawn.size(), static_cast<size_t>(c.lanes));
+    EXPECT_EQ(*lanes_drawn.rbegin(), c.lanes - 1);
+    EXPECT_EQ(scratch_started, scratch_ticks.size());
+    const SongTrack& human = *app.music->human_track;
+    EXPECT_EQ(human.hit_count, 2 * c.lanes) << "the demonstration pressed every lane's notes, and only those";
+    EXPECT_EQ(human.good_count + human.fault_count, 0);
+    if (c.seven_keys) {
+      EXPECT_GT(auto_scratch_pixels, 100) << "AUTO SCRATCH on the panel beside the field";
+    } else {
+      EXPECT_EQ(auto_scratch_pixels, 0);
+    }
+
+    app.ChangeStage(STAGE_POST, Fade::kNo);
+    auto* post = static_cast<PostStage*>(app.current_stage);
+    ASSERT_EQ(app.current_stage, app.stages[STAGE_POST].get());
+    EXPECT_EQ(post->ShowsAutoScratch(), c.seven_keys);
+    headless_.Iterate();
+    const int result_pixels = PixelsOf(app, PostStage::kTextColor, 520, 270, 632, 284);
+    if (c.seven_keys) {
+      EXPECT_GT(result_pixels, 40) << "AUTO SCRATCH under the judgement counts";
+    } else {
+      EXPECT_EQ(result_pixels, 0);
+    }
+  }
+}
+
+// The demonstration player holds a long note from its head to its end: head and release are both
+// Hits and pay the hold bonus; while it is held its body stands from the line up to the tail.
+TEST_F(GameBmxStageTest, TheDemonstrationHoldsALongNoteToItsEnd) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      // Key 3 (lane 3) from 3072 to 4608 and key 1 (lane 1) from 4608 to 6144: 1536 ticks each.
+      {"channel-5x pairs", "#00153:0101\n#00151:0002\n#00251:02\n"},
+      {"#LNOBJ", "#LNOBJ 09\n#00113:0109\n#00111:0002\n#00211:09\n"},
+  };
+  App& app = headless_.app();
+  app.autoplay = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.body, 9);
+    const SongTrack& human = *app.music->human_track;
+    EXPECT_EQ(human.max_score, 4 * 15 + 2 * 12);
+    bool held_seen = false;
+    ASSERT_TRUE(Until(
+        [&] {
+          if (game_->HeardClock() > 3072 + 100 && game_->HeardClock() < 4608 - 100) {
+            EXPECT_NE(human.key_down[3], 0) << "held through the long note";
+            for (const NoteSprite& s : game_->DrawnHeldNotes())
+              if (s.lane == 3 && s.kind == NoteSprite::Kind::kHoldBody) held_seen = true;
+          }
+          return game_->Clock() > 6144 + 200;
+        },
+        60 * 8));
+    EXPECT_TRUE(held_seen);
+    EXPECT_EQ(human.good_count, 0);
+    EXPECT_EQ(human.fault_count, 0);
+    EXPECT_EQ(human.hit_count, 4);
+    EXPECT_EQ(human.bonus_total, 2 * 12);
+    EXPECT_GE(human.score.Get(), human.max_score - 2) << "a release up to a frame late scores 14";
+  }
 }
 
 }  // namespace

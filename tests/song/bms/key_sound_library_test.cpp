@@ -152,8 +152,8 @@ TEST(KeySoundLibraryChannels, ChartKeysLandOnLanesLeftToRight) {
 }
 
 TEST(KeySoundLibraryChannels, KeysWithoutLaneStayAsBackgroundSounds) {
-  // Keys 6 and 7, the pedal, player two and a player-two long note keep sounding.
-  for (const char* channel : {"17", "18", "19", "21", "26", "29"}) {
+  // The pedal, player two and a player-two long note keep sounding.
+  for (const char* channel : {"17", "21", "26", "29"}) {
     const auto events = OpenEvents(std::string("#WAV01 a.wav\n#000") + channel + ":0101\n");
     EXPECT_EQ(events, (std::vector<Event>{{0, 1, 1}, {1536, 1, 1}})) << channel;
   }
@@ -161,6 +161,40 @@ TEST(KeySoundLibraryChannels, KeysWithoutLaneStayAsBackgroundSounds) {
   for (const char* channel : {"31", "D1", "04", "07"}) {
     EXPECT_TRUE(OpenEvents(std::string("#WAV01 a.wav\n#000") + channel + ":01\n").empty())
         << channel;
+  }
+}
+
+// Keys 6 and 7 (18, 19, and their long notes 58, 59) keep their numbers and make the chart a
+// seven-key chart; without them it is played with five keys and the turntable.
+TEST(KeySoundLibraryChannels, KeysSixAndSevenMakeASevenKeyChart) {
+  struct KeysCase {
+    const char* name;
+    std::string body;
+    std::vector<Event> events;  // with each key sound as its #WAV number
+    bms::ChartKeys keys;
+  };
+  const std::vector<KeysCase> cases = {
+      {"five keys and the turntable", kWavs + "#00011:01\n#00016:02\n#00017:03\n",
+       {{0, 11, 1}, {0, 12, 2}, {0, 1, 3}}, bms::ChartKeys::kFive},
+      {"key 6", kWavs + "#00011:01\n#00018:02\n", {{0, 11, 1}, {0, 18, 2}}, bms::ChartKeys::kSeven},
+      {"key 7", kWavs + "#00019:0300\n", {{0, 19, 3}}, bms::ChartKeys::kSeven},
+      {"a long note on key 6", kWavs + "#00058:0101\n#00016:02\n", {{0, 18, 1}, {0, 12, 2}},
+       bms::ChartKeys::kSeven},
+      {"a long note on key 7 closed by #LNOBJ", kWavs + "#LNOBJ 03\n#00019:0103\n", {{0, 19, 1}},
+       bms::ChartKeys::kSeven},
+      {"only an #LNOBJ mark on key 7", kWavs + "#LNOBJ 03\n#00011:01\n#00019:03\n", {{0, 11, 1}},
+       bms::ChartKeys::kFive},
+      {"keys 6 and 7 of player two", kWavs + "#00011:01\n#00028:02\n#00069:0303\n",
+       {{0, 11, 1}, {0, 1, 2}, {0, 1, 3}}, bms::ChartKeys::kFive},
+  };
+  for (const KeysCase& c : cases) {
+    ChartFolder folder;
+    KeySoundLibrary library;
+    ASSERT_EQ(library.Open(folder.Write("k.bms", c.body)), 0) << c.name;
+    EXPECT_EQ(library.Keys(), c.keys) << c.name;
+    EXPECT_EQ(OpenEvents(c.body), c.events) << c.name;
+    library.Reset();
+    EXPECT_EQ(library.Keys(), bms::ChartKeys::kFive) << "a reset forgets the keys";
   }
 }
 
