@@ -13,6 +13,9 @@ namespace {
 // A Hit on a chart needs more than 12 points whatever the edition, and only 15 is clean; a
 // second press on a hit event shows as the last judgement.
 constexpr JudgeRules kBmxRules{12, kMaxPoints, true};
+// Two events as far from a press to a nanosecond are a tie (the moments are computed, not
+// counted): it goes to the next one.
+constexpr double kTieMicros = 0.001;
 
 }  // namespace
 
@@ -45,7 +48,7 @@ void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context) {
 
   const KeySoundLibrary& library = context.library;
   const int count = library.EventCount();
-  const int32_t clock = ActionClock(play);
+  const double action_micros = BmxActionMicros(context);
   int next = -1;
   for (int i = std::max(context.cursor, 0); i < count; ++i) {
     if (BmxLane(library.EventChannel(i)) == lane) {
@@ -65,17 +68,31 @@ void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context) {
   if (next < 0 && previous < 0) return;  // a lane without notes
   int chosen = next < 0 ? previous : next;
   if (next >= 0 && previous >= 0) {
-    const int64_t behind = int64_t{clock} - library.EventTime(previous);
-    const int64_t ahead = int64_t{library.EventTime(next)} - clock;
-    chosen = behind < ahead ? previous : next;
+    const double behind = action_micros - BmxEventMicros(library, previous);
+    const double ahead = BmxEventMicros(library, next) - action_micros;
+    chosen = behind + kTieMicros < ahead ? previous : next;
   }
   track.nearest_event[l] = chosen;
   if (context.play_key_sound) context.play_key_sound(library.EventValue(chosen));
 
-  if (const auto points = TimingPoints(library.EventTime(chosen), clock, play.music.tempo)) {
+  if (const auto points = BmxTimingPoints(library, chosen, action_micros)) {
     track.points.Set(*points);
     JudgeBmx(track, chosen, lane, context);
   }
+}
+
+double BmxEventMicros(const KeySoundLibrary& library, int index) {
+  return library.Tempos().MicrosAt(library.EventTime(index));
+}
+
+double BmxActionMicros(const BmxPlayContext& context) {
+  if (context.action_micros) return *context.action_micros;
+  return context.library.Tempos().MicrosAt(ActionClock(context.play));
+}
+
+std::optional<int> BmxTimingPoints(const KeySoundLibrary& library, int index, double action_micros) {
+  const double tick = library.EventTime(index);
+  return TimingPointsOfMicros(action_micros - library.Tempos().MicrosAt(tick), library.Tempos().BpmAt(tick));
 }
 
 void BmxLaneUp(SongTrack& track, int lane, BmxPlayContext& context) {

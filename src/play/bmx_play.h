@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "play/play_context.h"
@@ -21,18 +22,30 @@ uint32_t CountBmxLaneEvents(const KeySoundLibrary& library);
 // A note nearer than this to the line is not drawn while the hidden flag is on.
 inline constexpr int32_t kBmxHiddenDistance = 120;
 
-// What a press on a chart reaches besides the human part. The song object's clock and tempo
-// (`play.music`) are the stage's: its clock on the music time and the chart's current tempo.
+// What a press on a chart reaches besides the human part. The song object's clock (`play.music`)
+// is the stage's; the action's clock is the tick of the chart due at its moment.
 struct BmxPlayContext {
   PlayContext& play;
   KeySoundLibrary& library;
   int32_t cursor = 0;                              // the stage's event cursor
   std::function<void(int number)> play_key_sound;  // sounds the player's key sound `number`
+  // The moment of the action in microseconds from the chart's zero (the chart's tempo map gives
+  // its clock); none: the moment the action's clock is due.
+  std::optional<double> action_micros;
 };
 
+// The moment, in microseconds from the chart's zero, at which library event `index` is due.
+double BmxEventMicros(const KeySoundLibrary& library, int index);
+// The moment of the action `context` judges (its action_micros, else when its clock is due).
+double BmxActionMicros(const BmxPlayContext& context);
+// The points of an action at `action_micros` on library event `index`: its time off the event,
+// judged at the chart's exact tempo there (TimingPointsOfMicros); nullopt when not judged. A
+// press inside a stop on the stop's own note is off by the time since the stop began.
+std::optional<int> BmxTimingPoints(const KeySoundLibrary& library, int index, double action_micros);
+
 // A press of `lane` (0..6): ignored outside the stage and while the lane is held; otherwise the
-// nearer of the lane's next event (from the cursor) and its previous one sounds its key sound and,
-// within the timing window, is judged. A lane without events ignores the press.
+// nearer in time of the lane's next event (from the cursor) and its previous one sounds its key
+// sound and, within the timing window, is judged. A lane without events ignores the press.
 void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context);
 // A release of `lane`: only the key state (charts have no release judgement).
 void BmxLaneUp(SongTrack& track, int lane, BmxPlayContext& context);

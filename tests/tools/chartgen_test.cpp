@@ -103,13 +103,14 @@ TEST(ChartgenTest, EveryNoteHasItsOwnKeySoundWithTempoStopLongNotesAndBackground
   EXPECT_EQ(per_channel[1], 4) << "the bass plays as background";
   EXPECT_EQ(per_channel[11] + per_channel[12] + per_channel[13] + per_channel[14] + per_channel[15] + per_channel[16], 10);
   EXPECT_EQ(per_channel[3], 1) << "one tempo change";
-  // Held for their whole notes; the first one also through the stop at its head; the second
-  // one ends with the music.
-  EXPECT_EQ(long_notes, (std::multiset<int>{kBar, kBar + 768}));
+  // Held for their whole notes (the first one also through the stop at its head, in time: the
+  // clock stands in it); the second one ends with the music.
+  EXPECT_EQ(long_notes, (std::multiset<int>{kBar, kBar}));
   EXPECT_EQ(lead_sounds.size(), 5u);
   // The chart starts with an empty measure; section b starts at composition bar 2, measure 3,
-  // one quarter note later for the stop at bar 1.
-  EXPECT_EQ(first_after_stop, 3 * kBar + 768);
+  // half a second later for the stop of a quarter note at bar 1 (at 120 beats a minute).
+  EXPECT_EQ(first_after_stop, 3 * kBar);
+  EXPECT_NEAR(library.Tempos().MicrosAt(first_after_stop), 6e6 + 0.5e6, 1e-3);
   // Low notes on the left: C4 on key 1 (library channel 11), C5 on key 5 (library channel 14).
   EXPECT_GT(per_channel[11], 0);
   EXPECT_GT(per_channel[14], 0);

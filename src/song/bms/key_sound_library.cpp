@@ -25,6 +25,7 @@ KeySoundLibrary::KeySoundLibrary() : generator_(std::random_device{}()) {}
 void KeySoundLibrary::Reset() {
   bms::ResetChart(chart_);
   events_.clear();
+  tempos_ = TempoMap(chart_.header.bpm);
   judged_.clear();
   key_sounds_.clear();
   has_wav_ = false;
@@ -46,6 +47,7 @@ int KeySoundLibrary::Read(const std::string& path, bms::ParseMode mode) {
     return static_cast<int>(ChartReadResult::kUnreadable);
   }
   bms::ParseBmsInto(file_bytes_, mode, generator_, chart_);
+  tempos_ = TempoMap(chart_.header.bpm);
   // A large chart's bytes are not kept; an ordinary one's buffer serves the next read.
   if (file_bytes_.capacity() > kKeptFileBytes) file_bytes_ = {};
   if (chart_.command_lines == 0) {
@@ -76,6 +78,7 @@ int KeySoundLibrary::Open(const std::string& path) {
   const int result = Read(path, bms::ParseMode::kFull);
   if (result < 0) return result;
   events_ = bms::BuildTimeline(chart_);
+  tempos_ = bms::BuildTempoMap(chart_);
   chart_.objects = {};  // the timeline holds all that play needs
   judged_.assign(events_.size(), 0);
   NumberKeySounds();
@@ -134,6 +137,14 @@ int KeySoundLibrary::EventEndTime(int index) const {
 
 int KeySoundLibrary::EventChannel(int index) const {
   return index >= 0 && index < EventCount() ? events_[index].channel : 0;
+}
+
+int KeySoundLibrary::EventChartChannel(int index) const {
+  return index >= 0 && index < EventCount() ? events_[index].chart_channel : 0;
+}
+
+int KeySoundLibrary::EventDefinition(int index) const {
+  return index >= 0 && index < EventCount() ? events_[index].definition : 0;
 }
 
 int KeySoundLibrary::EventValue(int index) const {

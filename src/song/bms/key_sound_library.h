@@ -8,6 +8,7 @@
 #include "song/bms/bms_parser.h"
 #include "song/bms/bms_timeline.h"
 #include "song/bms/key_sound_files.h"
+#include "song/tempo_map.h"
 
 namespace tam {
 
@@ -52,6 +53,9 @@ class KeySoundLibrary {
   const std::string& SubArtist() const { return chart_.header.subartist; }
   // Starting tempo in whole beats per minute (#BPM rounded, halves up; 130 when not given).
   int Tempo() const;
+  // The opened chart's tempo map: when each tick is due (the exact #BPM, its tempo changes and
+  // stops); after ReadHeader only the #BPM.
+  const TempoMap& Tempos() const { return tempos_; }
   // #PLAYER: 1 single, 2 couple, 3 double.
   int PlayMode() const { return chart_.header.player; }
   // #PLAYLEVEL.
@@ -74,6 +78,8 @@ class KeySoundLibrary {
   int EventTime(int index) const;     // ticks; 0 for an index out of range
   int EventEndTime(int index) const;  // a long note's end, else its time
   int EventChannel(int index) const;  // 1 background, 3 tempo, 11..16 player keys
+  int EventChartChannel(int index) const;  // the channel as the chart writes it (01, 11, 18, 51, ...)
+  int EventDefinition(int index) const;    // the #WAVxx number the chart writes for a sound (0: tempo)
   int EventValue(int index) const;    // key sound 1..1295 (0: none), or the tempo on channel 3
   int EventJudged(int index) const;   // 1 once MarkEvent was called on it
   void MarkEvent(int index);
@@ -100,6 +106,7 @@ class KeySoundLibrary {
   bms::BmsChart chart_;  // reset with bms::ResetChart: only what the last read set
   std::vector<uint8_t> file_bytes_;  // the chart file's bytes, kept for the next read
   std::vector<bms::BmsEvent> events_;
+  TempoMap tempos_;
   std::vector<uint8_t> judged_;
   std::vector<KeySound> key_sounds_;  // by number; [0] unused
   bool has_wav_ = false;
