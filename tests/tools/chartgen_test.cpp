@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include "audio/composition.h"
+#include "audio/composition_events.h"
 #include "song/bms/key_sound_library.h"
 #include "tools/tool_test_files.h"
 
@@ -114,6 +118,115 @@ TEST(ChartgenTest, EveryNoteHasItsOwnKeySoundWithTempoStopLongNotesAndBackground
   // Low notes on the left: C4 on key 1 (library channel 11), C5 on key 5 (library channel 14).
   EXPECT_GT(per_channel[11], 0);
   EXPECT_GT(per_channel[14], 0);
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// A chart made from a composition with a fractional tempo, a glide of fractional steps up to an
+// extended tempo (past 255), a stop, long notes and seven keys: bmsinfo --times puts every note
+// within a millisecond of where its beat falls in the composition (its own tempo arithmetic),
+// after the chart's empty first measure and the stop.
+TEST(ChartgenTest, EveryNoteOfAChartIsDueWithinAMillisecondOfItsBeat) {
+  constexpr const char* kTune = R"(tempo 174.5
+meter 4/4
+loop no
+track lead channel=1 program=1 gate=1
+track bass channel=2 program=33 gate=0.9
+pattern run
+  C4:4@100 D4 E4 F4 | G4 A4 B4 C5 |
+end
+pattern held
+  C4:2@100 E4 | G4:1 |
+end
+pattern low
+  C2:2@90 G2 | C2:2 G2 |
+end
+section a
+  lead run
+  bass low
+end
+section b
+  tempo 100 201
+  lead held
+  bass low
+end
+section c
+  tempo 300
+  lead run
+  bass low
+end
+play a b c
+)";
+  constexpr const char* kSource = R"(composition tune.tune
+chart times.bme
+format wav
+prefix k
+head #TITLE Times
+player lead 11 12 13 14 15 18 19 long=2
+stop 1 2 48
+)";
+  tools::testing::TempDir dir;
+  std::ofstream(dir.Path("tune.tune")) << kTune;
+  std::ofstream(dir.Path("times.chart")) << kSource;
+  const std::string tools_dir = std::string(TAMBALA_BINARY_DIR) + "/tools/";
+  const std::string made = tools_dir + "chartgen --out " + dir.Path("out") + " " + dir.Path("times.chart") + " > " +
+                           dir.Path("log.txt") + " 2>&1";
+  int status = std::system(made.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << made;
+  const std::string times = tools_dir + "bmsinfo --times " + dir.Path("out/times.bme") + " > " + dir.Path("times.txt");
+  status = std::system(times.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << times;
+
+  const auto song = tools::LoadCompositionFile(dir.Path("tune.tune"));
+  ASSERT_TRUE(song) << song.Error();
+  // Where beat k of the composition falls in the chart: one empty measure at 174.5, the
+  // composition's time, and the stop of a quarter on bar 1's third beat (at 174.5) before it.
+  const int beat_ticks = song->BeatTicks();
+  const double stop_beat = 4 + 2;
+  auto beat_ms = [&](int k) {
+    return 4 * 60'000 / 174.5 + tools::TickToSeconds(*song, int64_t{k} * beat_ticks) * 1000 +
+           (k > stop_beat ? 60'000 / 174.5 : 0);
+  };
+  const int beats = 4 * 6;
+  std::ifstream in(dir.Path("times.txt"));
+  int lines = 0, keys = 0, long_notes = 0;
+  std::set<std::string> channels;
+  for (std::string row; std::getline(in, row); ++lines) {
+    std::istringstream fields(row);
+    double ms = 0, end = -1;
+    std::string channel, sound;
+    ASSERT_TRUE(fields >> ms >> channel >> sound) << row;
+    channels.insert(channel);
+    if (channel != "01") ++keys;
+    // The nearest beat, then its moment.
+    int nearest = 0;
+    for (int k = 0; k < beats; ++k)
+      if (std::abs(beat_ms(k) - ms) < std::abs(beat_ms(nearest) - ms)) nearest = k;
+    EXPECT_NEAR(ms, beat_ms(nearest), 1.0) << row;
+    if (fields >> end) {
+      ++long_notes;
+      int end_beat = 0;
+      for (int k = 0; k <= beats; ++k)
+        if (std::abs(beat_ms(k) - end) < std::abs(beat_ms(end_beat) - end)) end_beat = k;
+      EXPECT_NEAR(end, beat_ms(end_beat), 1.0) << row;
+      EXPECT_GT(end_beat, nearest) << row;
+    }
+  }
+  EXPECT_EQ(lines, 8 + 3 + 8 + 12) << "every note of the lead and the bass";
+  EXPECT_EQ(keys, 8 + 3 + 8);
+  EXPECT_EQ(long_notes, 3) << "the half and whole notes of the glide";
+  EXPECT_TRUE(channels.count("18") && channels.count("19")) << "keys 6 and 7";
+  EXPECT_TRUE(channels.count("01")) << "the bass plays as background";
+  // The glide's steps are written as the fractions they are.
+  std::ifstream chart(dir.Path("out/times.bme"));
+  std::stringstream text;
+  text << chart.rdbuf();
+  EXPECT_NE(text.str().find("#BPM02 114.428571429\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("#BPM 174.5\n"), std::string::npos);
 }
 
 }  // namespace
