@@ -22,8 +22,9 @@ enum class ChartReadResult : int {
 
 // The key-sound library: holds one Be-Music Script chart (bms, bme, bml, pms) at a time and
 // answers the program's questions about it. Times are ticks, 768 per quarter note, from the
-// start; channels are the library's (bms_channels.h); key sounds are numbered 1..1295 in the
-// order of their #WAV numbers (0 is never a key sound).
+// start (a stop adds none: the chart's tempo map, Tempos, says when each tick is due); channels
+// are the library's (bms_channels.h); key sounds are numbered 1..1295 in the order of their #WAV
+// numbers (0 is never a key sound).
 //
 // Call orders the program uses: the library scan calls Reset, ReadHeader, Reset, ReadHeader,
 // then Tempo, Level, FurtherNumber, PlayMode, IsWAV, IsMIDI, Artist, Genre, Subtitle, Title,
@@ -80,7 +81,7 @@ class KeySoundLibrary {
   int EventChannel(int index) const;  // 1 background, 3 tempo, 11..16 player keys
   int EventChartChannel(int index) const;  // the channel as the chart writes it (01, 11, 18, 51, ...)
   int EventDefinition(int index) const;    // the #WAVxx number the chart writes for a sound (0: tempo)
-  int EventValue(int index) const;    // key sound 1..1295 (0: none), or the tempo on channel 3
+  int EventValue(int index) const;    // key sound 1..1295 (0: none), or the whole tempo on channel 3
   int EventJudged(int index) const;   // 1 once MarkEvent was called on it
   void MarkEvent(int index);
 
