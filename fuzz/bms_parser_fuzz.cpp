@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the Be-Music Script reader and timeline. Besides the sanitizers'
 // checks it aborts when a timeline breaks the library's promises: sorted times within range,
 // long notes that end after they start, only the library's channels, values in range.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -40,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               e.channel == kKey7Channel);
       Require(e.value >= 1 && e.value < kDefinitions);
     }
+  }
+  // Every event is due at a moment, later events no sooner, and each moment maps back to its tick.
+  const tam::TempoMap tempo = BuildTempoMap(chart);
+  double previous = 0;
+  for (const BmsEvent& e : events) {
+    const double due = tempo.MicrosAt(e.tick);
+    Require(std::isfinite(due) && due >= previous);
+    Require(std::abs(tempo.TickAt(due) - e.tick) <= 1e-3 * std::max(1.0, static_cast<double>(e.tick)));
+    previous = due;
   }
   return 0;
 }

@@ -13,6 +13,9 @@ namespace {
 // A Hit on a chart needs more than 12 points whatever the edition, and only 15 is clean; a
 // second press on a hit event shows as the last judgement.
 constexpr JudgeRules kBmxRules{12, kMaxPoints, true};
+// Two events as far from a press to a nanosecond are a tie (the moments are computed, not
+// counted): it goes to the next one.
+constexpr double kTieMicros = 0.001;
 
 }  // namespace
 
@@ -90,12 +93,12 @@ void ReleaseBmxLongNote(SongTrack& track, int lane, BmxPlayContext& context) {
   SongEvent& slot = track.lane_slots[l];
   if (slot.velocity == 0) return;
   slot.velocity = 0;
-  PlayContext& play = context.play;
-  const int32_t clock = ActionClock(play);
+  if (!ReleaseIsJudged(track, lane)) return;
+  // Timed as a press is: the time off the end, at the chart's exact tempo there.
   const int64_t end = context.library.EventEndTime(track.nearest_event[l]);
-  if (const auto points = HoldReleasePoints(track, lane, end, clock, play.music.tempo)) {
+  if (const auto points = BmxTimingPointsAt(context.library, end, BmxActionMicros(context))) {
     track.points.Set(*points);
-    JudgeAction(track, JudgeMode::kRelease, lane, clock, false, kBmxRules, play);
+    JudgeAction(track, JudgeMode::kRelease, lane, ActionClock(context.play), false, kBmxRules, context.play);
   }
 }
 
@@ -111,7 +114,7 @@ void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context) {
 
   const KeySoundLibrary& library = context.library;
   const int count = library.EventCount();
-  const int32_t clock = ActionClock(play);
+  const double action_micros = BmxActionMicros(context);
   int next = -1;
   for (int i = std::max(context.cursor, 0); i < count; ++i) {
     if (BmxEventLane(library, i) == lane) {
@@ -131,19 +134,37 @@ void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context) {
   if (next < 0 && previous < 0) return;  // a lane without notes
   int chosen = next < 0 ? previous : next;
   if (next >= 0 && previous >= 0) {
-    const int64_t behind = int64_t{clock} - library.EventTime(previous);
-    const int64_t ahead = int64_t{library.EventTime(next)} - clock;
-    chosen = behind < ahead ? previous : next;
+    const double behind = action_micros - BmxEventMicros(library, previous);
+    const double ahead = BmxEventMicros(library, next) - action_micros;
+    chosen = behind + kTieMicros < ahead ? previous : next;
   }
   track.nearest_event[l] = chosen;
   if (context.play_key_sound) context.play_key_sound(library.EventValue(chosen));
   HoldBmxLongNote(track, lane, library, chosen);
 
-  if (const auto points = TimingPoints(library.EventTime(chosen), clock, play.music.tempo)) {
+  if (const auto points = BmxTimingPoints(library, chosen, action_micros)) {
     track.points.Set(*points);
     track.lane_slots[l].start = static_cast<uint32_t>(*points);  // what a release looks at
     JudgeBmx(track, chosen, lane, context);
   }
+}
+
+double BmxEventMicros(const KeySoundLibrary& library, int index) {
+  return library.Tempos().MicrosAt(library.EventTime(index));
+}
+
+double BmxActionMicros(const BmxPlayContext& context) {
+  if (context.action_micros) return *context.action_micros;
+  return context.library.Tempos().MicrosAt(ActionClock(context.play));
+}
+
+std::optional<int> BmxTimingPointsAt(const KeySoundLibrary& library, int64_t tick, double action_micros) {
+  const auto at = static_cast<double>(tick);
+  return TimingPointsOfMicros(action_micros - library.Tempos().MicrosAt(at), library.Tempos().BpmAt(at));
+}
+
+std::optional<int> BmxTimingPoints(const KeySoundLibrary& library, int index, double action_micros) {
+  return BmxTimingPointsAt(library, library.EventTime(index), action_micros);
 }
 
 void BmxLaneUp(SongTrack& track, int lane, BmxPlayContext& context) {

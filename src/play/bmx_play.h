@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <optional>
 #include <vector>
 
 #include "play/judgement.h"
@@ -47,19 +48,33 @@ inline constexpr NoteFieldLayout kBmxFieldLayout{
     kGameFieldLayout.max_distance, kGameFieldLayout.note_base_y, kGameFieldLayout.line_y, kGameFieldLayout.area,
     {0, 35, 640, kGameFieldLayout.note_base_y - kBmxHiddenDistance + 5}};
 
-// What a press on a chart reaches besides the human part. The song object's clock and tempo
-// (`play.music`) are the stage's: its clock on the music time and the chart's current tempo.
+// What a press on a chart reaches besides the human part. The song object's clock (`play.music`)
+// is the stage's; the action's clock is the tick of the chart due at its moment.
 struct BmxPlayContext {
   PlayContext& play;
   KeySoundLibrary& library;
   int32_t cursor = 0;                              // the stage's event cursor
   std::function<void(int number)> play_key_sound;  // sounds the player's key sound `number`
+  // The moment of the action in microseconds from the chart's zero (the chart's tempo map gives
+  // its clock); none: the moment the action's clock is due.
+  std::optional<double> action_micros;
 };
 
+// The moment, in microseconds from the chart's zero, at which library event `index` is due.
+double BmxEventMicros(const KeySoundLibrary& library, int index);
+// The moment of the action `context` judges (its action_micros, else when its clock is due).
+double BmxActionMicros(const BmxPlayContext& context);
+// The points of an action at `action_micros` on library event `index`: its time off the event,
+// judged at the chart's exact tempo there (TimingPointsOfMicros); nullopt when not judged. A
+// press inside a stop on the stop's own note is off by the time since the stop began.
+std::optional<int> BmxTimingPoints(const KeySoundLibrary& library, int index, double action_micros);
+// The same against chart tick `tick` (a long note's end).
+std::optional<int> BmxTimingPointsAt(const KeySoundLibrary& library, int64_t tick, double action_micros);
+
 // A press of `lane` (0..6): ignored outside the stage and while the lane is held; otherwise the
-// nearer of the lane's next event (from the cursor) and its previous one sounds its key sound and,
-// within the timing window, is judged; a long note not hit before is held until the release. A
-// lane without events ignores the press.
+// nearer in time of the lane's next event (from the cursor) and its previous one sounds its key
+// sound and, within the timing window, is judged; a long note not hit before is held until the
+// release. A lane without events ignores the press.
 void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context);
 // A release of `lane`: the key state and, while the lane holds a long note, the release of a song's
 // hold note: after a press of more than 12 points it is judged against the long note's end.

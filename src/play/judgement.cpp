@@ -202,9 +202,13 @@ int32_t ComputeMaxScore(SongTrack& track, SongKind kind, const ChartNoteCounts& 
   return track.max_score;
 }
 
-std::optional<int> HoldReleasePoints(const SongTrack& track, int lane, int64_t end, int32_t clock, int tempo) {
+bool ReleaseIsJudged(const SongTrack& track, int lane) {
   // A release counts only after a good press: the slot's start field holds its points.
-  if (static_cast<int32_t>(track.lane_slots[static_cast<size_t>(lane)].start) <= kReleaseAfterPoints) return std::nullopt;
+  return static_cast<int32_t>(track.lane_slots[static_cast<size_t>(lane)].start) > kReleaseAfterPoints;
+}
+
+std::optional<int> HoldReleasePoints(const SongTrack& track, int lane, int64_t end, int32_t clock, int tempo) {
+  if (!ReleaseIsJudged(track, lane)) return std::nullopt;
   return TimingPoints(end, clock, tempo);
 }
 

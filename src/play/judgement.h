@@ -90,6 +90,9 @@ int32_t ComputeMaxScore(SongTrack& track, SongKind kind, const ChartNoteCounts& 
 // nullopt when the release is not judged (the lane's last judged press scored 12 or less, or the
 // release lies outside the timing window). The caller has let go of the lane's slot.
 std::optional<int> HoldReleasePoints(const SongTrack& track, int lane, int64_t end, int32_t clock, int tempo);
+// True when a release of the note held on `lane` is judged at all: its press scored more than 12
+// (what HoldReleasePoints asks before it times the release).
+bool ReleaseIsJudged(const SongTrack& track, int lane);
 // Empties the part's event list and clears its scheduler and judgement state for the next song.
 void ResetTrack(SongTrack& track);
 

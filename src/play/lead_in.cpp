@@ -15,33 +15,17 @@ namespace {
 constexpr double kMicrosPerMinute = 60'000'000.0;
 constexpr double kOnTimeMicros = 0.001;
 
-double MicrosPerTick(double bpm) { return kMicrosPerMinute / (bpm * kTicksPerQuarter); }
-
 }  // namespace
-
-double MicrosToTick(const SongOpening& opening, int64_t tick) {
-  double micros = 0.0;
-  int64_t at = 0;
-  double bpm = opening.start_bpm;
-  for (const TempoChange& change : opening.changes) {
-    if (change.tick >= tick) break;
-    if (!(change.bpm > 0.0)) continue;
-    micros += static_cast<double>(std::max<int64_t>(change.tick - at, 0)) * MicrosPerTick(bpm);
-    at = std::max(at, change.tick);
-    bpm = change.bpm;
-  }
-  return micros + static_cast<double>(std::max<int64_t>(tick - at, 0)) * MicrosPerTick(bpm);
-}
 
 LeadIn ComputeLeadIn(const SongOpening& opening, int64_t field_ticks) {
   LeadIn lead_in;
-  lead_in.start_bpm = opening.start_bpm > 0.0 ? opening.start_bpm : 120.0;
+  lead_in.start_bpm = opening.tempo.StartBpm();
   if (!opening.first_note) return lead_in;
   const int64_t first = *opening.first_note;
   const double per_tick = MicrosPerTick(lead_in.start_bpm);
   const double wanted = std::max(static_cast<double>(kLeadInMicros), kLeadInBeats * kTicksPerQuarter * per_tick);
   // A note due exactly on time is late enough: the tolerance keeps rounding from adding a tick.
-  const double short_by = wanted - MicrosToTick(opening, first) - kOnTimeMicros;
+  const double short_by = wanted - opening.tempo.MicrosAt(static_cast<double>(first)) - kOnTimeMicros;
   if (short_by <= 0.0) return lead_in;
   const auto by_time = static_cast<int64_t>(std::ceil(short_by / per_tick));
   // Once it waits, it waits long enough for the note to fall from the top like every other.
@@ -54,37 +38,38 @@ LeadIn ComputeLeadIn(const SongOpening& opening, int64_t field_ticks) {
 
 SongOpening TamSongOpening(const SongTrack& human, bool mix_mode, const MidiSequence* segment) {
   SongOpening opening;
-  opening.start_bpm = kMicrosPerMinute / kDefaultMicrosPerQuarter;
+  double start_bpm = kMicrosPerMinute / kDefaultMicrosPerQuarter;
   for (const SongEvent& event : human.events) {
     if (mix_mode && !event.player_note) continue;
     opening.first_note = event.start;
     break;
   }
-  if (!segment || !opening.first_note) return opening;
+  if (!segment || !opening.first_note) {
+    opening.tempo = TempoMap(start_bpm);
+    return opening;
+  }
+  std::vector<TempoChange> changes;
   for (const MidiEvent& event : segment->events) {
     // The segment's tempo at its zero is the song's starting tempo (the lead-in's too), also
     // when the first note is due at once; later ones matter up to the first note.
     if (event.tick > 0 && event.tick >= *opening.first_note) break;
     if (event.kind != MidiEventKind::kTempo || event.micros_per_quarter == 0) continue;
     const double bpm = kMicrosPerMinute / event.micros_per_quarter;
-    if (event.tick == 0) opening.start_bpm = bpm;
-    else opening.changes.push_back({event.tick, bpm});
+    if (event.tick == 0) start_bpm = bpm;
+    else changes.push_back({event.tick, bpm});
   }
+  opening.tempo = TempoMap(start_bpm, std::move(changes), {});
   return opening;
 }
 
 SongOpening ChartOpening(const KeySoundLibrary& library) {
   SongOpening opening;
-  opening.start_bpm = library.Tempo();
+  opening.tempo = library.Tempos();
   for (int i = 0; i < library.EventCount(); ++i) {
-    const int channel = library.EventChannel(i);
     if (BmxEventLane(library, i) >= 0) {
       opening.first_note = library.EventTime(i);
       break;
     }
-    // A tempo event takes effect when the chart's clock reaches it, at its zero too.
-    if (channel == bms::kTempoChannel)
-      opening.changes.push_back({library.EventTime(i), static_cast<double>(library.EventValue(i))});
   }
   return opening;
 }

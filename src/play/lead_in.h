@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "song/tempo_map.h"
+
 namespace tam {
 
 class KeySoundLibrary;
@@ -18,17 +20,10 @@ inline constexpr int kLeadInBeats = 2;
 // stays far above the "long ago" of the lane records.
 inline constexpr int64_t kLongestLeadIn = int64_t{1} << 24;
 
-// A change of tempo to `bpm` beats per minute at `tick` (music time from the song's zero).
-struct TempoChange {
-  int64_t tick = 0;
-  double bpm = 120.0;
-};
-
-// What the lead-in of a song is measured from: its first playable note and the tempo until it.
+// What the lead-in of a song is measured from: its first playable note and when it is due.
 struct SongOpening {
   std::optional<int64_t> first_note;  // tick of the first note the player plays; none: no note
-  double start_bpm = 120.0;           // the tempo from the song's zero (and through the lead-in)
-  std::vector<TempoChange> changes;   // the later changes up to the first note, in order of tick
+  TempoMap tempo;                     // the song's tempo from its zero (the lead-in runs at its start)
 };
 
 // The wait before a song's zero. The song clock starts at -ticks and counts up to 0 at the
@@ -40,8 +35,6 @@ struct LeadIn {
   double start_bpm = 120.0;  // the tempo the lead-in runs at
 };
 
-// Microseconds from the song's zero to `tick` at `opening`'s tempo and its changes.
-double MicrosToTick(const SongOpening& opening, int64_t tick);
 // The lead-in of `opening`: none when its first note is due kLeadInMicros and kLeadInBeats after
 // the song's zero or later; otherwise what makes it due that late and no sooner than
 // `field_ticks` (FallTicks: the ticks a note takes to fall the whole note field at the speed).
@@ -51,8 +44,7 @@ LeadIn ComputeLeadIn(const SongOpening& opening, int64_t field_ticks);
 // The opening of one of our songs played on `human` (in mix mode its player notes) over the
 // MIDI segment `segment` (its tempo events; none: 120 beats per minute throughout).
 SongOpening TamSongOpening(const SongTrack& human, bool mix_mode, const MidiSequence* segment);
-// The opening of the chart in `library`: its first note on a lane, its starting tempo and the
-// tempo events up to that note.
+// The opening of the chart in `library`: its first note on a lane and the chart's tempo map.
 SongOpening ChartOpening(const KeySoundLibrary& library);
 
 }  // namespace tam

@@ -16,5 +16,9 @@ inline constexpr int64_t kErrorScale = 16;
 std::optional<int64_t> TimingError(int64_t reference, int32_t song_clock, int tempo);
 // The points 0..15 of such an action; nullopt when it is not judged (error above 75 or no tempo).
 std::optional<int> TimingPoints(int64_t reference, int32_t song_clock, int tempo);
+// The points of an action `off_micros` before or after its reference, at `bpm` beats per minute
+// (exact): the time off as ticks at that tempo, then the error and points as above. Since the
+// error is divided by the same tempo, it is about 0.2048 x the milliseconds off at any tempo.
+std::optional<int> TimingPointsOfMicros(double off_micros, double bpm);
 
 }  // namespace tam

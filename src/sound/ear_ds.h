@@ -135,6 +135,9 @@ class CEarDS {
   int64_t OutputLatencyMicros() const;
   // Music time now, in ticks (0 before the music starts).
   int64_t MusicTime();
+  // The audio stream's sample clock now, in microseconds (0 before the music starts): the time
+  // that music time is read at, without the tempo (what a chart's own tempo map is applied to).
+  double StreamMicros();
   // The song clock: music time now minus the segment start.
   int32_t SongClock();
   // The song object's tempo that the message filter compares with (whole beats per minute).

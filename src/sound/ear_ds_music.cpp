@@ -232,6 +232,11 @@ int64_t CEarDS::MusicTime() {
   return static_cast<int64_t>(std::floor(performance_->MusicTime()));
 }
 
+double CEarDS::StreamMicros() {
+  if (!music_initialized_) return 0.0;
+  return performance_->StreamMicros();
+}
+
 int32_t CEarDS::SongClock() {
   if (!music_initialized_) return 0;
   return static_cast<int32_t>(MusicTime() - segment_start_);

@@ -34,6 +34,12 @@ double Performance::MusicTime() {
   return reader_.Read(renderer_->ReadClock());
 }
 
+double Performance::StreamMicros() {
+  std::lock_guard lock(reader_mutex_);
+  reader_.Read(renderer_->ReadClock());
+  return reader_.StreamMicros();
+}
+
 int64_t Performance::NextBeat() const {
   const ClockSnapshot snapshot = renderer_->ReadClock();
   if (snapshot.rate <= 0) return 0;  // the first block starts music time at 0

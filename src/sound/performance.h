@@ -36,6 +36,9 @@ class Performance {
   // Music time now (fractional ticks; 0 before the first block): see MusicClockReader. Main
   // and controller thread (they share one reader under a lock, so both see one clock).
   double MusicTime();
+  // The audio stream's sample clock now, in microseconds (fractional; 0 before the first block),
+  // read as MusicTime reads it: the two agree, and neither depends on the tempo's history.
+  double StreamMicros();
   // The first beat at which a segment started now would begin: a whole quarter note in music
   // time, past every block that may already be rendering.
   int64_t NextBeat() const;

@@ -95,6 +95,7 @@ double MusicClockReader::Read(const ClockSnapshot& s) {
   }
   if (started_) tick = std::max(tick, last_tick_);
   started_ = true;
+  rate_ = s.rate;
   last_frame_ = frame;
   last_tick_ = tick;
   last_micros_ = now;

@@ -77,6 +77,9 @@ class MusicClockReader {
   explicit MusicClockReader(const platform::Clock& clock) : clock_(clock) {}
   // Music time now in ticks (fractional), 0 before the first block.
   double Read(const ClockSnapshot& snapshot);
+  // The sample clock at the last Read, in microseconds of the stream (0 before the first block):
+  // the same moment as that music time, whatever the tempo.
+  double StreamMicros() const { return rate_ > 0 ? last_frame_ * 1'000'000.0 / rate_ : 0.0; }
 
  private:
   const platform::Clock& clock_;
@@ -84,6 +87,7 @@ class MusicClockReader {
   double last_frame_ = 0.0;
   double last_tick_ = 0.0;
   uint64_t last_micros_ = 0;
+  int rate_ = 0;  // of the last block read
 };
 
 }  // namespace tam

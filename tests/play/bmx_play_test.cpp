@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,16 +192,69 @@ TEST_F(BmxPlayTest, AFaultLeavesTheEventToBeHitAndASecondPressOnAHitEventIsShown
   EXPECT_EQ(Human().score.Get(), 11);
 }
 
-TEST_F(BmxPlayTest, TheErrorIsDividedByTheChartsCurrentTempo) {
-  Open("#WAV01 a.wav\n#00111:01\n");
-  fixture_.Music().tempo = 120;
-  Press(1, 3072 + 100, 0);  // 100 ticks late at 120: error 13, 12 points
-  EXPECT_EQ(Human().points.Get(), 12);
-  Open("#WAV01 a.wav\n#00111:01\n");
-  fixture_.Music().tempo = 150;
-  Press(1, 3072 + 100, 0);  // at 150: error 10, 13 points
-  EXPECT_EQ(Human().points.Get(), 13);
-  EXPECT_EQ(Human().hit_count, 1);
+// The error is the time off the note as ticks at the chart's exact tempo there, divided by it:
+// whatever the tempo, about 0.2048 x the milliseconds off.
+TEST_F(BmxPlayTest, TheErrorIsDividedByTheChartsExactTempoAtTheNote) {
+  const struct {
+    const char* name;
+    std::string body;  // a lane-1 note at 3072
+    int32_t press;     // the clock of the press
+    std::optional<int> points;
+  } cases[] = {
+      {"100 ticks late at 120: error 13", "", 3072 + 100, 12},
+      {"100 ticks late at 150: error 10", "#BPM 150\n", 3072 + 100, 13},
+      {"a change to 150 at the note's own tick", "#00103:96\n", 3072 + 100, 13},
+      {"a change to 240 48 ticks after the note: 48 ticks at 120 and 100 at 240 late, error 13",
+       "#00103:00F0" + std::string(62 * 2, '0') + "\n", 3072 + 48 + 100, 12},
+      {"20 ms late at 40000: error 4", "#BPM01 40000\n#00108:01\n", 3072 + 10240, 14},
+      {"20 ms late at 65535.9999: error 4", "#BPM01 65535.9999\n#00008:01\n", 3072 + 16777, 14},
+      {"60 ms late at 174.5: error 12", "#BPM 174.5\n", 3072 + 134, 12},
+      {"400 ms late at 40000: not judged", "#BPM01 40000\n#00108:01\n", 3072 + 204800, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("#WAV01 a.wav\n#00111:01\n" + c.body);
+    Press(1, c.press, 1);
+    const SongTrack& human = Human();
+    if (c.points) {
+      EXPECT_EQ(human.hit_count + human.good_count + human.fault_count, 1);
+      EXPECT_EQ(human.points.Get(), *c.points);
+    } else {
+      EXPECT_EQ(human.hit_count + human.good_count + human.fault_count, 0);
+    }
+  }
+}
+
+// Near a stop the time decides: a press inside the stop on its own note is off by the time since
+// the stop began, and the nearer note is the nearer in time.
+TEST_F(BmxPlayTest, APressInAStopIsOffByTheTimeSinceTheStopBegan) {
+  // Lane-1 notes at 3072 (where a stop of a whole note, 2 s at 120, begins) and at 3840.
+  const std::string chart = "#WAV01 a.wav\n#WAV02 b.wav\n#STOP01 192\n#00109:01\n#00111:01020000\n";
+  const struct {
+    double after_micros;  // into the stop (past its 2 s: after it)
+    int sounded;          // the key sound of the note chosen
+    std::optional<int> points;
+  } cases[] = {
+      {0, 1, 15},
+      {20'000, 1, 14},            // 20 ms late: error 4
+      {200'000, 1, 7},            // 200 ms late: error 40, a Good
+      {1'300'000, 2, std::nullopt},  // nearer the second note's 2.5 s than the first's 0 s, 1.2 s early
+      {2'000'000 + 500'000, 2, 15},  // the second note on time
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after_micros);
+    Open(chart);
+    sounded_.clear();
+    const double stop_begins = library_.Tempos().MicrosAt(3072);
+    PlayContext play = fixture_.Context(3072);
+    BmxPlayContext context{play, library_, 1, [this](int number) { sounded_.push_back(number); },
+                           stop_begins + c.after_micros};
+    BmxLaneDown(Human(), 1, context);
+    BmxLaneUp(Human(), 1, context);
+    EXPECT_EQ(sounded_, std::vector<int>{c.sounded});
+    if (c.points) EXPECT_EQ(Human().points.Get(), *c.points);
+    else EXPECT_EQ(Human().hit_count + Human().good_count + Human().fault_count, 0);
+  }
 }
 
 TEST_F(BmxPlayTest, PressesCountOnlyWhileTheStageIsCurrentAndAHeldLaneIgnoresRepeats) {

@@ -62,6 +62,33 @@ TEST(TimingPoints, NoTempoJudgesNothing) {
   EXPECT_EQ(TimingError(1000, 1092, 120), std::optional<int64_t>(12));
 }
 
+// The time off as ticks at the exact tempo, then the same steps: whole ticks off score as the
+// tick formula scores them, and at any tempo (a fraction or past 32767) the steps fall at the
+// same milliseconds.
+TEST(TimingPointsOfMicros, AreTheTickStepsOfTheTimeOffAtTheExactTempo) {
+  for (int tempo : {60, 120, 200}) {
+    const double tick = 60e6 / (tempo * 768.0);
+    for (int off = 0; off <= 600; ++off) {
+      SCOPED_TRACE(::testing::Message() << tempo << " bpm, " << off << " ticks");
+      ASSERT_EQ(TimingPointsOfMicros(off * tick, tempo), TimingPoints(10000 + off, 10000, tempo));
+      ASSERT_EQ(TimingPointsOfMicros(-off * tick, tempo), TimingPoints(10000 - off, 10000, tempo));
+    }
+  }
+  const struct {
+    double bpm;
+    double off_ms;
+    std::optional<int> points;
+  } cases[] = {
+      {174.5, 4.8, 15}, {174.5, 5.0, 14}, {40000, 4.8, 15}, {40000, 5.0, 14},
+      {65535.9999, 78.0, 12}, {65535.9999, -78.2, 11}, {75.5, 371.0, 0}, {75.5, 371.2, std::nullopt},
+      {0, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bpm << " bpm, " << c.off_ms << " ms");
+    EXPECT_EQ(TimingPointsOfMicros(c.off_ms * 1000, c.bpm), c.points);
+  }
+}
+
 // ---- a press, by edition ----
 
 class RecordingMascot final : public MascotSink {

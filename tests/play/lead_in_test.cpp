@@ -45,8 +45,7 @@ TEST(LeadIn, IsWhatTheFirstNoteLacksOfTwoSecondsTwoBeatsAndTheFieldsFall) {
     SCOPED_TRACE(c.name);
     SongOpening opening;
     opening.first_note = c.first_note;
-    opening.start_bpm = c.bpm;
-    opening.changes = c.changes;
+    opening.tempo = TempoMap(c.bpm, c.changes, {});
     const LeadIn lead_in = ComputeLeadIn(opening, c.field_ticks);
     EXPECT_EQ(lead_in.ticks, c.ticks);
     EXPECT_EQ(lead_in.start_bpm, c.bpm);
@@ -54,7 +53,7 @@ TEST(LeadIn, IsWhatTheFirstNoteLacksOfTwoSecondsTwoBeatsAndTheFieldsFall) {
     EXPECT_NEAR(static_cast<double>(lead_in.micros), c.ticks * 60e6 / (c.bpm * 768), 1.0);
     if (c.first_note && c.ticks > 0) {
       const int64_t due = *c.first_note + lead_in.ticks;
-      EXPECT_GE(lead_in.micros + MicrosToTick(opening, *c.first_note), 2e6 - 1) << "two seconds";
+      EXPECT_GE(lead_in.micros + opening.tempo.MicrosAt(*c.first_note), 2e6 - 1) << "two seconds";
       EXPECT_GE(due, c.field_ticks) << "it falls the whole field";
     }
   }
@@ -63,7 +62,7 @@ TEST(LeadIn, IsWhatTheFirstNoteLacksOfTwoSecondsTwoBeatsAndTheFieldsFall) {
 TEST(LeadIn, AnAbsurdTempoKeepsItBounded) {
   SongOpening opening;
   opening.first_note = 0;
-  opening.start_bpm = 60e6;  // one microsecond a quarter note
+  opening.tempo = TempoMap(60e6);  // one microsecond a quarter note
   EXPECT_EQ(ComputeLeadIn(opening, 4000).ticks, kLongestLeadIn);
 }
 
@@ -91,19 +90,19 @@ TEST(LeadIn, AnOpeningOfOurSongsIsItsPlayersFirstNoteOverTheSegmentsTempo) {
   SongOpening part = TamSongOpening(human, false, &segment);
   ASSERT_TRUE(part.first_note);
   EXPECT_EQ(*part.first_note, 0) << "every note of a part is the player's";
-  EXPECT_NEAR(part.start_bpm, 92.0, 0.001);
-  EXPECT_TRUE(part.changes.empty());
+  EXPECT_NEAR(part.tempo.StartBpm(), 92.0, 0.001);
+  EXPECT_NEAR(part.tempo.BpmAt(600), 92.0, 0.001) << "no change before the first note";
 
   SongOpening mix = TamSongOpening(human, true, &segment);
   ASSERT_TRUE(mix.first_note);
   EXPECT_EQ(*mix.first_note, 1000) << "in mix mode only the player notes";
-  ASSERT_EQ(mix.changes.size(), 1u);
-  EXPECT_EQ(mix.changes[0].tick, 500);
-  EXPECT_NEAR(mix.changes[0].bpm, 60.0, 1e-9);
-  EXPECT_NEAR(MicrosToTick(mix, 1000), 500 * 652'174.0 / 768 + 500 * 1e6 / 768, 1.0);
+  EXPECT_NEAR(mix.tempo.BpmAt(499), 92.0, 0.001);
+  EXPECT_NEAR(mix.tempo.BpmAt(500), 60.0, 1e-9);
+  EXPECT_NEAR(mix.tempo.BpmAt(1200), 60.0, 1e-9) << "the change after the first note is not its opening's";
+  EXPECT_NEAR(mix.tempo.MicrosAt(1000), 500 * 652'174.0 / 768 + 500 * 1e6 / 768, 1.0);
 
   const SongOpening without = TamSongOpening(human, false, nullptr);
-  EXPECT_EQ(without.start_bpm, 120.0) << "no segment: a standard MIDI file's 120";
+  EXPECT_EQ(without.tempo.StartBpm(), 120.0) << "no segment: a standard MIDI file's 120";
   EXPECT_EQ(TamSongOpening(fixture.SetHumanPart({}), false, &segment).first_note, std::nullopt);
 }
 
@@ -119,10 +118,9 @@ TEST(LeadIn, AChartsOpeningIsItsFirstLaneNoteAtItsTempoAndTheTempoEventsBefore) 
   const SongOpening opening = ChartOpening(library);
   ASSERT_TRUE(opening.first_note);
   EXPECT_EQ(*opening.first_note, 2 * 3072);
-  EXPECT_EQ(opening.start_bpm, 100.0) << "the chart's clock runs at #BPM until its tempo event";
-  ASSERT_EQ(opening.changes.size(), 1u);
-  EXPECT_EQ(opening.changes[0].tick, 0);
-  EXPECT_EQ(opening.changes[0].bpm, 150.0);
+  EXPECT_EQ(opening.tempo.StartBpm(), 100.0) << "the lead-in runs at #BPM, before the tempo event at 0";
+  EXPECT_EQ(opening.tempo.BpmAt(0), 150.0);
+  EXPECT_NEAR(opening.tempo.MicrosAt(2 * 3072), 2 * 3072 * 60e6 / (150 * 768), 1e-6) << "the note is due at 150";
 }
 
 }  // namespace

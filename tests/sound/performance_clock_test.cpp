@@ -88,6 +88,28 @@ TEST(MusicClockReaderTest, ReadsZeroBeforeTheFirstBlockThenInterpolatesWithinThe
   EXPECT_DOUBLE_EQ(reader.Read(Block(0, t0)), 96 * kTicksPerFrameAt120);
 }
 
+// The stream's own time goes with the sample clock alone: a tempo change moves music time's pace,
+// not it (a chart's clock is its tempo map applied to this time).
+TEST(MusicClockReaderTest, TheStreamsTimeIsTheSampleClockWhateverTheTempo) {
+  platform::TestClock clock;
+  MusicClockReader reader(clock);
+  EXPECT_EQ(reader.StreamMicros(), 0.0) << "before the first block";
+  uint64_t stamp = clock.NowMicros();
+  clock.Advance(2000);  // 96 frames into a block at 120
+  reader.Read(Block(0, stamp));
+  EXPECT_DOUBLE_EQ(reader.StreamMicros(), 2000.0);
+  // The next block at 150, read 1 ms into it.
+  ClockSnapshot faster = Block(256, 0, 256, kTicksPerFrameAt150);
+  faster.first_tick = 256 * kTicksPerFrameAt120;
+  faster.end_tick = faster.first_tick + 256 * kTicksPerFrameAt150;
+  clock.Advance(256 * 1'000'000 / kRate - 2000);
+  faster.stamp_micros = clock.NowMicros();
+  clock.Advance(1000);
+  const double tick = reader.Read(faster);
+  EXPECT_DOUBLE_EQ(tick, faster.first_tick + 48 * kTicksPerFrameAt150);
+  EXPECT_DOUBLE_EQ(reader.StreamMicros(), (256 + 48) * 1e6 / kRate);
+}
+
 TEST(MusicClockReaderTest, IsExactAtTheRenderedPositionAndNeverPassesIt) {
   platform::TestClock clock;
   MusicClockReader reader(clock);

@@ -5,15 +5,19 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "audio/composition.h"
+#include "audio/composition_events.h"
 #include "song/bms/bms_channels.h"
 #include "song/bms/key_sound_library.h"
 #include "tools/tool_test_files.h"
@@ -107,13 +111,14 @@ TEST(ChartgenTest, EveryNoteHasItsOwnKeySoundWithTempoStopLongNotesAndBackground
   EXPECT_EQ(per_channel[1], 4) << "the bass plays as background";
   EXPECT_EQ(per_channel[11] + per_channel[12] + per_channel[13] + per_channel[14] + per_channel[15] + per_channel[16], 10);
   EXPECT_EQ(per_channel[3], 1) << "one tempo change";
-  // Held for their whole notes; the first one also through the stop at its head; the second
-  // one ends with the music.
-  EXPECT_EQ(long_notes, (std::multiset<int>{kBar, kBar + 768}));
+  // Held for their whole notes (the first one also through the stop at its head, in time: the
+  // clock stands in it); the second one ends with the music.
+  EXPECT_EQ(long_notes, (std::multiset<int>{kBar, kBar}));
   EXPECT_EQ(lead_sounds.size(), 5u);
   // The chart starts with an empty measure; section b starts at composition bar 2, measure 3,
-  // one quarter note later for the stop at bar 1.
-  EXPECT_EQ(first_after_stop, 3 * kBar + 768);
+  // half a second later for the stop of a quarter note at bar 1 (at 120 beats a minute).
+  EXPECT_EQ(first_after_stop, 3 * kBar);
+  EXPECT_NEAR(library.Tempos().MicrosAt(first_after_stop), 6e6 + 0.5e6, 1e-3);
   // Low notes on the left: C4 on key 1 (library channel 11), C5 on key 5 (library channel 14).
   EXPECT_GT(per_channel[11], 0);
   EXPECT_GT(per_channel[14], 0);
@@ -177,6 +182,109 @@ TEST(ChartgenTest, LongNotesInEitherNotationAndSevenKeys) {
   }
   EXPECT_EQ(held, 2) << "the whole G4s";
   EXPECT_TRUE(channels.count(18) || channels.count(19)) << "the high notes on keys 6 and 7";
+}
+
+// A chart made from a composition with a fractional tempo, a glide of fractional steps up to an
+// extended tempo (past 255), a stop, long notes and seven keys: bmsinfo --times puts every note
+// within a millisecond of where its beat falls in the composition (its own tempo arithmetic),
+// after the chart's empty first measure and the stop.
+TEST(ChartgenTest, EveryNoteOfAChartIsDueWithinAMillisecondOfItsBeat) {
+  constexpr const char* kTune = R"(tempo 174.5
+meter 4/4
+loop no
+track lead channel=1 program=1 gate=1
+track bass channel=2 program=33 gate=0.9
+pattern run
+  C4:4@100 D4 E4 F4 | G4 A4 B4 C5 |
+end
+pattern held
+  C4:2@100 E4 | G4:1 |
+end
+pattern low
+  C2:2@90 G2 | C2:2 G2 |
+end
+section a
+  lead run
+  bass low
+end
+section b
+  tempo 100 201
+  lead held
+  bass low
+end
+section c
+  tempo 300
+  lead run
+  bass low
+end
+play a b c
+)";
+  constexpr const char* kSource = R"(composition tune.tune
+chart times.bme
+format wav
+prefix k
+head #TITLE Times
+player lead 11 12 13 14 15 18 19 long=2
+stop 1 2 48
+)";
+  tools::testing::TempDir dir;
+  std::ofstream(dir.Path("tune.tune")) << kTune;
+  std::ofstream(dir.Path("times.chart")) << kSource;
+  const std::string tools_dir = std::string(TAMBALA_BINARY_DIR) + "/tools/";
+  const std::string made = tools_dir + "chartgen --out " + dir.Path("out") + " " + dir.Path("times.chart") + " > " +
+                           dir.Path("log.txt") + " 2>&1";
+  int status = std::system(made.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << made;
+  const std::string times = tools_dir + "bmsinfo --times " + dir.Path("out/times.bme") + " > " + dir.Path("times.txt");
+  status = std::system(times.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << times;
+
+  const auto song = tools::LoadCompositionFile(dir.Path("tune.tune"));
+  ASSERT_TRUE(song) << song.Error();
+  // Where beat k of the composition falls in the chart: one empty measure at 174.5, the
+  // composition's time, and the stop of a quarter on bar 1's third beat (at 174.5) before it.
+  const int beat_ticks = song->BeatTicks();
+  const double stop_beat = 4 + 2;
+  auto beat_ms = [&](int k) {
+    return 4 * 60'000 / 174.5 + tools::TickToSeconds(*song, int64_t{k} * beat_ticks) * 1000 +
+           (k > stop_beat ? 60'000 / 174.5 : 0);
+  };
+  const int beats = 4 * 6;
+  std::ifstream in(dir.Path("times.txt"));
+  int lines = 0, keys = 0, long_notes = 0;
+  std::set<std::string> channels;
+  for (std::string row; std::getline(in, row); ++lines) {
+    std::istringstream fields(row);
+    double ms = 0, end = -1;
+    std::string channel, sound;
+    ASSERT_TRUE(fields >> ms >> channel >> sound) << row;
+    channels.insert(channel);
+    if (channel != "01") ++keys;
+    // The nearest beat, then its moment.
+    int nearest = 0;
+    for (int k = 0; k < beats; ++k)
+      if (std::abs(beat_ms(k) - ms) < std::abs(beat_ms(nearest) - ms)) nearest = k;
+    EXPECT_NEAR(ms, beat_ms(nearest), 1.0) << row;
+    if (fields >> end) {
+      ++long_notes;
+      int end_beat = 0;
+      for (int k = 0; k <= beats; ++k)
+        if (std::abs(beat_ms(k) - end) < std::abs(beat_ms(end_beat) - end)) end_beat = k;
+      EXPECT_NEAR(end, beat_ms(end_beat), 1.0) << row;
+      EXPECT_GT(end_beat, nearest) << row;
+    }
+  }
+  EXPECT_EQ(lines, 8 + 3 + 8 + 12) << "every note of the lead and the bass";
+  EXPECT_EQ(keys, 8 + 3 + 8);
+  EXPECT_EQ(long_notes, 3) << "the half and whole notes of the glide";
+  EXPECT_TRUE(channels.count("18") && channels.count("19")) << "keys 6 and 7";
+  EXPECT_TRUE(channels.count("01")) << "the bass plays as background";
+  // The glide's steps are written as the fractions they are.
+  std::ifstream chart(dir.Path("out/times.bme"));
+  std::stringstream text;
+  text << chart.rdbuf();
+  EXPECT_NE(text.str().find("#BPM02 114.428571429\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("#BPM 174.5\n"), std::string::npos);
 }
 
 }  // namespace

@@ -421,15 +421,16 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
   chart << "* " << source->chart_name << ": made by chartgen from "
         << std::filesystem::path(source->composition_path).filename().string() << "; key sounds rendered from its tracks.\n\n";
   for (const std::string& h : source->head) chart << h << "\n";
+  // Tempos as exact as the composition's (a glide's steps are fractions): the chart plays them so.
   char bpm_text[32];
-  std::snprintf(bpm_text, sizeof bpm_text, "%g", song->tempo);
+  std::snprintf(bpm_text, sizeof bpm_text, "%.12g", song->tempo);
   chart << "#BPM " << bpm_text << "\n";
   if (any_long && source->long_notes == LongNoteNotation::kPairs) chart << "#LNTYPE 1\n";
   if (any_long && source->long_notes == LongNoteNotation::kLnobj) chart << "#LNOBJ " << Base36(kLnobjEnd) << "\n";
   chart << "\n";
   for (size_t i = 0; i < names.size(); ++i) chart << "#WAV" << Base36(static_cast<int>(i) + 1) << " " << names[i] << "\n";
   for (size_t i = 0; i < bpms.size(); ++i) {
-    std::snprintf(bpm_text, sizeof bpm_text, "%g", bpms[i]);
+    std::snprintf(bpm_text, sizeof bpm_text, "%.12g", bpms[i]);
     chart << "#BPM" << Base36(static_cast<int>(i) + 1) << " " << bpm_text << "\n";
   }
   for (size_t i = 0; i < stops.size(); ++i) chart << "#STOP" << Base36(static_cast<int>(i) + 1) << " " << stops[i] << "\n";

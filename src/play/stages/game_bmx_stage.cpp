@@ -8,7 +8,6 @@
 #include "play/ear_ds_play_engine.h"
 #include "play/judgement.h"
 #include "play/lane_keys.h"
-#include "play/latency.h"
 #include "play/stages/game_colors.h"
 #include "platform/clock.h"
 #include "platform/palette.h"
@@ -29,6 +28,10 @@ constexpr platform::Rect kFullRect{0, 0, platform::kScreenWidth, platform::kScre
 constexpr int32_t kEndAfterLastEvent = 768;
 // A Be-Music Script press shows its combo only above 12 points, in every edition.
 constexpr int kComboShownAbove = 12;
+
+// The song object keeps its tempo in 16 signed bits: the chart's whole tempo, within them (the
+// stage itself plays and shows the exact one).
+int16_t SongObjectTempo(double bpm) { return static_cast<int16_t>(std::min(bms::RoundTempo(bpm), 32767)); }
 
 std::string Printf(const char* format, auto... args) {
   char text[128];
@@ -60,7 +63,7 @@ bool GameBmxStage::Create() {
   return true;
 }
 
-int GameBmxStage::Tempo() const { return app_.music->tempo; }
+int GameBmxStage::Tempo() const { return bms::RoundTempo(tempo_); }
 
 void GameBmxStage::Enter() {
   GraphicManager& g = *app_.graphics;
@@ -80,10 +83,10 @@ void GameBmxStage::Enter() {
   // A first note due too soon after the screen is shown: the clock starts that much before 0, so
   // the background sounds, the tempo events and the notes wait together.
   lead_in_ = ComputeLeadIn(ChartOpening(library), FallTicks(kGameFieldLayout, app_.settings.speed));
-  clock_ = -lead_in_.ticks;
-  music.song_clock = clock_;
-  music.tempo = static_cast<int16_t>(library.Tempo());
-  app_.sound->SendTempo(music.tempo);
+  StartClock();
+  tempo_ = library.Tempos().StartBpm();
+  music.tempo = SongObjectTempo(tempo_);
+  app_.sound->SendTempo(tempo_);
   last_tempo_change_ = clock_;
   music.last_tempo_change = clock_;
 
@@ -93,9 +96,6 @@ void GameBmxStage::Enter() {
   ComputeMaxScore(human, SongKind::kBms, CountBmxNotes(library));
   human.hidden_distance = 0;
 
-  start_music_time_ = app_.sound->MusicTime() + lead_in_.ticks;
-  heard_clock_ = clock_;
-  latency_micros_ = app_.sound->OutputLatencyMicros() + int64_t{app_.settings.latency_ms} * 1000;
   song_end_ = BmxChartEnd(library) + kEndAfterLastEvent;
   mode_ = kFull;
   key_sound_volume_ = app_.sound->Volume();
@@ -148,16 +148,25 @@ void GameBmxStage::BuildLongNoteBodies() {
   for (size_t i = kLaneCount; i < bodies_.size(); ++i) bodies_[i] = bodies_[0];
 }
 
-void GameBmxStage::ReadClock() {
-  clock_ = static_cast<int32_t>(app_.sound->MusicTime() - start_music_time_);
-  heard_clock_ = clock_ - LatencyTicks(latency_micros_, app_.music->tempo);
+void GameBmxStage::StartClock() {
+  latency_micros_ = app_.sound->OutputLatencyMicros() + int64_t{app_.settings.latency_ms} * 1000;
+  chart_clock_.Start(app_.key_sound_library->Tempos(), app_.sound->StreamMicros(), lead_in_.ticks, latency_micros_);
+  // The clock reads the lead-in's start (the chart's zero without one), heard as it is.
+  clock_ = -lead_in_.ticks;
+  heard_clock_ = clock_;
+  heard_micros_ = chart_clock_.Tempo().MicrosAt(clock_);
   app_.music->song_clock = clock_;
 }
 
-int32_t GameBmxStage::HeardClockNow() const {
-  const auto clock = static_cast<int32_t>(app_.sound->MusicTime() - start_music_time_);
-  return clock - LatencyTicks(latency_micros_, app_.music->tempo);
+void GameBmxStage::ReadClock() {
+  const ChartMoment now = chart_clock_.At(app_.sound->StreamMicros());
+  clock_ = now.clock;
+  heard_clock_ = now.heard_clock;
+  heard_micros_ = now.heard_micros;
+  app_.music->song_clock = clock_;
 }
+
+ChartMoment GameBmxStage::MomentNow() const { return chart_clock_.At(app_.sound->StreamMicros()); }
 
 PlayContext GameBmxStage::Play(int32_t action_clock) {
   PlayContext play{*app_.music, *engine_};
@@ -182,15 +191,17 @@ void GameBmxStage::OnLaneKey(int lane, bool down) {
   const auto l = static_cast<size_t>(lane);
   // As the frame's polling: a press while the lane is free, a release while the keyboard alone holds it.
   if (down ? track.key_down[l] != 0 : (track.key_down[l] == 0 || lane_velocity_[l] != 0)) return;
-  PlayContext play = Play(HeardClockNow());
-  BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
+  const ChartMoment now = MomentNow();
+  PlayContext play = Play(now.heard_clock);
+  BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); },
+                         now.heard_micros};
   if (down) BmxLaneDown(track, lane, context);
   else BmxLaneUp(track, lane, context);
 }
 
 void GameBmxStage::UpdateTempoDisplay() {
-  const int tempo = app_.music->tempo;
-  tempo_gauge_ = GameScreen::GaugeFor(tempo * 22 / 255);
+  const int tempo = Tempo();
+  tempo_gauge_ = GameScreen::GaugeFor(std::min(tempo * 22 / 255, 22));
   tempo_text_ = Printf("Tempo %d", tempo);
 }
 
@@ -237,7 +248,8 @@ StageId GameBmxStage::Frame() {
       void LaneUp(int lane) override { BmxLaneUp(*stage.app_.music->human_track, lane, context); }
     };
     PlayContext play = Play(heard_clock_);
-    BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
+    BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); },
+                           heard_micros_};
     Lanes lanes(*this, context);
     PollLaneKeys(*app_.music->human_track, app_.keys, app_.settings.lane_keys, lane_velocity_, lanes);
     app_.sound->DrainMusicReports([](const MusicReport&) {});
@@ -281,13 +293,20 @@ void GameBmxStage::ReachEvent(int index) {
       if (CWaveSound* sound = sounds.At(number)) sound->SetVolume(key_sound_volume_ / 2.0);
     sounds.Play(number);
   } else if (channel == bms::kTempoChannel) {
-    CTamMusic& music = *app_.music;
-    music.tempo = static_cast<int16_t>(library.EventValue(index));
-    last_tempo_change_ = clock_;
-    music.last_tempo_change = clock_;
-    app_.sound->SendTempo(music.tempo);
-    UpdateTempoDisplay();
+    ReachTempo(index);
   }
+}
+
+void GameBmxStage::ReachTempo(int index) {
+  CTamMusic& music = *app_.music;
+  tempo_ = chart_clock_.Tempo().BpmAt(app_.key_sound_library->EventTime(index));
+  music.tempo = SongObjectTempo(tempo_);
+  last_tempo_change_ = clock_;
+  music.last_tempo_change = clock_;
+  // The engine's music time keeps the chart's beat for what may read it; the stage's clock is
+  // the tempo map's and does not wait for it.
+  app_.sound->SendTempo(tempo_);
+  UpdateTempoDisplay();
 }
 
 void GameBmxStage::Draw() {
@@ -435,8 +454,10 @@ void GameBmxStage::PadDown(int key, int velocity) {
   lane_velocity_[static_cast<size_t>(key)] = static_cast<uint8_t>(velocity);
   // Outside its own game the stage leaves the shared human part (and the timer) alone.
   if (!game_current_) return;
-  PlayContext play = Play(HeardClockNow());
-  BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
+  const ChartMoment now = MomentNow();
+  PlayContext play = Play(now.heard_clock);
+  BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); },
+                         now.heard_micros};
   BmxLaneDown(*app_.music->human_track, key, context);
 }
 
@@ -445,8 +466,9 @@ void GameBmxStage::OnPadKeyUp(int key) {
   std::lock_guard lock(mutex_);
   lane_velocity_[static_cast<size_t>(key)] = 0;
   if (!game_current_) return;
-  PlayContext play = Play(HeardClockNow());
-  BmxPlayContext context{play, *app_.key_sound_library, cursor_, {}};
+  const ChartMoment now = MomentNow();
+  PlayContext play = Play(now.heard_clock);
+  BmxPlayContext context{play, *app_.key_sound_library, cursor_, {}, now.heard_micros};
   BmxLaneUp(*app_.music->human_track, key, context);
 }
 

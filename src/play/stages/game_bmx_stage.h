@@ -9,6 +9,7 @@
 
 #include "gfx/graphic_manager.h"
 #include "play/auto_press.h"
+#include "play/chart_clock.h"
 #include "play/lead_in.h"
 #include "play/play_context.h"
 #include "play/scroll.h"
@@ -22,8 +23,9 @@ class EarDsPlayEngine;
 // The play screen of Be-Music Script charts: the chart's events fall in six lanes (seven for a
 // seven-key chart, whose turntable the game plays), every press sounds the nearest note's key sound
 // and is judged, a long note is held to its end and its release judged; the background key sounds
-// and tempo changes come as the stage's clock reaches them. The clock is the sound engine's music
-// time, run at the chart's tempo; the chart ends one beat after its last event or long note's end.
+// and tempo changes come as the stage's clock reaches them. The clock is the chart's tempo map
+// applied to the sound engine's stream time since the chart's zero (exact tempos, standing still
+// in stops); the chart ends one beat after its last event or long note's end.
 class GameBmxStage : public TamStage {
  public:
   static constexpr uint8_t kTextColor = 18;
@@ -60,7 +62,9 @@ class GameBmxStage : public TamStage {
   // The wait before the chart's zero, chosen at Enter (none when the first note is late enough).
   const LeadIn& ChartLeadIn() const { return lead_in_; }
   int32_t Cursor() const { return cursor_; }
+  // The chart's tempo in force, rounded to whole beats per minute (as shown), and exact.
   int Tempo() const;
+  double ExactTempo() const { return tempo_; }
   int Mode() const { return mode_; }
   bool TempoFlickers() const { return clock_ - last_tempo_change_ < kTempoFlickerTicks; }
   const std::string& TempoText() const { return tempo_text_; }
@@ -80,9 +84,11 @@ class GameBmxStage : public TamStage {
   void BuildLongNoteBodies();
   // "AUTO SCRATCH" beside the note field: the game plays the chart's turntable.
   void DrawAutoScratch();
+  // Starts the chart's clock at this moment, the lead-in before its zero.
+  void StartClock();
   void ReadClock();
-  // The heard clock at this moment, read from the engine (mutex held).
-  int32_t HeardClockNow() const;
+  // The chart's clocks at this moment, read from the engine (mutex held).
+  ChartMoment MomentNow() const;
   // What a press or release reaches (mutex held); `action_clock`: the song clock it happened at.
   PlayContext Play(int32_t action_clock);
   // A lane pressed or released now by the keyboard (the rules of the frame's polling).
@@ -92,6 +98,8 @@ class GameBmxStage : public TamStage {
   void UpdateTempoDisplay();
   void UpdateProgressDisplay();
   void ReachEvent(int index);
+  // The tempo event `index` reached: the tempo in force from its tick on.
+  void ReachTempo(int index);
   void PlayPlayerSound(int number);
   void CycleKeySoundMode();
   // Left / Right: the engine volume by `step`, then ApplyVolume.
@@ -108,9 +116,11 @@ class GameBmxStage : public TamStage {
   std::unique_ptr<PadCalls> pad_calls_;
 
   LeadIn lead_in_;
-  int64_t start_music_time_ = 0;
+  ChartClock chart_clock_;
   int32_t clock_ = 0;
   int32_t heard_clock_ = 0;
+  double heard_micros_ = 0.0;  // the frame's heard moment from the chart's zero
+  double tempo_ = 120.0;       // the chart's exact tempo in force
   int64_t latency_micros_ = 0;  // the device's output latency and the player's setting
   int32_t song_end_ = 768;
   int32_t last_tempo_change_ = 0;

@@ -13,7 +13,9 @@
 namespace tam::bms {
 namespace {
 
-constexpr double kMaxTempo = 65535;
+// Tempos above this (a measure in a quarter of a millisecond) play at it; every tempo below it,
+// fractions and tempos past 65535 included, plays as written.
+constexpr double kMaxTempo = 1'000'000;
 constexpr size_t kMaxTextBytes = 1024;
 constexpr int64_t kMaxMeasureMillionths = int64_t{256} * 1'000'000;
 

@@ -43,7 +43,8 @@ struct Placed {
   Position position;
   Position end;
   bool has_end = false;
-  int chart_channel = 0;
+  int chart_channel = 0;    // the key channel it plays as (a long note's as its key's)
+  int written_channel = 0;  // as the chart writes it
   int value = 0;
   uint32_t order = 0;
 };
@@ -53,6 +54,27 @@ bool ByChannelPlaceOrder(const BmsObject& a, const BmsObject& b) {
   if (a.position < b.position) return true;
   if (b.position < a.position) return false;
   return a.order < b.order;
+}
+
+// The objects of the channels `wanted` picks, by channel and place; on a channel other than 01
+// a later object at the same place replaces an earlier one.
+template <typename Wanted>
+std::vector<BmsObject> KeptObjects(const BmsChart& chart, Wanted wanted) {
+  std::vector<BmsObject> objects;
+  for (const BmsObject& object : chart.objects)
+    if (wanted(object.channel)) objects.push_back(object);
+  std::sort(objects.begin(), objects.end(), ByChannelPlaceOrder);
+  std::vector<BmsObject> kept;
+  kept.reserve(objects.size());
+  for (const BmsObject& object : objects) {
+    if (!kept.empty() && object.channel != Channel("01") && kept.back().channel == object.channel &&
+        kept.back().position == object.position) {
+      kept.back() = object;
+    } else {
+      kept.push_back(object);
+    }
+  }
+  return kept;
 }
 
 }  // namespace
@@ -65,23 +87,33 @@ int64_t PositionTick(const BmsChart& chart, const Position& position) {
   return Tick(chart, MeasureStarts(chart), position);
 }
 
-std::vector<BmsEvent> BuildTimeline(const BmsChart& chart) {
-  // Per channel by place; a later object at the same place on a channel other than 01 wins.
-  std::vector<BmsObject> objects = chart.objects;
-  std::sort(objects.begin(), objects.end(), ByChannelPlaceOrder);
-  std::vector<BmsObject> kept;
-  kept.reserve(objects.size());
-  for (const BmsObject& object : objects) {
-    if (!kept.empty() && object.channel != Channel("01") && kept.back().channel == object.channel &&
-        kept.back().position == object.position) {
-      kept.back() = object;
-    } else {
-      kept.push_back(object);
+TempoMap BuildTempoMap(const BmsChart& chart) {
+  const auto starts = MeasureStarts(chart);
+  std::vector<BmsObject> objects = KeptObjects(chart, [](int c) {
+    return c == Channel("03") || c == Channel("08") || c == Channel("09");
+  });
+  // At one tick the tempo objects hold in the order of the file, as their events come.
+  std::stable_sort(objects.begin(), objects.end(), [](const BmsObject& a, const BmsObject& b) { return a.order < b.order; });
+  std::vector<TempoChange> changes;
+  std::vector<TempoStop> stops;
+  for (const BmsObject& o : objects) {
+    const int64_t tick = Tick(chart, starts, o.position);
+    if (tick > kMaxTick) continue;
+    if (o.channel == Channel("03")) {
+      changes.push_back({tick, static_cast<double>(o.value)});
+    } else if (o.channel == Channel("08")) {
+      if (chart.bpm_def[o.value] > 0) changes.push_back({tick, chart.bpm_def[o.value]});
+    } else if (chart.stop_def[o.value] > 0) {
+      stops.push_back({tick, chart.stop_def[o.value] * kTicksPerStopUnit});
     }
   }
+  return TempoMap(chart.header.bpm, std::move(changes), std::move(stops));
+}
 
+std::vector<BmsEvent> BuildTimeline(const BmsChart& chart) {
+  // Stops make no event: they are in the tempo map.
+  const std::vector<BmsObject> kept = KeptObjects(chart, [](int c) { return c != Channel("09"); });
   std::vector<Placed> placed;
-  std::vector<std::pair<Position, int64_t>> stops;
   placed.reserve(kept.size());
   // Long notes: the open head of each channel (index into placed), per channel run.
   int run_channel = -1;
@@ -93,15 +125,10 @@ std::vector<BmsEvent> BuildTimeline(const BmsChart& chart) {
     }
     const int c = o.channel;
     if (c == Channel("01") || c == Channel("03")) {
-      placed.push_back({o.position, {}, false, c, o.value, o.order});
+      placed.push_back({o.position, {}, false, c, c, o.value, o.order});
     } else if (c == Channel("08")) {
       if (chart.bpm_def[o.value] > 0) {
-        placed.push_back({o.position, {}, false, Channel("03"), RoundTempo(chart.bpm_def[o.value]),
-                          o.order});
-      }
-    } else if (c == Channel("09")) {
-      if (chart.stop_def[o.value] > 0) {
-        stops.emplace_back(o.position, std::llround(chart.stop_def[o.value] * kTicksPerStopUnit));
+        placed.push_back({o.position, {}, false, Channel("03"), c, RoundTempo(chart.bpm_def[o.value]), o.order});
       }
     } else if (IsIn(c, "11", "19") || IsIn(c, "21", "29")) {
       if (chart.header.lnobj != 0 && o.value == chart.header.lnobj) {
@@ -113,7 +140,7 @@ std::vector<BmsEvent> BuildTimeline(const BmsChart& chart) {
         }
         continue;
       }
-      placed.push_back({o.position, {}, false, c, o.value, o.order});
+      placed.push_back({o.position, {}, false, c, c, o.value, o.order});
       open_head = static_cast<long>(placed.size()) - 1;
     } else if (IsIn(c, "51", "59") || IsIn(c, "61", "69")) {
       // Pairs: the first object starts a long note, the next one on the channel ends it.
@@ -122,37 +149,26 @@ std::vector<BmsEvent> BuildTimeline(const BmsChart& chart) {
         placed[open_head].has_end = true;
         open_head = -1;
       } else {
-        placed.push_back({o.position, {}, false, c - (Channel("51") - Channel("11")), o.value,
-                          o.order});
+        placed.push_back({o.position, {}, false, c - (Channel("51") - Channel("11")), c, o.value, o.order});
         open_head = static_cast<long>(placed.size()) - 1;
       }
     }
   }
 
-  // Stops by place, with the running sum of their gaps.
-  std::stable_sort(stops.begin(), stops.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<int64_t> gap_before(stops.size() + 1, 0);  // gap_before[k]: sum of stops[0..k)
-  for (size_t k = 0; k < stops.size(); ++k) gap_before[k + 1] = gap_before[k] + stops[k].second;
-  // The gap that lands on a place: every stop strictly before it.
-  auto gap_at = [&](const Position& p) {
-    const auto it = std::lower_bound(stops.begin(), stops.end(), p,
-                                     [](const auto& stop, const Position& q) { return stop.first < q; });
-    return gap_before[it - stops.begin()];
-  };
-
   const auto starts = MeasureStarts(chart);
   std::vector<BmsEvent> events;
   events.reserve(placed.size());
   for (const Placed& p : placed) {
-    const int64_t tick = Tick(chart, starts, p.position) + gap_at(p.position);
-    const int64_t end = p.has_end ? Tick(chart, starts, p.end) + gap_at(p.end) : tick;
+    const int64_t tick = Tick(chart, starts, p.position);
+    const int64_t end = p.has_end ? Tick(chart, starts, p.end) : tick;
     if (end > kMaxTick) continue;
     BmsEvent event;
     event.tick = static_cast<int32_t>(tick);
     event.end_tick = static_cast<int32_t>(end);
     event.value = p.value;
     event.order = p.order;
+    event.chart_channel = p.written_channel;
+    if (event.channel != kTempoChannel) event.definition = p.value;
     if (p.chart_channel == Channel("01")) {
       event.channel = kBackgroundChannel;
     } else if (p.chart_channel == Channel("03")) {

@@ -4,6 +4,7 @@
 
 #include "song/bms/bms_channels.h"
 #include "song/bms/bms_chart.h"
+#include "song/tempo_map.h"
 
 namespace tam::bms {
 
@@ -21,6 +22,8 @@ struct BmsEvent {
   int channel = 0;       // kBackgroundChannel, kTempoChannel or a player key channel 11..16, 18, 19
   int value = 0;         // definition number 1..1295 of the key sound, or the tempo
   uint32_t order = 0;    // the object's place in the file
+  int chart_channel = 0; // the channel as the chart writes it (Channel("51") for a long note's head)
+  int definition = 0;    // the #WAVxx number the chart writes for a sound (value before numbering)
 };
 
 // The chart's objects as a timeline sorted by tick (stable in file order):
@@ -28,15 +31,20 @@ struct BmsEvent {
 //     3072 * (start(m) + length(m) * a / b), start(m) = the sum of the lengths before m,
 //   computed in whole numbers (lengths in millionths) and rounded once to the nearest tick,
 //   halves up;
-// - every stop (channel 09, #STOPxx) before a place adds round(16 * #STOPxx) ticks to it, halves
-//   up: a stop lasts that long at the tempo of its moment, and the clock runs at that tempo;
-//   events at the stop's own place come before the gap, so a tempo change there holds for it;
-// - tempo changes of channel 08 (#BPMxx) are rounded to whole beats per minute, halves up;
+// - stops (channel 09) make no event and add no ticks: the clock stands during them (BuildTempoMap);
+// - a tempo event's value is its tempo in whole beats per minute, halves up (the exact one, also
+//   of channel 08's #BPMxx, is in the tempo map);
 // - on channels other than 01 a later object at the same place replaces an earlier one;
 // - long notes (51..59 pairs, or a note closing with #LNOBJ) become their head, end_tick set.
 std::vector<BmsEvent> BuildTimeline(const BmsChart& chart);
 // Seven keys when an event of the timeline lies on key 6 or 7, else five keys and the turntable.
 ChartKeys KeysOf(const std::vector<BmsEvent>& events);
+
+// The chart's tempo map: #BPM from its zero, then every tempo change at its tick (channel 03's
+// hexadecimal tempos, channel 08's exact #BPMxx; at one tick the last in the file holds), and
+// every stop (channel 09) at its tick, lasting its #STOPxx of 1/192 of a whole note as 16 ticks
+// each at the tempo there (whatever the measure length), the clock standing meanwhile.
+TempoMap BuildTempoMap(const BmsChart& chart);
 
 // The exact-rational tick of a place rounded as above (without stops).
 int64_t PositionTick(const BmsChart& chart, const Position& position);

@@ -26,6 +26,7 @@ void KeySoundLibrary::Reset() {
   bms::ResetChart(chart_);
   events_.clear();
   keys_ = bms::ChartKeys::kFive;
+  tempos_ = TempoMap(chart_.header.bpm);
   judged_.clear();
   key_sounds_.clear();
   has_wav_ = false;
@@ -47,6 +48,7 @@ int KeySoundLibrary::Read(const std::string& path, bms::ParseMode mode) {
     return static_cast<int>(ChartReadResult::kUnreadable);
   }
   bms::ParseBmsInto(file_bytes_, mode, generator_, chart_);
+  tempos_ = TempoMap(chart_.header.bpm);
   // A large chart's bytes are not kept; an ordinary one's buffer serves the next read.
   if (file_bytes_.capacity() > kKeptFileBytes) file_bytes_ = {};
   if (chart_.command_lines == 0) {
@@ -78,6 +80,7 @@ int KeySoundLibrary::Open(const std::string& path) {
   if (result < 0) return result;
   events_ = bms::BuildTimeline(chart_);
   keys_ = bms::KeysOf(events_);
+  tempos_ = bms::BuildTempoMap(chart_);
   chart_.objects = {};  // the timeline holds all that play needs
   judged_.assign(events_.size(), 0);
   NumberKeySounds();
@@ -141,6 +144,14 @@ int KeySoundLibrary::EventEndTime(int index) const {
 
 int KeySoundLibrary::EventChannel(int index) const {
   return index >= 0 && index < EventCount() ? events_[index].channel : 0;
+}
+
+int KeySoundLibrary::EventChartChannel(int index) const {
+  return index >= 0 && index < EventCount() ? events_[index].chart_channel : 0;
+}
+
+int KeySoundLibrary::EventDefinition(int index) const {
+  return index >= 0 && index < EventCount() ? events_[index].definition : 0;
 }
 
 int KeySoundLibrary::EventValue(int index) const {

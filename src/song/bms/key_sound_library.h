@@ -9,6 +9,7 @@
 #include "song/bms/bms_parser.h"
 #include "song/bms/bms_timeline.h"
 #include "song/bms/key_sound_files.h"
+#include "song/tempo_map.h"
 
 namespace tam {
 
@@ -22,8 +23,9 @@ enum class ChartReadResult : int {
 
 // The key-sound library: holds one Be-Music Script chart (bms, bme, bml, pms) at a time and
 // answers the program's questions about it. Times are ticks, 768 per quarter note, from the
-// start; channels are the library's (bms_channels.h); key sounds are numbered 1..1295 in the
-// order of their #WAV numbers (0 is never a key sound).
+// start (a stop adds none: the chart's tempo map, Tempos, says when each tick is due); channels
+// are the library's (bms_channels.h); key sounds are numbered 1..1295 in the order of their #WAV
+// numbers (0 is never a key sound).
 //
 // Call orders the program uses: the library scan calls Reset, ReadHeader, Reset, ReadHeader,
 // then Tempo, Level, FurtherNumber, PlayMode, IsWAV, IsMIDI, Artist, Genre, Subtitle, Title,
@@ -53,6 +55,9 @@ class KeySoundLibrary {
   const std::string& SubArtist() const { return chart_.header.subartist; }
   // Starting tempo in whole beats per minute (#BPM rounded, halves up; 130 when not given).
   int Tempo() const;
+  // The opened chart's tempo map: when each tick is due (the exact #BPM, its tempo changes and
+  // stops); after ReadHeader only the #BPM.
+  const TempoMap& Tempos() const { return tempos_; }
   // #PLAYER: 1 single, 2 couple, 3 double.
   int PlayMode() const { return chart_.header.player; }
   // #PLAYLEVEL.
@@ -81,7 +86,9 @@ class KeySoundLibrary {
   int EventTime(int index) const;     // ticks; 0 for an index out of range
   int EventEndTime(int index) const;  // a long note's end, else its time
   int EventChannel(int index) const;  // 1 background, 3 tempo, 11..16, 18, 19 player keys
-  int EventValue(int index) const;    // key sound 1..1295 (0: none), or the tempo on channel 3
+  int EventChartChannel(int index) const;  // the channel as the chart writes it (01, 11, 18, 51, ...)
+  int EventDefinition(int index) const;    // the #WAVxx number the chart writes for a sound (0: tempo)
+  int EventValue(int index) const;    // key sound 1..1295 (0: none), or the whole tempo on channel 3
   int EventJudged(int index) const;   // 1 once MarkEvent was called on it
   void MarkEvent(int index);
 
@@ -108,6 +115,7 @@ class KeySoundLibrary {
   std::vector<uint8_t> file_bytes_;  // the chart file's bytes, kept for the next read
   std::vector<bms::BmsEvent> events_;
   bms::ChartKeys keys_ = bms::ChartKeys::kFive;
+  TempoMap tempos_;
   std::vector<uint8_t> judged_;
   std::vector<KeySound> key_sounds_;  // by number; [0] unused
   bool has_wav_ = false;

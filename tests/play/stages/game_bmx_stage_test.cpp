@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -515,6 +518,218 @@ TEST_F(GameBmxStageTest, TheDemonstrationHoldsALongNoteToItsEnd) {
     EXPECT_EQ(human.bonus_total, 2 * 12);
     EXPECT_GE(human.score.Get(), human.max_score - 2) << "a release up to a frame late scores 14";
   }
+}
+
+// The chart's clock from its tempo map: charts with extended, fractional and sudden tempos and
+// with stops, played on the test clock, each note pressed (between frames) when the chart says it
+// is heard, as worked out here from its beats.
+class ChartTimeTest : public GameBmxStageTest {
+ protected:
+  // Starts the chart and remembers when its zero comes on the test clock.
+  void StartChart(const std::string& body, int sounds = 1) {
+    Start(body, sounds);
+    App& app = headless_.app();
+    zero_ = headless_.clock().NowMicros() + static_cast<uint64_t>(game_->ChartLeadIn().micros);
+    latency_ = static_cast<uint64_t>(app.sound->OutputLatencyMicros() + int64_t{app.settings.latency_ms} * 1000);
+  }
+  // The test clock's moment `micros` after the chart's zero, as the engine runs it and as it is heard.
+  uint64_t Engine(double micros) const { return zero_ + static_cast<uint64_t>(std::llround(micros)); }
+  uint64_t Heard(double micros) const { return Engine(micros) + latency_; }
+  // Frames while one more would not read the clock at `until` or later; last_read_ is when the
+  // last of them read it (a frame reads the clock as it begins).
+  void FramesUntil(uint64_t until) {
+    ASSERT_TRUE(Until(
+        [&] {
+          const uint64_t now = headless_.clock().NowMicros();
+          if (now + kFrameMicros > until) return true;
+          last_read_ = now;
+          return false;
+        },
+        100000));
+  }
+  // Microseconds from the chart's zero heard at the last frame's reading.
+  double HeardAtLastRead() const { return static_cast<double>(last_read_) - static_cast<double>(zero_ + latency_); }
+  // Lane 1 (S) pressed and released at `at` on the test clock, between frames; answers the
+  // points of its judgement (nullopt when it was not judged).
+  std::optional<int> PressLane1At(uint64_t at) {
+    App& app = headless_.app();
+    const SongTrack& human = *app.music->human_track;
+    const int judged = human.hit_count + human.good_count + human.fault_count;
+    app.IdleUntil(at);
+    headless_.PushKey("S", true);
+    app.pump.PumpKeys();
+    headless_.PushKey("S", false);
+    app.pump.PumpKeys();
+    if (human.hit_count + human.good_count + human.fault_count == judged) return std::nullopt;
+    return human.points.Get();
+  }
+
+  static constexpr uint64_t kFrameMicros = 16'667;
+  uint64_t zero_ = 0;
+  uint64_t latency_ = 0;
+  uint64_t last_read_ = 0;
+};
+
+double Lasting(double ticks, double bpm) { return ticks * 60e6 / (bpm * 768); }
+
+// 40000 and 65535.9999 beats a minute for 40 measures after the first: the clock runs through them
+// at that tempo, the tempo is shown whole, a note in them is judged, and the chart ends on time.
+TEST_F(ChartTimeTest, TemposPast32767ArePlayedNotesInThemJudgedAndTheEndIsOnTime) {
+  const struct {
+    const char* tempo;
+    double bpm;
+    const char* shown;
+  } cases[] = {{"40000", 40000, "Tempo 40000"}, {"65535.9999", 65535.9999, "Tempo 65535"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tempo);
+    // The tempo from measure 1 (tick 3072) to 41, 120 again after; lane-1 notes in measures 2 and 42.
+    StartChart(std::string("#BPM 120\n#BPM01 ") + c.tempo + "\n#BPM02 120\n#00108:01\n#04108:02\n#00211:01\n#04211:01\n");
+    ASSERT_EQ(game_->ChartLeadIn().ticks, 0);
+    const double fast = Lasting(40 * 3072, c.bpm);
+    // The note of measure 2, pressed when it is heard: a clean Hit.
+    const double second = 2e6 + Lasting(3072, c.bpm);
+    FramesUntil(Heard(second) - 1000);
+    EXPECT_EQ(PressLane1At(Heard(second)), 15);
+    EXPECT_NEAR(headless_.app().music->human_track->last_judgement_time, 2 * 3072, 1);
+    // Halfway through the fast measures the tempo is shown whole, and a frame's clock is the
+    // tick of its moment at that tempo.
+    FramesUntil(Heard(2e6 + fast / 2));
+    EXPECT_EQ(game_->TempoText(), c.shown);
+    EXPECT_NEAR(game_->HeardClock(), 3072 + (HeardAtLastRead() - 2e6) / Lasting(1, c.bpm), 2);
+    // The note of measure 42 pressed when it is heard: a clean Hit (the one in measure 2 has passed).
+    FramesUntil(Heard(2e6 + fast + 2e6) - 1000);
+    EXPECT_EQ(PressLane1At(Heard(2e6 + fast + 2e6)), 15);
+    EXPECT_NEAR(headless_.app().music->human_track->last_judgement_time, 42 * 3072, 1);
+    // The chart ends a beat after its last note: in the first frame whose clock is past it.
+    const uint64_t end = Engine(2e6 + fast + 2.5e6);
+    ASSERT_TRUE(headless_.IterateUntil(
+        [&] {
+          if (game_->Clock() > game_->SongEnd()) return true;
+          last_read_ = headless_.clock().NowMicros();
+          return false;
+        },
+        600));
+    EXPECT_FALSE(OnStage()) << "it left";
+    EXPECT_GE(last_read_, end);
+    EXPECT_LT(last_read_, end + kFrameMicros);
+  }
+}
+
+// Fractional tempos are played exactly: the last note of a chart some two minutes long, pressed
+// when its beat falls, is a clean Hit (at the whole tempo it would be a third of a second off).
+TEST_F(ChartTimeTest, FractionalTemposDoNotDriftOverMinutes) {
+  const struct {
+    const char* tempo;
+    double bpm;
+    int measures;
+    const char* shown;
+  } cases[] = {{"174.5", 174.5, 90, "Tempo 175"}, {"75.5", 75.5, 40, "Tempo 76"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tempo);
+    std::string body = std::string("#BPM ") + c.tempo + "\n";
+    for (int m = 1; m <= c.measures; ++m) {
+      char line[32];
+      std::snprintf(line, sizeof line, "#%03d11:01\n", m);
+      body += line;
+    }
+    StartChart(body);
+    EXPECT_EQ(game_->TempoText(), c.shown);
+    const double due = Lasting(c.measures * 3072.0, c.bpm);
+    ASSERT_GT(due, 110e6) << "minutes of chart time";
+    // Time passes without frames, then a few frames move the stage's cursor up to the note.
+    headless_.app().IdleUntil(Heard(due) - 200'000);
+    FramesUntil(Heard(due) - 3000);
+    EXPECT_EQ(PressLane1At(Heard(due)), 15);
+    EXPECT_NEAR(headless_.app().music->human_track->last_judgement_time, c.measures * 3072, 1);
+  }
+}
+
+// A change from 240 to 8 beats a minute between two frames takes effect at its tick: the note
+// 48 ticks after it (0.47 s at 8) and a background sound with it come at their time.
+TEST_F(ChartTimeTest, ASuddenTempoChangeLosesNoTime) {
+  // Measure 2 in 128ths: the change to 8 at 1/128 (tick 6168, 7.8 ms after the frame at 2 s
+  // could read it), the note and the background sound at 3/128 (tick 6216).
+  auto at_128th = [](int slot, const char* value) {
+    std::string data(256, '0');
+    data.replace(2 * slot, 2, value);
+    return data;
+  };
+  App& app = headless_.app();
+  StartChart("#BPM 240\n#BPM01 8\n#00208:" + at_128th(1, "01") + "\n#00211:" + at_128th(3, "01") + "\n#00201:" +
+                 at_128th(3, "02") + "\n",
+             2);
+  const double due = Lasting(6168, 240) + Lasting(48, 8);
+  const CWaveSound* background = app.music->key_sounds.At(2);
+  ASSERT_NE(background, nullptr);
+  // Up to the note's moment the background sound with it waits; the note pressed then is a
+  // clean Hit at its tick.
+  ASSERT_TRUE(Until(
+      [&] {
+        EXPECT_FALSE(background->IsPlaying()) << "not before its time";
+        return headless_.clock().NowMicros() + kFrameMicros > std::min(Engine(due), Heard(due) - 1000);
+      },
+      600));
+  EXPECT_EQ(game_->Tempo(), 8);
+  EXPECT_EQ(PressLane1At(Heard(due)), 15);
+  EXPECT_NEAR(app.music->human_track->last_judgement_time, 6216, 1);
+  // The first frame whose clock has reached the background sound starts it.
+  FramesUntil(Engine(due) + kFrameMicros);
+  EXPECT_GE(last_read_, Engine(due));
+  EXPECT_TRUE(background->IsPlaying());
+}
+
+// A long note's release is timed as a press is: its time off the note's end, at the chart's exact
+// tempo there (past what the song object's tempo can hold).
+TEST_F(ChartTimeTest, ALongNotesReleaseIsTimedAtTheExactTempoOfItsEnd) {
+  // The first measure at 120, then 40000 beats a minute: a long note on key 1 from measure 1 to
+  // measure 21 (2 s in, 120 ms long), and a note long after it so the chart goes on.
+  StartChart("#BPM 120\n#BPM01 40000\n#00108:01\n#00151:01\n#02151:01\n#20011:01\n");
+  App& app = headless_.app();
+  const SongTrack& human = *app.music->human_track;
+  FramesUntil(Heard(2e6) - 3000);
+  app.IdleUntil(Heard(2e6));
+  headless_.PushKey("S", true);
+  app.pump.PumpKeys();
+  EXPECT_EQ(human.points.Get(), 15) << "the head, on time";
+  const double end = 2e6 + Lasting(20 * 3072, 40000);
+  FramesUntil(Heard(end + 50e3) - 3000);
+  app.IdleUntil(Heard(end + 50e3));
+  headless_.PushKey("S", false);
+  app.pump.PumpKeys();
+  EXPECT_EQ(human.hit_count, 2);
+  EXPECT_EQ(human.points.Get(), 13) << "50 ms late is 10 error units at any tempo";
+}
+
+// During a stop the notes stand where they are and the clock that judges waits; then both go on.
+TEST_F(ChartTimeTest, AStopFreezesTheNotesAndTheJudgingClockThenBothResume) {
+  // At 120: a stop of a whole note (2 s) at measure 2 (heard at 4 s), lane-1 notes there and in
+  // measures 3 and 4.
+  StartChart("#BPM 120\n#STOP01 192\n#00209:01\n#00211:01\n#00311:01\n#00411:01\n");
+  FramesUntil(Heard(4.1e6));
+  const std::vector<NoteSprite> standing = game_->DrawnNotes();
+  ASSERT_FALSE(standing.empty());
+  const int32_t stopped_at = game_->HeardClock();
+  EXPECT_EQ(stopped_at, 2 * 3072);
+  int frames = 0;
+  ASSERT_TRUE(Until(
+      [&] {
+        if (headless_.clock().NowMicros() + kFrameMicros > Heard(5.9e6)) return true;
+        EXPECT_EQ(game_->HeardClock(), stopped_at);
+        EXPECT_EQ(game_->DrawnNotes(), standing) << "the notes stand in the stop";
+        ++frames;
+        return false;
+      },
+      600));
+  EXPECT_GT(frames, 100);
+  // Half a second after the stop the clock is a beat further, the notes lower.
+  FramesUntil(Heard(6.5e6));
+  EXPECT_NEAR(game_->HeardClock(), 2 * 3072 + (HeardAtLastRead() - 6e6) / Lasting(1, 120), 1);
+  ASSERT_FALSE(game_->DrawnNotes().empty());
+  EXPECT_GT(game_->DrawnNotes().front().y, standing.front().y + 60);
+  // Measure 3's note is heard at 4 + 2 + 2 s: a clean Hit then.
+  FramesUntil(Heard(8e6) - 3000);
+  EXPECT_EQ(PressLane1At(Heard(8e6)), 15);
+  EXPECT_NEAR(headless_.app().music->human_track->last_judgement_time, 3 * 3072, 1);
 }
 
 }  // namespace

@@ -103,18 +103,13 @@ TEST(KeySoundLibraryTiming, MeasuresTempoAndStopsGiveTicks) {
       {"#BPMxx on channel 08, rounded halves up",
        "#BPM01 120.5\n#BPM02 99.4\n#BPM03 0\n#00008:010203\n",
        {{0, 3, 121}, {1024, 3, 99}}},
-      {"a stop adds 16 ticks per 1/192 after its place", kWavs + "#STOP01 48\n"
+      {"a stop adds no ticks and makes no event: the clock stands in it", kWavs + "#STOP01 48\n"
                                                                  "#00109:0001\n#00101:010203\n"
                                                                  "#00201:01\n",
-       {{3072, 1, 1}, {4096, 1, 2}, {5888, 1, 3}, {6912, 1, 1}}},
-      {"a stop is not scaled by the measure length",
-       kWavs + "#STOP01 96\n#00002:0.5\n#00009:01\n#00001:01\n#00101:01\n",
-       {{0, 1, 1}, {1536 + 1536, 1, 1}}},
-      {"tempo and stop at one place: the tempo first, then the gap",
-       kWavs + "#STOP01 192\n#00009:0001\n#00003:0096\n#00001:0101\n",
-       {{0, 1, 1}, {1536, 3, 150}, {1536, 1, 1}}},
-      {"a fractional stop rounds halves up", kWavs + "#STOP01 0.03125\n#00009:01\n#00001:0001\n",
-       {{0 + 1536 + 1, 1, 1}}},
+       {{3072, 1, 1}, {4096, 1, 2}, {5120, 1, 3}, {6144, 1, 1}}},
+      {"tempo past 255 and fractions on channel 08 are rounded in the event",
+       "#BPM01 40000\n#BPM02 65535.9999\n#BPM03 174.5\n#00008:010203\n",
+       {{0, 3, 40000}, {1024, 3, 65535}, {2048, 3, 175}}},
       {"later objects replace earlier ones on key channels, not on 01",
        kWavs + "#00011:01\n#00011:02\n#00001:01\n#00001:02\n",
        {{0, 11, 2}, {0, 1, 1}, {0, 1, 2}}},
@@ -124,16 +119,58 @@ TEST(KeySoundLibraryTiming, MeasuresTempoAndStopsGiveTicks) {
   }
 }
 
-TEST(KeySoundLibraryTiming, StopGapsMoveLongNoteEndsAndLaterStops) {
-  // Stops of a quarter (48) and a half (96) at 0 and 1/2 of measure 0; a long note from 1/3
-  // to measure 1 and a note at 2/3.
-  const std::string body = kWavs + "#STOP01 48\n#STOP02 96\n#00009:0102\n#00051:000100\n"
+TEST(KeySoundLibraryTiming, StopsMoveLongNoteEndsAndLaterPlacesInTimeNotInTicks) {
+  // Stops of a quarter (48, 0.5 s at 120) and a half (96, 1 s) at 0 and 1/2 of measure 0; a long
+  // note from 1/3 to measure 1 and a note at 2/3.
+  const std::string body = kWavs + "#BPM 120\n#STOP01 48\n#STOP02 96\n#00009:0102\n#00051:000100\n"
                            "#00001:000001\n#00151:01\n";
-  EXPECT_EQ(OpenEvents(body), (std::vector<Event>{{1024 + 768, 11, 1}, {2048 + 2304, 1, 1}}));
+  EXPECT_EQ(OpenEvents(body), (std::vector<Event>{{1024, 11, 1}, {2048, 1, 1}}));
   ChartFolder folder;
   KeySoundLibrary library;
   ASSERT_EQ(library.Open(folder.Write("s.bms", body)), 0);
-  EXPECT_EQ(library.EventEndTime(0), 3072 + 2304);
+  EXPECT_EQ(library.EventEndTime(0), 3072);
+  const TempoMap& tempo = library.Tempos();
+  const double tick = 60e6 / (120 * 768);
+  EXPECT_NEAR(tempo.MicrosAt(1024), 0.5e6 + 1024 * tick, 1e-3);
+  EXPECT_NEAR(tempo.MicrosAt(2048), 1.5e6 + 2048 * tick, 1e-3);
+  EXPECT_NEAR(tempo.MicrosAt(3072), 1.5e6 + 3072 * tick, 1e-3) << "the long note's end";
+}
+
+// When each place is due, from the chart's tempo map: exact and extended tempos of every kind,
+// stops in 192nds of a whole note at the tempo of their place, whatever the measure length.
+TEST(KeySoundLibraryTiming, TheTempoMapGivesEachTickItsMoment) {
+  const auto at = [](double ticks, double bpm) { return ticks * 60e6 / (bpm * 768); };
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::pair<int, double>> due;  // tick, microseconds from the chart's zero
+  } cases[] = {
+      {"a fractional #BPM", "#BPM 174.5\n", {{30720, at(30720, 174.5)}}},
+      {"#BPMxx of 40000 and 65535.9999 on channel 08, exactly",
+       "#BPM 120\n#BPM01 40000\n#BPM02 65535.9999\n#00108:0102\n",
+       {{3072, at(3072, 120)}, {4608, at(3072, 120) + at(1536, 40000)},
+        {6144, at(3072, 120) + at(1536, 40000) + at(1536, 65535.9999)}}},
+      {"channel 03's hexadecimal tempo", "#BPM 120\n#00103:F0\n", {{6144, at(3072, 120) + at(3072, 240)}}},
+      {"a stop at its own tick is due as it begins; after it, later by its length",
+       "#BPM 120\n#STOP01 48\n#00109:0001\n",
+       {{4608, at(4608, 120)}, {4609, at(4609, 120) + at(768, 120)}}},
+      {"a stop is not scaled by the measure length", "#BPM 120\n#STOP01 96\n#00002:0.5\n#00009:01\n",
+       {{1536, at(1536, 120) + at(1536, 120)}}},
+      {"tempo and stop at one place: the stop lasts at the new tempo",
+       "#BPM 120\n#STOP01 192\n#00009:0001\n#00003:0096\n",
+       {{1536, at(1536, 120)}, {3072, at(1536, 120) + at(3072, 150) + at(1536, 150)}}},
+      {"a fractional stop lasts exactly", "#BPM 120\n#STOP01 0.03125\n#00009:01\n", {{1, at(0.5, 120) + at(1, 120)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartFolder folder;
+    KeySoundLibrary library;
+    ASSERT_EQ(library.Open(folder.Write("t.bms", c.body)), 0);
+    for (const auto& [tick, micros] : c.due) {
+      EXPECT_NEAR(library.Tempos().MicrosAt(tick), micros, 1e-3) << "tick " << tick;
+      EXPECT_NEAR(library.Tempos().TickAt(micros), tick, 1e-6) << "tick " << tick;
+    }
+  }
 }
 
 TEST(KeySoundLibraryChannels, ChartKeysLandOnLanesLeftToRight) {
