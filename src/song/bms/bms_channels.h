@@ -21,4 +21,8 @@ inline constexpr int kTempoChannel = 3;       // value: the new tempo in whole b
 // background sounds so that the music stays whole. The same goes for every player-two channel.
 std::optional<int> PlayerKeyChannel(int chart_channel);
 
+// True for a chart channel whose objects play key sounds: background (01), either player's keys
+// (11..19, 21..29) and long notes (51..59, 61..69).
+bool SoundingChartChannel(int chart_channel);
+
 }  // namespace tam::bms

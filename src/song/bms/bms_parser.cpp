@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 
+#include "song/bms/bms_channels.h"
 #include "song/bms/random_blocks.h"
 #include "song/bms/text_encoding.h"
 
@@ -125,7 +126,11 @@ class Parser {
     const auto channel = Base36Pair(line[3], line[4]);
     if (!channel) return false;
     ++chart_.command_lines;
-    if (mode_ != ParseMode::kFull || !blocks_.Active()) return true;
+    if (!blocks_.Active()) return true;
+    if (mode_ != ParseMode::kFull) {
+      if (SoundingChartChannel(*channel)) NoteSounds(Trim(line.substr(6)));
+      return true;
+    }
     const int measure = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
     std::string_view data = Trim(line.substr(6));
     if (*channel == Channel("02")) {
@@ -259,6 +264,16 @@ class Parser {
     return true;
   }
 
+  // Remembers the definitions that the objects of a sounding channel's data name (once each).
+  void NoteSounds(std::string_view data) {
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+      const auto value = Base36Pair(data[i], data[i + 1]);
+      if (!value || *value == 0 || sounding_[static_cast<size_t>(*value)]) continue;
+      sounding_[static_cast<size_t>(*value)] = true;
+      chart_.sounding.push_back(static_cast<uint16_t>(*value));
+    }
+  }
+
   // Remembers a definition number for ResetChart and Finish (once each).
   void Defined(int index) {
     if (!seen_[static_cast<size_t>(index)]) chart_.defined.push_back(static_cast<uint16_t>(index));
@@ -269,6 +284,7 @@ class Parser {
   RandomBlocks blocks_;
   BmsChart& chart_;
   std::bitset<kDefinitions> seen_;  // definition numbers already in chart_.defined
+  std::bitset<kDefinitions> sounding_;  // definition numbers already in chart_.sounding
   std::vector<std::pair<std::string*, std::string>> texts_;  // raw header texts to convert
   std::string sample_;                                        // every text, for the encoding
 };
@@ -357,6 +373,7 @@ void ResetChart(BmsChart& chart) {
   chart.defined.clear();
   for (const uint16_t m : chart.measures) chart.measure_length[m] = 0;
   chart.measures.clear();
+  chart.sounding.clear();
   chart.objects = {};
   chart.encoding.clear();
   chart.command_lines = 0;
