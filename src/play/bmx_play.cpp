@@ -93,6 +93,16 @@ void JudgeBmx(SongTrack& track, int event, int lane, BmxPlayContext& context) {
   if (!already_hit && (kind == JudgementKind::kHit || kind == JudgementKind::kGood)) context.library.MarkEvent(event);
 }
 
+int32_t CheckBmxMisses(SongTrack& track, KeySoundLibrary& library, int32_t from, int32_t clock) {
+  int32_t i = std::max(from, 0);
+  for (; i < library.EventCount() && MissedAt(library.EventTime(i), clock); ++i) {
+    if (BmxLane(library.EventChannel(i)) < 0 || library.EventJudged(i)) continue;
+    library.MarkEvent(i);
+    CountMiss(track, clock);
+  }
+  return i;
+}
+
 int32_t AdvanceBmxEvents(const KeySoundLibrary& library, int32_t cursor, int32_t clock,
                          const std::function<void(int index)>& reached) {
   const int count = library.EventCount();

@@ -40,6 +40,12 @@ void BmxLaneUp(SongTrack& track, int lane, BmxPlayContext& context);
 // event that was hit already is a Fault of -4; a Hit or a Good marks the event as hit.
 void JudgeBmx(SongTrack& track, int event, int lane, BmxPlayContext& context);
 
+// The miss check of a chart, as mix play's: every lane event from `from` on that no press hit
+// and that started more than 360 ticks before `clock` becomes a Miss (and counts as judged, so
+// a later press on it is a Fault). Every note is looked at, however dense the chart. Answers
+// the first event not yet passed, where the next check goes on.
+int32_t CheckBmxMisses(SongTrack& track, KeySoundLibrary& library, int32_t from, int32_t clock);
+
 // Calls `reached` for every library event from `cursor` on whose time is at or before `clock`,
 // in order, and answers the new cursor (the first event not reached).
 int32_t AdvanceBmxEvents(const KeySoundLibrary& library, int32_t cursor, int32_t clock,

@@ -70,6 +70,12 @@ JudgementKind JudgeAction(SongTrack& track, JudgeMode mode, int lane, int32_t cl
 void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context);
 // Replaces the Hit text with `title` unless it still reads "Perfect".
 void SetHitTitle(SongTrack& track, std::string_view title);
+// True when a note that starts at `start` and was never judged is a Miss at `clock`: more than
+// kMissDelay ticks have passed since it.
+bool MissedAt(int64_t start, int32_t clock);
+// Counts a Miss at `clock`: the Miss count rises, the combo breaks, the Hit text turns back to
+// "Hit" and "Miss" is shown from `clock`; the score stays.
+void CountMiss(SongTrack& track, int32_t clock);
 // In mix mode, turns the unjudged events among the five behind the cursor that started more than
 // 360 ticks before the song clock into Misses; does nothing outside mix mode.
 void CheckMisses(SongTrack& track, const CTamMusic& music);

@@ -70,6 +70,7 @@ void GameBmxStage::Enter() {
   CTamMusic& music = *app_.music;
   const KeySoundLibrary& library = *app_.key_sound_library;
   cursor_ = 0;
+  miss_cursor_ = 0;
   // A first note due too soon after the screen is shown: the clock starts that much before 0, so
   // the background sounds, the tempo events and the notes wait together.
   lead_in_ = ComputeLeadIn(ChartOpening(library), FallTicks(kGameFieldLayout, app_.settings.speed));
@@ -211,6 +212,8 @@ StageId GameBmxStage::Frame() {
     BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); }};
     Lanes lanes(*this, context);
     PollLaneKeys(*app_.music->human_track, app_.keys, app_.settings.lane_keys, lane_velocity_, lanes);
+    // Notes the player has heard pass unplayed.
+    miss_cursor_ = CheckBmxMisses(*app_.music->human_track, *app_.key_sound_library, miss_cursor_, heard_clock_);
     app_.sound->DrainMusicReports([](const MusicReport&) {});
     DrawPage();
   }

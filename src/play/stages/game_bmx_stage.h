@@ -110,6 +110,7 @@ class GameBmxStage : public TamStage {
   int32_t song_end_ = 768;
   int32_t last_tempo_change_ = 0;
   int32_t cursor_ = 0;
+  int32_t miss_cursor_ = 0;  // the first event the miss check has not passed
   std::string tempo_text_;
   std::string progress_text_;
   Gauge progress_, tempo_gauge_, volume_gauge_;
