@@ -46,15 +46,16 @@ void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context) {
   const KeySoundLibrary& library = context.library;
   const int count = library.EventCount();
   const int32_t clock = ActionClock(play);
+  const int32_t from = SearchPositionAt(context.cursor, count, clock, [&](int32_t i) { return library.EventTime(i); });
   int next = -1;
-  for (int i = std::max(context.cursor, 0); i < count; ++i) {
+  for (int i = from; i < count; ++i) {
     if (BmxLane(library.EventChannel(i)) == lane) {
       next = i;
       break;
     }
   }
   int previous = -1;
-  for (int i = std::min(context.cursor, count) - 1; i >= 0; --i) {
+  for (int i = std::min(from, count) - 1; i >= 0; --i) {
     if (BmxLane(library.EventChannel(i)) == lane) {
       previous = i;
       break;

@@ -31,8 +31,9 @@ struct BmxPlayContext {
 };
 
 // A press of `lane` (0..6): ignored outside the stage and while the lane is held; otherwise the
-// nearer of the lane's next event (from the cursor) and its previous one sounds its key sound and,
-// within the timing window, is judged. A lane without events ignores the press.
+// nearer of the lane's next event and its previous one (around the search position, the
+// cursor moved on to the press's clock by SearchPositionAt) sounds its key sound and, within the
+// timing window, is judged. A lane without events ignores the press.
 void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context);
 // A release of `lane`: only the key state (charts have no release judgement).
 void BmxLaneUp(SongTrack& track, int lane, BmxPlayContext& context);

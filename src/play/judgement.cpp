@@ -54,7 +54,9 @@ uint32_t IntSqrt(uint32_t value) {
 int32_t FindNearestEvent(SongTrack& track, int lane, int32_t song_clock) {
   const auto& events = track.events;
   const int32_t count = static_cast<int32_t>(events.size());
-  const int32_t cursor = static_cast<int32_t>(track.cursor);
+  const int32_t cursor = SearchPositionAt(static_cast<int32_t>(track.cursor), count, song_clock, [&](int32_t i) {
+    return int64_t{events[static_cast<size_t>(i)].start};
+  });
   int32_t next = -1;
   for (int32_t i = cursor; i < count; ++i) {
     if (events[static_cast<size_t>(i)].lane == lane) {

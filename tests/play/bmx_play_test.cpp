@@ -67,6 +67,22 @@ TEST_F(BmxPlayTest, APressTakesTheNearerOfThePreviousAndTheNextEventATieTheNext)
   EXPECT_EQ(sounded_.size(), 4u);
 }
 
+// Presses between frames, before the stage's cursor has passed the notes they play: each takes
+// the note of its own moment.
+TEST_F(BmxPlayTest, APressAfterNotesTheCursorHasNotPassedTakesTheNearestOfThem) {
+  // Lane 1 at 3072 and 3104 (a 96th apart), then 3840.
+  Open("#WAV01 a.wav\n#WAV02 b.wav\n#WAV03 c.wav\n#00111:" + std::string("0102") + std::string(2 * 22, '0') +
+       "03" + std::string(2 * 71, '0') + "\n");
+  ASSERT_EQ(library_.EventCount(), 3);
+  ASSERT_EQ(library_.EventTime(1), 3104);
+  Press(1, 3072, 0);
+  Press(1, 3104, 0);  // the frames' cursor still before both
+  EXPECT_EQ(sounded_, (std::vector<int>{1, 2}));
+  EXPECT_EQ(Human().hit_count, 2);
+  EXPECT_EQ(Human().clean_hit_count, 2);
+  EXPECT_EQ(Human().fault_count, 0) << "no second press on the first note";
+}
+
 TEST_F(BmxPlayTest, OnlyFifteenPointsAreCleanAndAHitNeedsThirteenInEveryEdition) {
   Open("#WAV01 a.wav\n#00111:01010101\n");  // lane 1 at 3072, 3840, 4608, 5376
   Press(1, 3072, 0);  // on time: 15, a clean Hit
