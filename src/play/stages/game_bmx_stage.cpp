@@ -194,12 +194,12 @@ void GameBmxStage::StepVolume(int step) {
 
 StageId GameBmxStage::Frame() {
   UpdateElapsed();
+  if (app_.autoplay) AutoPress();  // what came due while the frame before was drawn
   {
     std::lock_guard lock(mutex_);
     ReadClock();
     UpdateProgressDisplay();
     if (song_end_ < clock_) return STAGE_POST;
-    if (app_.autoplay) AutoPress();
 
     struct Lanes final : LaneHandlers {
       GameBmxStage& stage;
@@ -221,15 +221,46 @@ StageId GameBmxStage::Frame() {
   return STAGE_STAY;
 }
 
-void GameBmxStage::AutoPress() {
+std::optional<AutoNote> GameBmxStage::DemonstrationNote(int index) const {
   const KeySoundLibrary& library = *app_.key_sound_library;
-  auto note = [&](size_t i) -> std::optional<AutoNote> {
-    const int index = static_cast<int>(i);
-    const int lane = BmxLane(library.EventChannel(index));
-    if (lane < 0) return std::nullopt;
-    return AutoNote{lane, library.EventTime(index), library.EventTime(index) + 1};
+  const int lane = BmxLane(library.EventChannel(index));
+  if (lane < 0) return std::nullopt;
+  const int32_t press = library.EventTime(index);
+  return AutoNote{lane, press, press + kTapTicks};
+}
+
+uint64_t GameBmxStage::MomentOfTick(int32_t tick) {
+  std::lock_guard lock(mutex_);
+  return app_.clock.NowMicros() + MicrosUntilTick(HeardClockNow(), tick, app_.music->tempo);
+}
+
+std::optional<uint64_t> GameBmxStage::NextTimedAction() {
+  if (!app_.autoplay) return std::nullopt;
+  auto note = [this](size_t i) { return DemonstrationNote(static_cast<int>(i)); };
+  const std::optional<int32_t> tick =
+      auto_presser_.NextTick(static_cast<size_t>(app_.key_sound_library->EventCount()), note);
+  if (!tick) return std::nullopt;
+  return MomentOfTick(*tick);
+}
+
+void GameBmxStage::RunTimedActions() {
+  if (app_.autoplay) AutoPress();
+}
+
+void GameBmxStage::AutoPress() {
+  auto note = [this](size_t i) { return DemonstrationNote(static_cast<int>(i)); };
+  // Each key goes down and up as the player's would, judged at the heard clock of its moment,
+  // and the key-state table follows, so the frames' polling sees it held.
+  auto act = [this](int lane, bool down) {
+    app_.keys.Set(static_cast<int>(app_.settings.lane_keys[static_cast<size_t>(lane)]), down);
+    OnLaneKey(lane, down);
   };
-  auto_presser_.Step(heard_clock_, static_cast<size_t>(library.EventCount()), note, app_.keys, app_.settings.lane_keys);
+  int32_t heard;
+  {
+    std::lock_guard lock(mutex_);
+    heard = HeardClockNow();
+  }
+  auto_presser_.Step(heard, static_cast<size_t>(app_.key_sound_library->EventCount()), note, act);
 }
 
 void GameBmxStage::PlayPlayerSound(int number) {
@@ -348,7 +379,9 @@ void GameBmxStage::Leave() {
     std::lock_guard lock(mutex_);
     game_current_ = false;
   }
-  auto_presser_.ReleaseAll(app_.keys, app_.settings.lane_keys);
+  auto_presser_.ReleaseAll([this](int lane, bool) {
+    app_.keys.Set(static_cast<int>(app_.settings.lane_keys[static_cast<size_t>(lane)]), false);
+  });
   app_.music->UnloadBMXData();
   app_.sound->SendTempo(120);
   if (app_.pad && app_.pad->IsPresent() == 1) app_.pad->SetDirectMode(true);

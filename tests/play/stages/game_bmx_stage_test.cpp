@@ -432,3 +432,32 @@ TEST_F(GameBmxStageTest, EveryUnplayedNoteOfAChartBecomesAMiss361TicksAfterIt) {
 
 }  // namespace
 }  // namespace tam
+
+namespace tam {
+namespace {
+
+// The demonstration player presses each note at its own moment, between frames, as a player's
+// keys are judged: on a chart whose notes fall anywhere between frames (sevenths, fifths and
+// thirds of measures at 137 beats a minute, a tempo change, two notes of one lane 32 ticks
+// apart, chords), every note is a 15-point Hit and the score is the chart's maximum.
+TEST_F(GameBmxStageTest, ADemonstrationOfAChartOffTheFrameGridScoresEveryNoteHitAndClean) {
+  const std::string body =
+      "#00111:01010101010101\n#00112:0001000100\n#00113:000001\n#00114:01000000000001\n"
+      "#00211:0101" + std::string(2 * 94, '0') + "\n"
+      "#00215:0101\n#00216:000101\n#00203:AD\n#00201:0000010000000000\n"
+      "#00311:0001000001\n#00312:0001000001\n#00313:01000000000000\n#00314:00000001\n#00315:000001\n";
+  Start(body, 1, 137);
+  App& app = headless_.app();
+  app.autoplay = true;
+  const SongTrack& human = *app.music->human_track;
+  const int notes = static_cast<int>(CountBmxLaneEvents(*app.key_sound_library));
+  ASSERT_EQ(notes, 25);
+  ASSERT_TRUE(headless_.IterateUntil([&] { return !OnStage(); }, 60 * 20));
+  EXPECT_EQ(human.hit_count, notes);
+  EXPECT_EQ(human.clean_hit_count, notes);
+  EXPECT_EQ(human.good_count + human.fault_count + human.miss_count, 0);
+  EXPECT_EQ(human.score.Get(), human.max_score);
+}
+
+}  // namespace
+}  // namespace tam
