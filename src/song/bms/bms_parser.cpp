@@ -1,7 +1,9 @@
 #include "song/bms/bms_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <bitset>
 #include <numeric>
@@ -26,12 +28,19 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int Digit36(char c) {
+constexpr int Digit36(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   return -1;
 }
+
+// Digit36 of every byte, for the header read's pass over the note data.
+constexpr std::array<int8_t, 256> kDigit36 = [] {
+  std::array<int8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c) digits[static_cast<size_t>(c)] = static_cast<int8_t>(Digit36(static_cast<char>(c)));
+  return digits;
+}();
 
 int Digit16(char c) {
   const int d = Digit36(c);
@@ -265,12 +274,27 @@ class Parser {
   }
 
   // Remembers the definitions that the objects of a sounding channel's data name (once each).
+  // Most of a chart's data is "00": eight of those bytes at a time are passed over in one step.
   void NoteSounds(std::string_view data) {
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-      const auto value = Base36Pair(data[i], data[i + 1]);
-      if (!value || *value == 0 || sounding_[static_cast<size_t>(*value)]) continue;
-      sounding_[static_cast<size_t>(*value)] = true;
-      chart_.sounding.push_back(static_cast<uint16_t>(*value));
+    static constexpr uint64_t kEightZeros = 0x3030303030303030ull;
+    size_t i = 0;
+    while (i + 1 < data.size()) {
+      if (i + 8 <= data.size()) {
+        uint64_t eight;
+        std::memcpy(&eight, data.data() + i, sizeof eight);
+        if (eight == kEightZeros) {
+          i += 8;
+          continue;
+        }
+      }
+      const int high = kDigit36[static_cast<uint8_t>(data[i])];
+      const int low = kDigit36[static_cast<uint8_t>(data[i + 1])];
+      i += 2;
+      if ((high | low) < 0) continue;
+      const auto value = static_cast<size_t>(high * 36 + low);
+      if (value == 0 || sounding_[value]) continue;
+      sounding_[value] = true;
+      chart_.sounding.push_back(static_cast<uint16_t>(value));
     }
   }
 

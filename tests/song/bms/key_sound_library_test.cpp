@@ -329,6 +329,9 @@ TEST(KeySoundLibraryFiles, TheHeaderReadAndTheOpenAgreeWhichKeySoundsArePlayed) 
       {"defined, but no object plays it", "#WAV01 k.wav\n#WAV02 gone.wav\n#00111:02\n", 0},
       {"a tempo object naming its number", "#WAV01 k.wav\n#BPM01 150\n#00108:01\n#00103:01\n", 0},
       {"in the branch taken", "#WAV01 k.wav\n#RANDOM 1\n#IF 1\n#00111:01\n#ENDIF\n", 1},
+      {"after a long rest", "#WAV0A k.wav\n#00111:00000000000000000000000A\n", 1},
+      {"inside eight bytes", "#WAV0A k.wav\n#WAV01 gone.wav\n#00111:00010A0000000000\n", 1},
+      {"a rest of odd length, then a gone one", "#WAV0A k.wav\n#WAV01 gone.wav\n#00111:0000000000000001\n", 0},
   };
   ChartFolder folder;
   folder.Write("k.wav", "RIFF");
