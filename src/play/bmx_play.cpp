@@ -115,15 +115,16 @@ void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context) {
   const KeySoundLibrary& library = context.library;
   const int count = library.EventCount();
   const double action_micros = BmxActionMicros(context);
+  const int32_t from = SearchPositionAt(context.cursor, count, ActionClock(play), [&](int32_t i) { return library.EventTime(i); });
   int next = -1;
-  for (int i = std::max(context.cursor, 0); i < count; ++i) {
+  for (int i = from; i < count; ++i) {
     if (BmxEventLane(library, i) == lane) {
       next = i;
       break;
     }
   }
   int previous = -1;
-  for (int i = std::min(context.cursor, count) - 1; i >= 0; --i) {
+  for (int i = std::min(from, count) - 1; i >= 0; --i) {
     if (BmxEventLane(library, i) == lane) {
       previous = i;
       break;
@@ -181,6 +182,16 @@ void JudgeBmx(SongTrack& track, int event, int lane, BmxPlayContext& context) {
                                          kBmxRules, context.play);
   // A Fault leaves the event to be hit still.
   if (!already_hit && (kind == JudgementKind::kHit || kind == JudgementKind::kGood)) context.library.MarkEvent(event);
+}
+
+int32_t CheckBmxMisses(SongTrack& track, KeySoundLibrary& library, int32_t from, int32_t clock) {
+  int32_t i = std::max(from, 0);
+  for (; i < library.EventCount() && MissedAt(library.EventTime(i), clock); ++i) {
+    if (BmxEventLane(library, i) < 0 || library.EventJudged(i)) continue;
+    library.MarkEvent(i);
+    CountMiss(track, clock);
+  }
+  return i;
 }
 
 int32_t AdvanceBmxEvents(const KeySoundLibrary& library, int32_t cursor, int32_t clock,

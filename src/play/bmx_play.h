@@ -72,9 +72,10 @@ std::optional<int> BmxTimingPoints(const KeySoundLibrary& library, int index, do
 std::optional<int> BmxTimingPointsAt(const KeySoundLibrary& library, int64_t tick, double action_micros);
 
 // A press of `lane` (0..6): ignored outside the stage and while the lane is held; otherwise the
-// nearer in time of the lane's next event (from the cursor) and its previous one sounds its key
-// sound and, within the timing window, is judged; a long note not hit before is held until the
-// release. A lane without events ignores the press.
+// nearer in time of the lane's next event and its previous one (around the search position, the
+// cursor moved on to the press's clock by SearchPositionAt) sounds its key sound and, within the
+// timing window, is judged; a long note not hit before is held until the release. A lane without
+// events ignores the press.
 void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context);
 // A release of `lane`: the key state and, while the lane holds a long note, the release of a song's
 // hold note: after a press of more than 12 points it is judged against the long note's end.
@@ -82,6 +83,12 @@ void BmxLaneUp(SongTrack& track, int lane, BmxPlayContext& context);
 // Judges the press whose points the part holds against library event `event`: a press on an
 // event that was hit already is a Fault of -4; a Hit or a Good marks the event as hit.
 void JudgeBmx(SongTrack& track, int event, int lane, BmxPlayContext& context);
+
+// The miss check of a chart, as mix play's: every lane event from `from` on that no press hit
+// and that started more than 360 ticks before `clock` becomes a Miss (and counts as judged, so
+// a later press on it is a Fault). Every note is looked at, however dense the chart. Answers
+// the first event not yet passed, where the next check goes on.
+int32_t CheckBmxMisses(SongTrack& track, KeySoundLibrary& library, int32_t from, int32_t clock);
 
 // Calls `reached` for every library event from `cursor` on whose time is at or before `clock`,
 // in order, and answers the new cursor (the first event not reached).

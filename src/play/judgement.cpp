@@ -55,7 +55,9 @@ uint32_t IntSqrt(uint32_t value) {
 int32_t FindNearestEvent(SongTrack& track, int lane, int32_t song_clock) {
   const auto& events = track.events;
   const int32_t count = static_cast<int32_t>(events.size());
-  const int32_t cursor = static_cast<int32_t>(track.cursor);
+  const int32_t cursor = SearchPositionAt(static_cast<int32_t>(track.cursor), count, song_clock, [&](int32_t i) {
+    return int64_t{events[static_cast<size_t>(i)].start};
+  });
   int32_t next = -1;
   for (int32_t i = cursor; i < count; ++i) {
     if (events[static_cast<size_t>(i)].lane == lane) {
@@ -159,22 +161,27 @@ void SetHitTitle(SongTrack& track, std::string_view title) {
   if (track.hit_text != kPerfectText) track.hit_text = title;
 }
 
+bool MissedAt(int64_t start, int32_t clock) { return int64_t{clock} - start > kMissDelay; }
+
+void CountMiss(SongTrack& track, int32_t clock) {
+  ++track.miss_count;
+  track.combo.Set(0);
+  track.last_judgement_kind = JudgementKind::kMiss;
+  track.hit_text = kHitText;
+  track.judgement_text = JudgementName(JudgementKind::kMiss, track.hit_text);
+  track.last_judgement_time = clock;
+  track.points.Set(0);
+}
+
 void CheckMisses(SongTrack& track, const CTamMusic& music) {
   if (!music.mix_mode) return;
   const uint32_t end = std::min<uint32_t>(track.cursor, static_cast<uint32_t>(track.events.size()));
   const uint32_t first = end > kMissLookBack ? end - kMissLookBack : 0;
   for (uint32_t i = first; i < end; ++i) {
     SongEvent& event = track.events[i];
-    if (event.judged) continue;
-    if (static_cast<int64_t>(music.song_clock) - static_cast<int64_t>(event.start) <= kMissDelay) continue;
-    ++track.miss_count;
-    track.combo.Set(0);
+    if (event.judged || !MissedAt(event.start, music.song_clock)) continue;
     event.judged = 1;
-    track.last_judgement_kind = JudgementKind::kMiss;
-    track.hit_text = kHitText;
-    track.judgement_text = JudgementName(JudgementKind::kMiss, track.hit_text);
-    track.last_judgement_time = music.song_clock;
-    track.points.Set(0);
+    CountMiss(track, music.song_clock);
   }
 }
 

@@ -48,10 +48,22 @@ std::string_view JudgementName(JudgementKind kind, std::string_view hit_text);
 // The square root of `value`, truncated.
 uint32_t IntSqrt(uint32_t value);
 
-// The event of `lane` nearest to `song_clock`: the first one at or after the cursor or the last
-// one before it, whichever starts closer (a tie takes the later one); event 0 when the lane has
-// none. Stores the index in the lane's nearest-event field and the two candidates in the
-// next/previous fields. The part must have events.
+// Where the search for the note nearest to a press at `clock` divides the events into those
+// behind it and those ahead: `cursor`, moved on past the events that start by `clock` (a press
+// between frames comes after notes that the frames' cursor has not passed yet). `start(i)` is
+// the start of event i of `count`.
+template <typename Start>
+int32_t SearchPositionAt(int32_t cursor, int32_t count, int32_t clock, Start start) {
+  cursor = cursor < 0 ? 0 : cursor;
+  while (cursor < count && start(cursor) <= int64_t{clock}) ++cursor;
+  return cursor;
+}
+
+// The event of `lane` nearest to `song_clock`: the first one at or after the search position
+// (SearchPositionAt from the cursor) or the last one before it, whichever starts closer (a tie
+// takes the later one); event 0 when the lane has none. Stores the index in the lane's
+// nearest-event field and the two candidates in the next/previous fields. The part must have
+// events.
 int32_t FindNearestEvent(SongTrack& track, int lane, int32_t song_clock);
 // How a judged action scores: a Hit needs more than `hit_threshold` points and is clean from
 // `clean_points` on; `judged_again_shows` makes a press on a judged note show as the last
@@ -71,6 +83,12 @@ JudgementKind JudgeAction(SongTrack& track, JudgeMode mode, int lane, int32_t cl
 void Judge(SongTrack& track, JudgeMode mode, int lane, PlayContext& context);
 // Replaces the Hit text with `title` unless it still reads "Perfect".
 void SetHitTitle(SongTrack& track, std::string_view title);
+// True when a note that starts at `start` and was never judged is a Miss at `clock`: more than
+// kMissDelay ticks have passed since it.
+bool MissedAt(int64_t start, int32_t clock);
+// Counts a Miss at `clock`: the Miss count rises, the combo breaks, the Hit text turns back to
+// "Hit" and "Miss" is shown from `clock`; the score stays.
+void CountMiss(SongTrack& track, int32_t clock);
 // In mix mode, turns the unjudged events among the five behind the cursor that started more than
 // 360 ticks before the song clock into Misses; does nothing outside mix mode.
 void CheckMisses(SongTrack& track, const CTamMusic& music);

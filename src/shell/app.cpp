@@ -110,10 +110,15 @@ void App::IdleUntil(uint64_t deadline) {
     if (keys_at_once && !clock.IsTestClock()) until = std::min(until, now + kKeyPollMicros);
     // The offline stream renders each period when it begins, so its clock is exact.
     until = std::min(until, std::max(now, NextOfflinePeriodMicros()));
+    // The stage's own actions at their moment (a moment that has come: at once, but never
+    // without the clock moving on, whatever the stage answers).
+    if (current_stage && !fading_)
+      if (const std::optional<uint64_t> at = current_stage->NextTimedAction()) until = std::min(until, std::max(now + 1, *at));
     clock.SleepUntil(until);
     PumpOfflineAudio();
     if (script) script->FeedDueInput(*this);
     if (keys_at_once && !fading_) pump.PumpKeys();
+    if (current_stage && !fading_) current_stage->RunTimedActions();
   }
 }
 

@@ -117,8 +117,8 @@ class App {
   ScriptRunner* script = nullptr;
   // The wait of a frame for its retrace, until the Clock reaches `deadline`: the stage that asks
   // for keys at once hears each key as it arrives (scripted input at its own time on the test
-  // clock; the window's events about every millisecond on the real clock), and the offline
-  // audio stream keeps up with the clock.
+  // clock; the window's events about every millisecond on the real clock), the stage's own
+  // timed actions come at their moment, and the offline audio stream keeps up with the clock.
   void IdleUntil(uint64_t deadline);
   // The key handler of the event pump: tells the current stage at once, unless a fade is on.
   void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/input_event.h"
@@ -48,6 +49,12 @@ class TamStage {
   }
   // True: the stage hears keys while its frames wait for the retrace, not only between frames.
   virtual bool WantsKeysAtOnce() const { return false; }
+  // While a frame waits: the moment (the App clock's microseconds) at which the stage next has
+  // something of its own to do at its time, such as the demonstration player's next key; none:
+  // nothing. A moment that has come is carried out by RunTimedActions.
+  virtual std::optional<uint64_t> NextTimedAction() { return std::nullopt; }
+  // While a frame waits, whenever the App wakes: does what is due by now.
+  virtual void RunTimedActions() {}
   virtual void OnPadKeyDown(int key) { (void)key; }
   virtual void OnPadKeyUp(int key) { (void)key; }
   // The play state the music keyboard plays in direct mode (game stages), or nullptr.

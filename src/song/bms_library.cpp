@@ -27,35 +27,44 @@ class BmsScanner {
     }
   }
 
-  // Scans the items of the folder at `path` into `into`, an entry already listed.
+  // The top folder at `path` below `root`, with the items of the player's own folder `more`
+  // (empty: none) scanned into it.
+  void ScanTop(BmsEntry& root, const std::string& path, const std::string& more) { ScanFolder(root, path, 0, more); }
+
+ private:
+  // Scans the items of the folder at `path` into `into`.
   void ScanItemsInto(BmsEntry& into, const std::string& path, int depth) {
     if (!guard_.Enter(path, depth)) return;
     if (context_.show_folder) context_.show_folder(LastPathPart(path));
     for (const FolderItem& item : ListLibraryFolder(path)) Scan(into, {item.is_folder ? 1 : 0, item.path}, depth + 1);
   }
 
- private:
   static SortedTree<BmsEntry>& TreeOf(BmsEntry& folder) {
     if (!folder.children) folder.children = std::make_unique<SortedTree<BmsEntry>>(CompareBmsEntries);
     return *folder.children;
   }
 
-  void ScanFolder(BmsEntry& parent, const std::string& path, int depth) {
-    if (!guard_.Enter(path, depth)) return;
-    const std::vector<FolderItem> items = ListLibraryFolder(path);
-    const bool has_sub_folder = std::any_of(items.begin(), items.end(), [](const FolderItem& i) { return i.is_folder; });
+  // The folder at `path` (with the items of the folder `more` as if they lay in it, when given)
+  // is listed in `parent` only when something is listed in it: a folder without sub-folders
+  // lists nothing (its scripts are listed above it), and neither does one with no script below
+  // it, such as a chart's folder of sounds.
+  void ScanFolder(BmsEntry& parent, const std::string& path, int depth, const std::string& more = {}) {
     auto folder = std::make_unique<BmsEntry>();
     folder->is_folder = 1;
     folder->path = path;
     folder->title = LastPathPart(path);
     folder->parent = &parent;
     BmsEntry& self = *folder;
-    if (has_sub_folder) TreeOf(parent).Insert(folder);
-    if (context_.show_folder) context_.show_folder(self.title);
-    for (const FolderItem& item : items) Scan(self, {item.is_folder ? 1 : 0, item.path}, depth + 1);
+    if (guard_.Enter(path, depth)) {
+      if (context_.show_folder) context_.show_folder(self.title);
+      for (const FolderItem& item : ListLibraryFolder(path)) Scan(self, {item.is_folder ? 1 : 0, item.path}, depth + 1);
+    }
+    if (!more.empty()) ScanItemsInto(self, more, depth);
+    if (self.children && self.children->Count() > 0) TreeOf(parent).Insert(folder);
     // A folder that is not listed (`folder` still holds it) goes now; its scripts were listed
     // in its parent.
   }
+
 
   void ScanFile(BmsEntry& folder, const std::string& path) {
     if (!EndsWithFolded(path, "bms") && !EndsWithFolded(path, "bme")) return;
@@ -149,7 +158,8 @@ std::unique_ptr<BmsEntry> ReadBmsEntryFromFile(const std::string& path, KeySound
   entry->has_midi = library.IsMIDI();
   entry->artist = library.Artist();
   entry->genre = library.Genre();
-  entry->title = library.Title();
+  // A chart without a title is listed under its file name.
+  entry->title = library.Title().empty() ? LastPathPart(path) : library.Title();
   return entry;
 }
 
@@ -165,11 +175,8 @@ std::unique_ptr<BmsEntry> ScanBmsLibrary(const std::string& program_dir, const B
   root->title = "ROOT";
   root->path = res::ResolveCaseInsensitive(program_dir + "BMAlbum");
   BmsScanner scanner(context);
-  scanner.Scan(*root, {1, root->path}, 0);
-  if (!context.user_bmalbum.empty() && res::IsDirectory(context.user_bmalbum)) {
-    BmsEntry* album = NthChild(*root, 1);
-    scanner.ScanItemsInto(album && album->is_folder ? *album : *root, context.user_bmalbum, 0);
-  }
+  const bool user_album = !context.user_bmalbum.empty() && res::IsDirectory(context.user_bmalbum);
+  scanner.ScanTop(*root, root->path, user_album ? context.user_bmalbum : std::string());
   return root;
 }
 

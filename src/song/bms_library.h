@@ -21,11 +21,12 @@ struct BmsScanContext {
   std::string user_bmalbum;
 };
 
-// Adds the folder or script named by `item` below `parent`. A folder is listed only when it
-// holds a sub-folder; every script is listed in the folder above its own, so a song folder
-// with one script and its key sounds shows as the song. Files that do not end in "bms" or
-// "bme", or that the library refuses, are skipped; a script path already listed is not listed
-// again.
+// Adds the folder or script named by `item` below `parent`. Every script is listed in the
+// folder above its own, so a song folder with one script and its key sounds shows as the song;
+// a folder is listed only when something is listed in it (so never one without sub-folders, nor
+// one with no script below it, such as a chart's folder of sounds). Files that do not end in
+// "bms" or "bme", or that the library refuses, are skipped; a script path already listed is not
+// listed again.
 void ScanBmsFolder(BmsEntry& parent, const ScanTemplate& item, const BmsScanContext& context);
 
 // The song entry of the chart at `path` as the scan lists it (texts, level, play mode, kinds of
@@ -37,9 +38,9 @@ std::unique_ptr<BmsEntry> ReadBmsEntryFromFile(const std::string& path, KeySound
 bool IsScriptChartPath(const std::string& path);
 
 // A folder entry named "ROOT" holding what the scan of `<program_dir>BMAlbum` lists: the
-// BMAlbum folder itself when it has a sub-folder (and, beside it, the scripts lying directly
-// in BMAlbum). What the context's user BMAlbum holds is listed after it in the same way, in the
-// program's BMAlbum folder when that is listed, else beside it.
+// BMAlbum folder itself when something is listed in it (and, beside it, the scripts lying
+// directly in BMAlbum). What the context's user BMAlbum holds is scanned as if it lay in the
+// program's BMAlbum folder.
 std::unique_ptr<BmsEntry> ScanBmsLibrary(const std::string& program_dir, const BmsScanContext& context);
 
 }  // namespace tam

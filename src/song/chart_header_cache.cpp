@@ -13,8 +13,10 @@
 namespace tam {
 namespace {
 
-// The file's first bytes; the digit is the version of the layout.
-constexpr std::string_view kMark = "TAMCHART-CACHE-1";
+// The file's first bytes; the digit is the version of the layout and of what a record means
+// (2: the WAV badge counts only the key sounds that objects play; an untitled chart's title is
+// its file name), so an older file is read again chart by chart.
+constexpr std::string_view kMark = "TAMCHART-CACHE-2";
 // A cache file larger than this is not read (a library of a million charts stays below it).
 constexpr size_t kMaxFileBytes = size_t{512} << 20;
 // Paths and texts longer than this are not kept (the header reader keeps texts to 1 KiB).

@@ -154,6 +154,22 @@ TEST_F(BmxPlayTest, APressTakesTheNearerOfThePreviousAndTheNextEventATieTheNext)
   EXPECT_EQ(sounded_.size(), 4u);
 }
 
+// Presses between frames, before the stage's cursor has passed the notes they play: each takes
+// the note of its own moment.
+TEST_F(BmxPlayTest, APressAfterNotesTheCursorHasNotPassedTakesTheNearestOfThem) {
+  // Lane 1 at 3072 and 3104 (a 96th apart), then 3840.
+  Open("#WAV01 a.wav\n#WAV02 b.wav\n#WAV03 c.wav\n#00111:" + std::string("0102") + std::string(2 * 22, '0') +
+       "03" + std::string(2 * 71, '0') + "\n");
+  ASSERT_EQ(library_.EventCount(), 3);
+  ASSERT_EQ(library_.EventTime(1), 3104);
+  Press(1, 3072, 0);
+  Press(1, 3104, 0);  // the frames' cursor still before both
+  EXPECT_EQ(sounded_, (std::vector<int>{1, 2}));
+  EXPECT_EQ(Human().hit_count, 2);
+  EXPECT_EQ(Human().clean_hit_count, 2);
+  EXPECT_EQ(Human().fault_count, 0) << "no second press on the first note";
+}
+
 TEST_F(BmxPlayTest, OnlyFifteenPointsAreCleanAndAHitNeedsThirteenInEveryEdition) {
   Open("#WAV01 a.wav\n#00111:01010101\n");  // lane 1 at 3072, 3840, 4608, 5376
   Press(1, 3072, 0);  // on time: 15, a clean Hit
@@ -292,6 +308,47 @@ TEST_F(BmxPlayTest, APerfectPlayScoresTheMaximumOfTheLaneEvents) {
   }
   EXPECT_EQ(Human().hit_count, 72);
   EXPECT_EQ(Human().score.Get(), maximum);
+}
+
+// Every unplayed note is looked at, however many lie within the 360 ticks (mix play's check sees
+// only the five behind its cursor); background sounds and tempo changes are no notes.
+TEST_F(BmxPlayTest, EveryUnhitNoteIsAMissOnce361TicksHavePassed) {
+  // Sixteen notes 48 ticks apart (64ths) from 3072, over the six key channels in turn, a
+  // background sound and a tempo change among them.
+  // The 64 slots of measure 1 on `channel`, `value` where `at` says.
+  auto line = [](const char* channel, const char* value, auto at) {
+    std::string slots;
+    for (int k = 0; k < 64; ++k) slots += at(k) ? value : "00";
+    return std::string("#001") + channel + ":" + slots + "\n";
+  };
+  std::string body = "#WAV01 a.wav\n" + line("01", "01", [](int k) { return k == 3; }) +
+                     line("03", "96", [](int k) { return k == 5; });
+  const char* channels[] = {"11", "12", "13", "14", "15", "16"};
+  for (int c = 0; c < 6; ++c) body += line(channels[c], "01", [c](int k) { return k < 16 && k % 6 == c; });
+  Open(body);
+  const int notes = CountBmxNotes(library_).notes;
+  ASSERT_EQ(notes, 16);
+  const int32_t last_note = 3072 + 48 * 15;
+  Press(1, 3072, 1);  // the first note (key 1, lane 1) hit
+  ASSERT_EQ(Human().hit_count, 1);
+  const struct {
+    int32_t clock;
+    int misses;  // counted by then
+  } steps[] = {{3072 + 360, 0}, {3072 + 361, 0}, {3072 + 48 + 360, 0}, {3072 + 48 + 361, 1},
+               {last_note + 360, 14}, {last_note + 361, 15}, {last_note + 5000, 15}};
+  int32_t from = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.clock);
+    from = CheckBmxMisses(Human(), library_, from, step.clock);
+    EXPECT_EQ(Human().miss_count, step.misses);
+  }
+  EXPECT_EQ(from, library_.EventCount()) << "every event passed";
+  EXPECT_EQ(Human().combo.Get(), 0);
+  EXPECT_EQ(Human().judgement_text, "Miss");
+  EXPECT_EQ(Human().last_judgement_time, last_note + 361);
+  EXPECT_EQ(Human().score.Get(), 15) << "a Miss costs no points";
+  Press(1, 3072 + 48 * 6, 1);  // a press on a missed note (key 1's second): a Fault of -4
+  EXPECT_EQ(Human().points.Get(), -4);
 }
 
 TEST_F(BmxPlayTest, TheWalkReachesEveryEventOnceInOrder) {

@@ -427,7 +427,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NearestCase{"ahead is closer", {1000, 2000}, 1, 1600, 1},
                       NearestCase{"a tie goes ahead", {1000, 2000}, 1, 1500, 1},
                       NearestCase{"ahead but already due", {1000, 2000}, 1, 2100, 1},
-                      NearestCase{"the first ahead and the last behind", {100, 200, 300, 400}, 2, 260, 2}));
+                      NearestCase{"the first ahead and the last behind", {100, 200, 300, 400}, 2, 260, 2},
+                      // A press between frames: the notes that start by its clock lie behind
+                      // it, though the frame's cursor has not passed them.
+                      NearestCase{"two due, the cursor before both", {1000, 1008, 2000}, 0, 1008, 1},
+                      NearestCase{"one due, nearer than the next", {1000, 1200}, 0, 1010, 0},
+                      NearestCase{"one due, the next nearer", {1000, 1030}, 0, 1020, 1}));
 
 // ---- titles ----
 

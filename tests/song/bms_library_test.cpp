@@ -183,6 +183,86 @@ TEST_F(BmsLibraryScan, LeaderComesFromTheTableNamedByBaseNameAndLevel) {
   EXPECT_EQ(tune.leader, "carol");
 }
 
+// The list as the select screen walks it: "[folder]" for a folder, then its entries indented.
+void ListInto(BmsEntry& folder, const std::string& indent, std::vector<std::string>& lines) {
+  for (int n = 1; BmsEntry* e = NthChild(folder, n); ++n) {
+    lines.push_back(indent + (e->is_folder ? "[" + e->title + "]" : e->title));
+    if (e->is_folder) ListInto(*e, indent + "  ", lines);
+  }
+}
+
+TEST_F(BmsLibraryScan, AFolderWithNoChartBelowItIsNotListed) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> charts;  // scripts titled by their folder's name
+    std::vector<std::string> files;   // other files (sounds, pictures)
+    std::vector<std::string> listed;  // the list below the root
+  };
+  const Case cases[] = {
+      {"a sound folder beside a chart",
+       {"Pack/Song/song.bms"},
+       {"Pack/Song/sounds/kick.wav", "Pack/Other/other.wav"},
+       {"[BMAlbum]", "  [Pack]", "    Song"}},
+      {"a chart at the top beside its sound folder", {"Song/song.bms"}, {"Song/sounds/kick.wav"}, {"[BMAlbum]", "  Song"}},
+      {"folders of sounds and pictures only",
+       {"Pack/Tune/tune.bms"},
+       {"Extras/Pictures/p.bmp", "Extras/Sounds/Deep/s.wav"},
+       {"[BMAlbum]", "  [Pack]", "    Tune"}},
+      {"a folder whose charts lie two folders down",
+       {"Set/Disc/Tune/tune.bms"},
+       {"Set/Disc/Tune/sounds/k.wav"},
+       {"[BMAlbum]", "  [Set]", "    [Disc]", "      Tune"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Album());
+    for (const std::string& chart : c.charts) Script(chart, fs::path(chart).parent_path().filename().string());
+    for (const std::string& file : c.files) Write(file, "RIFF");
+    std::vector<std::string> lines;
+    ListInto(Scan(), "", lines);
+    EXPECT_EQ(lines, c.listed);
+  }
+}
+
+TEST_F(BmsLibraryScan, AChartWithoutATitleIsListedUnderItsFileName) {
+  Write("Pack/Tune/Tune Hard.bme", "#PLAYER 1\n#BPM 120\n#PLAYLEVEL 5\n#WAV01 kick.wav\n#00111:01\n");
+  Write("Pack/Tune/blank.bms", "#TITLE   \n#WAV01 kick.wav\n#00111:01\n");
+  Script("Pack/Tune/tune.bms", "Tune");
+  std::vector<std::string> lines;
+  ListInto(Scan(), "", lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"[BMAlbum]", "  [Pack]", "    blank.bms", "    Tune Hard.bme", "    Tune"}));
+}
+
+TEST_F(BmsLibraryScan, TheWavBadgeCountsOnlyKeySoundsThatANoteUses) {
+  struct Case {
+    const char* what;
+    std::string body;  // kick.wav and sounds/snare.ogg exist; gone.wav does not
+    int has_wav;
+  };
+  const Case cases[] = {
+      {"a key's sound", "#WAV01 kick.wav\n#00111:01\n", 1},
+      {"a background sound in a sub-folder", "#WAV0A sounds\\snare.wav\n#00101:000A\n", 1},
+      {"a long note's head", "#WAV02 kick.wav\n#00151:0200\n#00251:0200\n", 1},
+      {"sounds defined that no note uses", "#WAV01 kick.wav\n#WAV02 sounds/snare.ogg\n#WAV03 gone.wav\n#00111:03\n", 0},
+      {"no note at all", "#WAV01 kick.wav\n", 0},
+      {"a used sound in a branch not taken", "#WAV01 kick.wav\n#RANDOM 1\n#IF 2\n#00111:01\n#ENDIF\n#ENDRANDOM\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Album());
+    Write("Pack/Tune/kick.wav", "RIFF");
+    Write("Pack/Tune/sounds/snare.ogg", "OggS");
+    Write("Pack/Tune/tune.bms", "#TITLE Tune\n#PLAYLEVEL 2\n" + c.body);
+    BmsEntry* pack = NthChild(*NthChild(Scan(), 1), 1);
+    ASSERT_NE(pack, nullptr);
+    const BmsEntry* tune = nullptr;
+    for (int n = 1; BmsEntry* e = NthChild(*pack, n); ++n)
+      if (!e->is_folder) tune = e;
+    ASSERT_NE(tune, nullptr);
+    EXPECT_EQ(tune->has_wav, c.has_wav);
+  }
+}
+
 TEST_F(BmsLibraryScan, LinkLoopAndDeepTreesEnd) {
   std::string relative;
   for (int level = 1; level <= 20; ++level) relative += "L" + std::to_string(level) + "/";

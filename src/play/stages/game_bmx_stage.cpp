@@ -80,6 +80,7 @@ void GameBmxStage::Enter() {
   CTamMusic& music = *app_.music;
   const KeySoundLibrary& library = *app_.key_sound_library;
   cursor_ = 0;
+  miss_cursor_ = 0;
   // A first note due too soon after the screen is shown: the clock starts that much before 0, so
   // the background sounds, the tempo events and the notes wait together.
   lead_in_ = ComputeLeadIn(ChartOpening(library), FallTicks(kGameFieldLayout, app_.settings.speed));
@@ -233,12 +234,12 @@ void GameBmxStage::StepVolume(int step) {
 
 StageId GameBmxStage::Frame() {
   UpdateElapsed();
+  if (app_.autoplay) AutoPress();  // what came due while the frame before was drawn
   {
     std::lock_guard lock(mutex_);
     ReadClock();
     UpdateProgressDisplay();
     if (song_end_ < clock_) return STAGE_POST;
-    if (app_.autoplay) AutoPress();
 
     struct Lanes final : LaneHandlers {
       GameBmxStage& stage;
@@ -252,6 +253,8 @@ StageId GameBmxStage::Frame() {
                            heard_micros_};
     Lanes lanes(*this, context);
     PollLaneKeys(*app_.music->human_track, app_.keys, app_.settings.lane_keys, lane_velocity_, lanes);
+    // Notes the player has heard pass unplayed.
+    miss_cursor_ = CheckBmxMisses(*app_.music->human_track, *app_.key_sound_library, miss_cursor_, heard_clock_);
     app_.sound->DrainMusicReports([](const MusicReport&) {});
     DrawPage();
   }
@@ -259,17 +262,51 @@ StageId GameBmxStage::Frame() {
   return STAGE_STAY;
 }
 
-void GameBmxStage::AutoPress() {
+std::optional<AutoNote> GameBmxStage::DemonstrationNote(int index) const {
   const KeySoundLibrary& library = *app_.key_sound_library;
-  auto note = [&](size_t i) -> std::optional<AutoNote> {
-    const int index = static_cast<int>(i);
-    const int lane = BmxEventLane(library, index);
-    if (lane < 0) return std::nullopt;
-    // A long note is held to its end.
-    const int32_t release = IsLongNote(library, index) ? library.EventEndTime(index) : library.EventTime(index) + 1;
-    return AutoNote{lane, library.EventTime(index), release};
+  const int lane = BmxEventLane(library, index);
+  if (lane < 0) return std::nullopt;
+  const int32_t press = library.EventTime(index);
+  // A long note is held to its end.
+  return AutoNote{lane, press, IsLongNote(library, index) ? library.EventEndTime(index) : press + kTapTicks};
+}
+
+uint64_t GameBmxStage::MomentOfTick(int32_t tick) {
+  std::lock_guard lock(mutex_);
+  // The heard clock reaches `tick` at its moment on the chart's tempo map (a stop's tick when
+  // the stop begins).
+  const double until = chart_clock_.Tempo().MicrosAt(tick) - MomentNow().heard_micros;
+  const uint64_t now = app_.clock.NowMicros();
+  return until <= 0.0 ? now : now + std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(until)));
+}
+
+std::optional<uint64_t> GameBmxStage::NextTimedAction() {
+  if (!app_.autoplay) return std::nullopt;
+  auto note = [this](size_t i) { return DemonstrationNote(static_cast<int>(i)); };
+  const std::optional<int32_t> tick =
+      auto_presser_.NextTick(static_cast<size_t>(app_.key_sound_library->EventCount()), note);
+  if (!tick) return std::nullopt;
+  return MomentOfTick(*tick);
+}
+
+void GameBmxStage::RunTimedActions() {
+  if (app_.autoplay) AutoPress();
+}
+
+void GameBmxStage::AutoPress() {
+  auto note = [this](size_t i) { return DemonstrationNote(static_cast<int>(i)); };
+  // Each key goes down and up as the player's would, judged at the heard clock of its moment,
+  // and the key-state table follows, so the frames' polling sees it held.
+  auto act = [this](int lane, bool down) {
+    app_.keys.Set(static_cast<int>(app_.settings.lane_keys[static_cast<size_t>(lane)]), down);
+    OnLaneKey(lane, down);
   };
-  auto_presser_.Step(heard_clock_, static_cast<size_t>(library.EventCount()), note, app_.keys, app_.settings.lane_keys);
+  int32_t heard;
+  {
+    std::lock_guard lock(mutex_);
+    heard = MomentNow().heard_clock;
+  }
+  auto_presser_.Step(heard, static_cast<size_t>(app_.key_sound_library->EventCount()), note, act);
 }
 
 void GameBmxStage::PlayPlayerSound(int number) {
@@ -411,7 +448,9 @@ void GameBmxStage::Leave() {
     std::lock_guard lock(mutex_);
     game_current_ = false;
   }
-  auto_presser_.ReleaseAll(app_.keys, app_.settings.lane_keys);
+  auto_presser_.ReleaseAll([this](int lane, bool) {
+    app_.keys.Set(static_cast<int>(app_.settings.lane_keys[static_cast<size_t>(lane)]), false);
+  });
   app_.music->UnloadBMXData();
   app_.sound->SendTempo(120);
   if (app_.pad && app_.pad->IsPresent() == 1) app_.pad->SetDirectMode(true);

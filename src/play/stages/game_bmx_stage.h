@@ -51,6 +51,9 @@ class GameBmxStage : public TamStage {
   void OnPadKeyDown(int key) override;
   void OnPadKeyUp(int key) override;
   PadReceiver* PadPlay() override;
+  // The demonstration player's next key, at its moment between frames.
+  std::optional<uint64_t> NextTimedAction() override;
+  void RunTimedActions() override;
   StageId OnActivate(int code) override { return code == 1 ? STAGE_POST : STAGE_STAY; }
 
   // State, for tests.
@@ -104,7 +107,13 @@ class GameBmxStage : public TamStage {
   void CycleKeySoundMode();
   // Left / Right: the engine volume by `step`, then ApplyVolume.
   void StepVolume(int step);
+  // The demonstration player (--autoplay): presses and lets go of the lane keys for the notes
+  // whose moment has come, judged as the player's keys are.
   void AutoPress();
+  // Library event `index` as the demonstration player plays it (none: no note).
+  std::optional<AutoNote> DemonstrationNote(int index) const;
+  // The App clock's moment at which the heard clock reaches `tick`.
+  uint64_t MomentOfTick(int32_t tick);
   void DrawTexts();
 
   GameScreen screen_;
@@ -125,6 +134,7 @@ class GameBmxStage : public TamStage {
   int32_t song_end_ = 768;
   int32_t last_tempo_change_ = 0;
   int32_t cursor_ = 0;
+  int32_t miss_cursor_ = 0;  // the first event the miss check has not passed
   std::string tempo_text_;
   std::string progress_text_;
   Gauge progress_, tempo_gauge_, volume_gauge_;

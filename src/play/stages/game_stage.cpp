@@ -174,18 +174,43 @@ StageId GameStage::Frame() {
   return STAGE_STAY;
 }
 
-void GameStage::AutoPress() {
+std::optional<AutoNote> GameStage::DemonstrationNote(size_t i) const {
   const CTamMusic& music = *app_.music;
-  const SongTrack& track = *music.human_track;
-  // The clock of this frame is read next; a note is pressed in the first frame that reaches it.
-  auto note = [&](size_t i) -> std::optional<AutoNote> {
-    const SongEvent& e = track.events[i];
-    if (music.mix_mode && !e.player_note) return std::nullopt;
-    const auto start = static_cast<int32_t>(e.start);
-    return AutoNote{e.lane & 7, start, static_cast<int32_t>(e.start + (e.hold ? e.length : 1))};
+  const SongEvent& e = music.human_track->events[i];
+  if (music.mix_mode && !e.player_note) return std::nullopt;
+  const auto start = static_cast<int32_t>(e.start);
+  // A hold note is held to its end.
+  return AutoNote{e.lane, start, e.hold ? static_cast<int32_t>(e.start + e.length) : start + kTapTicks};
+}
+
+uint64_t GameStage::MomentOfTick(int32_t tick) {
+  const int32_t heard = play_->HeardClock(app_.sound->SongClock());
+  return app_.clock.NowMicros() + MicrosUntilTick(heard, tick, app_.music->tempo);
+}
+
+std::optional<uint64_t> GameStage::NextTimedAction() {
+  if (!app_.autoplay || !app_.music->human_track) return std::nullopt;
+  auto note = [this](size_t i) { return DemonstrationNote(i); };
+  const std::optional<int32_t> tick = auto_presser_.NextTick(app_.music->human_track->events.size(), note);
+  if (!tick) return std::nullopt;
+  return MomentOfTick(*tick);
+}
+
+void GameStage::RunTimedActions() {
+  if (app_.autoplay) AutoPress();
+}
+
+void GameStage::AutoPress() {
+  if (!app_.music->human_track) return;
+  auto note = [this](size_t i) { return DemonstrationNote(i); };
+  // Each key goes down and up as the player's would, judged at the heard clock of its moment,
+  // and the key-state table follows, so the frames' polling sees it held.
+  auto act = [this](int lane, bool down) {
+    app_.keys.Set(static_cast<int>(app_.settings.lane_keys[static_cast<size_t>(lane)]), down);
+    if (down) play_->OnLaneKeyDown(lane);
+    else play_->OnLaneKeyUp(lane);
   };
-  // Pressed as the notes are heard, so the presses are judged on time whatever the latency.
-  auto_presser_.Step(play_->HeardClock(app_.sound->SongClock()), track.events.size(), note, app_.keys, app_.settings.lane_keys);
+  auto_presser_.Step(play_->HeardClock(app_.sound->SongClock()), app_.music->human_track->events.size(), note, act);
 }
 
 int GameStage::CurrentLaneCode() const {
@@ -324,7 +349,9 @@ StageId GameStage::OnKeyDown(uint32_t message) {
 
 void GameStage::Leave() {
   play_->LeaveGame();
-  auto_presser_.ReleaseAll(app_.keys, app_.settings.lane_keys);
+  auto_presser_.ReleaseAll([this](int lane, bool) {
+    app_.keys.Set(static_cast<int>(app_.settings.lane_keys[static_cast<size_t>(lane)]), false);
+  });
   app_.sound->SendTempo(120);
   app_.sound->Stop();
   if (app_.pad && app_.pad->IsPresent() == 1) app_.pad->SetDirectMode(true);

@@ -38,6 +38,9 @@ class GameStage : public TamStage {
   void OnPadKeyDown(int key) override;
   void OnPadKeyUp(int key) override;
   PadReceiver* PadPlay() override { return play_.get(); }
+  // The demonstration player's next key, at its moment between frames.
+  std::optional<uint64_t> NextTimedAction() override;
+  void RunTimedActions() override;
   StageId OnActivate(int code) override { return code == 1 ? STAGE_POST : STAGE_STAY; }
 
   // The tempo text and gauge from the song's tempo (after every tempo change).
@@ -84,8 +87,13 @@ class GameStage : public TamStage {
   void DrawMeters();
   void CycleAccompaniment();
   static Gauge GaugeFor(int p) { return GameScreen::GaugeFor(p); }
-  // The demonstration player (--autoplay): holds the lane keys for the human part's notes.
+  // The demonstration player (--autoplay): presses and lets go of the lane keys for the human
+  // part's notes whose moment has come, judged as the player's keys are.
   void AutoPress();
+  // The human part's note `i` as the demonstration player plays it (none: not the player's).
+  std::optional<AutoNote> DemonstrationNote(size_t i) const;
+  // The App clock's moment at which the heard song clock reaches `tick`.
+  uint64_t MomentOfTick(int32_t tick);
   int CurrentLaneCode() const;
   int CurrentPartSlot() const;
 

@@ -19,4 +19,11 @@ std::optional<int> PlayerKeyChannel(int chart_channel) {
   return std::nullopt;
 }
 
+bool SoundingChartChannel(int chart_channel) {
+  auto in = [&](const char(&first)[3], const char(&last)[3]) {
+    return chart_channel >= Channel(first) && chart_channel <= Channel(last);
+  };
+  return chart_channel == Channel("01") || in("11", "19") || in("21", "29") || in("51", "59") || in("61", "69");
+}
+
 }  // namespace tam::bms

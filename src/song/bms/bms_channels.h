@@ -28,5 +28,8 @@ std::optional<int> PlayerKeyChannel(int chart_channel);
 // The keys a chart is played with, decided once when it is opened: five keys and the turntable,
 // or seven keys (notes on keys 6 or 7, long notes included) with the turntable played by the game.
 enum class ChartKeys { kFive, kSeven };
+// True for a chart channel whose objects play key sounds: background (01), either player's keys
+// (11..19, 21..29) and long notes (51..59, 61..69).
+bool SoundingChartChannel(int chart_channel);
 
 }  // namespace tam::bms

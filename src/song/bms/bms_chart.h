@@ -68,6 +68,9 @@ struct BmsChart {
   std::vector<BmsObject> objects;
   std::vector<uint16_t> defined;   // the definition numbers a read set in wav, wav_raw, bpm_def or stop_def
   std::vector<uint16_t> measures;  // the measures a read set in measure_length
+  // A header read's note definitions: the numbers that objects of sounding channels name
+  // (each once, in the branches read). A full read keeps the objects instead.
+  std::vector<uint16_t> sounding;
   std::string encoding;      // "ASCII", "UTF-8", "SHIFT_JIS" or "EUC-KR"
   size_t command_lines = 0;  // lines that were header commands or channel data
   size_t skipped_lines = 0;  // over-long lines, bad measures, objects past the cap

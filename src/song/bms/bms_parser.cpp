@@ -1,12 +1,15 @@
 #include "song/bms/bms_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <bitset>
 #include <numeric>
 #include <string>
 
+#include "song/bms/bms_channels.h"
 #include "song/bms/random_blocks.h"
 #include "song/bms/text_encoding.h"
 
@@ -27,12 +30,19 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int Digit36(char c) {
+constexpr int Digit36(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   return -1;
 }
+
+// Digit36 of every byte, for the header read's pass over the note data.
+constexpr std::array<int8_t, 256> kDigit36 = [] {
+  std::array<int8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c) digits[static_cast<size_t>(c)] = static_cast<int8_t>(Digit36(static_cast<char>(c)));
+  return digits;
+}();
 
 int Digit16(char c) {
   const int d = Digit36(c);
@@ -127,7 +137,11 @@ class Parser {
     const auto channel = Base36Pair(line[3], line[4]);
     if (!channel) return false;
     ++chart_.command_lines;
-    if (mode_ != ParseMode::kFull || !blocks_.Active()) return true;
+    if (!blocks_.Active()) return true;
+    if (mode_ != ParseMode::kFull) {
+      if (SoundingChartChannel(*channel)) NoteSounds(Trim(line.substr(6)));
+      return true;
+    }
     const int measure = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
     std::string_view data = Trim(line.substr(6));
     if (*channel == Channel("02")) {
@@ -261,6 +275,31 @@ class Parser {
     return true;
   }
 
+  // Remembers the definitions that the objects of a sounding channel's data name (once each).
+  // Most of a chart's data is "00": eight of those bytes at a time are passed over in one step.
+  void NoteSounds(std::string_view data) {
+    static constexpr uint64_t kEightZeros = 0x3030303030303030ull;
+    size_t i = 0;
+    while (i + 1 < data.size()) {
+      if (i + 8 <= data.size()) {
+        uint64_t eight;
+        std::memcpy(&eight, data.data() + i, sizeof eight);
+        if (eight == kEightZeros) {
+          i += 8;
+          continue;
+        }
+      }
+      const int high = kDigit36[static_cast<uint8_t>(data[i])];
+      const int low = kDigit36[static_cast<uint8_t>(data[i + 1])];
+      i += 2;
+      if ((high | low) < 0) continue;
+      const auto value = static_cast<size_t>(high * 36 + low);
+      if (value == 0 || sounding_[value]) continue;
+      sounding_[value] = true;
+      chart_.sounding.push_back(static_cast<uint16_t>(value));
+    }
+  }
+
   // Remembers a definition number for ResetChart and Finish (once each).
   void Defined(int index) {
     if (!seen_[static_cast<size_t>(index)]) chart_.defined.push_back(static_cast<uint16_t>(index));
@@ -271,6 +310,7 @@ class Parser {
   RandomBlocks blocks_;
   BmsChart& chart_;
   std::bitset<kDefinitions> seen_;  // definition numbers already in chart_.defined
+  std::bitset<kDefinitions> sounding_;  // definition numbers already in chart_.sounding
   std::vector<std::pair<std::string*, std::string>> texts_;  // raw header texts to convert
   std::string sample_;                                        // every text, for the encoding
 };
@@ -359,6 +399,7 @@ void ResetChart(BmsChart& chart) {
   chart.defined.clear();
   for (const uint16_t m : chart.measures) chart.measure_length[m] = 0;
   chart.measures.clear();
+  chart.sounding.clear();
   chart.objects = {};
   chart.encoding.clear();
   chart.command_lines = 0;

@@ -65,9 +65,11 @@ int KeySoundLibrary::Read(const std::string& path, bms::ParseMode mode) {
 int KeySoundLibrary::ReadHeader(const std::string& path) {
   const int result = Read(path, bms::ParseMode::kHeader);
   if (result < 0) return result;
-  for (const uint16_t d : chart_.defined) {
-    const std::string& name = chart_.wav[d];
-    if (!name.empty() && files_.Find(name).kind != bms::SoundKind::kMissing) {
+  // Only the key sounds that a note or a background object plays count; a #LNOBJ number only
+  // marks where long notes end.
+  for (const uint16_t d : chart_.sounding) {
+    if (d == chart_.header.lnobj || chart_.wav[d].empty()) continue;
+    if (FindKeySound(d).kind != bms::SoundKind::kMissing) {
       has_wav_ = true;
       break;
     }
@@ -107,17 +109,23 @@ void KeySoundLibrary::NumberKeySounds() {
     KeySound& sound = key_sounds_[n + 1];
     sound.definition = d;
     sound.name = chart_.wav[d];
-    sound.found = files_.Find(sound.name);
-    // Names in the file's own bytes, for packs unpacked without converting their names.
-    if (sound.found.kind == bms::SoundKind::kMissing && chart_.wav_raw[d] != sound.name) {
-      bms::FoundSound raw = files_.Find(chart_.wav_raw[d]);
-      if (raw.kind != bms::SoundKind::kMissing || sound.found.refused.empty()) sound.found = std::move(raw);
-    }
+    sound.found = FindKeySound(d);
     if (sound.found.kind != bms::SoundKind::kMissing) has_wav_ = true;
   }
   for (bms::BmsEvent& e : events_) {
     if (Sounds(e.channel)) e.value = number_of[e.value];
   }
+}
+
+bms::FoundSound KeySoundLibrary::FindKeySound(int definition) {
+  bms::FoundSound found = files_.Find(chart_.wav[definition]);
+  // Names in the file's own bytes, for packs unpacked without converting their names; a name
+  // that was found but refused (a FIFO, a device) keeps its reason unless the raw name is there.
+  if (found.kind == bms::SoundKind::kMissing && chart_.wav_raw[definition] != chart_.wav[definition]) {
+    bms::FoundSound raw = files_.Find(chart_.wav_raw[definition]);
+    if (raw.kind != bms::SoundKind::kMissing || found.refused.empty()) found = std::move(raw);
+  }
+  return found;
 }
 
 int KeySoundLibrary::Tempo() const { return bms::RoundTempo(chart_.header.bpm); }

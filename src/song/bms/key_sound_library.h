@@ -64,8 +64,8 @@ class KeySoundLibrary {
   int Level() const { return chart_.header.play_level; }
   // #RANK, the judge width the chart asks for (2 when not given).
   int FurtherNumber() const { return chart_.header.rank; }
-  // 1 when at least one key sound file exists (.wav, .ogg or .flac); after Open only the key
-  // sounds the events use count.
+  // 1 when the file of at least one key sound that the chart's objects play exists (.wav, .ogg
+  // or .flac): a #WAV line that no object uses does not count.
   int IsWAV() const { return has_wav_ ? 1 : 0; }
   // 1 when the chart names a #MIDIFILE that exists beside it.
   int IsMIDI() const { return has_midi_ ? 1 : 0; }
@@ -108,6 +108,8 @@ class KeySoundLibrary {
  private:
   int Read(const std::string& path, bms::ParseMode mode);
   void NumberKeySounds();
+  // The file of definition `definition`'s #WAV name, or of the name in the file's own bytes.
+  bms::FoundSound FindKeySound(int definition);
 
   std::mt19937 generator_;
   bms::KeySoundFiles files_;

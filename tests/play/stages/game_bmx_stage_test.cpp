@@ -732,5 +732,88 @@ TEST_F(ChartTimeTest, AStopFreezesTheNotesAndTheJudgingClockThenBothResume) {
   EXPECT_NEAR(headless_.app().music->human_track->last_judgement_time, 3 * 3072, 1);
 }
 
+// Unplayed notes of a chart become Misses as in mix play: once the clock is more than 360 ticks
+// past a note that no press hit, the Miss count rises, the combo breaks and "Miss" is shown; the
+// result screen counts them. The chart: eight key-1 notes (lane 1) a beat apart from tick 3072.
+TEST_F(GameBmxStageTest, EveryUnplayedNoteOfAChartBecomesAMiss361TicksAfterIt) {
+  const struct {
+    const char* what;
+    int pressed;  // the first notes pressed on time; the others are left
+  } cases[] = {{"none pressed", 0}, {"the first three pressed", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start("#00111:01010101\n#00211:01010101\n", 1);
+    App& app = headless_.app();
+    const SongTrack& human = *app.music->human_track;
+    const int key = static_cast<int>(app.settings.lane_keys[1]);
+    for (int n = 0; n < c.pressed; ++n) {
+      ASSERT_TRUE(Until([&] { return game_->HeardClock() >= 3072 + 768 * n; }, 600));
+      app.keys.Set(key, true);
+      headless_.Iterate();
+      app.keys.Set(key, false);
+      headless_.Iterate();
+    }
+    ASSERT_EQ(human.hit_count, c.pressed);
+    ASSERT_EQ(human.combo.Get(), c.pressed);
+    // Each Miss comes in the first frame more than 360 ticks past its note.
+    int misses = 0;
+    bool miss_shown = false;
+    int32_t previous = game_->HeardClock();
+    headless_.IterateUntil(
+        [&] {
+          if (!OnStage()) return true;
+          if (human.miss_count != misses) {
+            EXPECT_EQ(human.miss_count, misses + 1) << "one at a time";
+            const int32_t note = 3072 + 768 * (c.pressed + misses);
+            EXPECT_GT(game_->HeardClock() - note, 360);
+            EXPECT_LE(previous - note, 360) << "not a frame later";
+            EXPECT_EQ(human.combo.Get(), 0);
+            EXPECT_EQ(human.hit_text, "Hit");
+            misses = human.miss_count;
+          }
+          if (human.judgement_text == "Miss" && game_->HeardClock() - human.last_judgement_time < 1000)
+            miss_shown = true;
+          previous = game_->HeardClock();
+          return false;
+        },
+        60 * 12);
+    EXPECT_TRUE(miss_shown);
+    ASSERT_EQ(app.current_stage, app.stages[STAGE_POST].get()) << "the chart ended";
+    EXPECT_EQ(human.miss_count, 8 - c.pressed) << "the result screen's count";
+    EXPECT_EQ(human.hit_count, c.pressed);
+    EXPECT_EQ(human.good_count + human.fault_count, 0);
+    EXPECT_EQ(human.last_judgement_kind, JudgementKind::kMiss);
+  }
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// The demonstration player presses each note at its own moment, between frames, as a player's
+// keys are judged: on a chart whose notes fall anywhere between frames (sevenths, fifths and
+// thirds of measures at 137 beats a minute, a tempo change, two notes of one lane 32 ticks
+// apart, chords), every note is a 15-point Hit and the score is the chart's maximum.
+TEST_F(GameBmxStageTest, ADemonstrationOfAChartOffTheFrameGridScoresEveryNoteHitAndClean) {
+  const std::string body =
+      "#00111:01010101010101\n#00112:0001000100\n#00113:000001\n#00114:01000000000001\n"
+      "#00211:0101" + std::string(2 * 94, '0') + "\n"
+      "#00215:0101\n#00216:000101\n#00203:AD\n#00201:0000010000000000\n"
+      "#00311:0001000001\n#00312:0001000001\n#00313:01000000000000\n#00314:00000001\n#00315:000001\n";
+  Start(body, 1, 137);
+  App& app = headless_.app();
+  app.autoplay = true;
+  const SongTrack& human = *app.music->human_track;
+  const int notes = CountBmxNotes(*app.key_sound_library).notes;
+  ASSERT_EQ(notes, 25);
+  ASSERT_TRUE(headless_.IterateUntil([&] { return !OnStage(); }, 60 * 20));
+  EXPECT_EQ(human.hit_count, notes);
+  EXPECT_EQ(human.clean_hit_count, notes);
+  EXPECT_EQ(human.good_count + human.fault_count + human.miss_count, 0);
+  EXPECT_EQ(human.score.Get(), human.max_score);
+}
+
 }  // namespace
 }  // namespace tam

@@ -432,18 +432,21 @@ FirstNoteRun RunToTheFirstNote(testing_support::HeadlessApp& headless, const std
       run.first_distance = distance;
     }
     if (!run.distance_when_drawn && human.cursor == 0 && !game->ComingNotes().empty()) run.distance_when_drawn = distance;
-    if (run.due_after_seconds == 0 && view >= run.first_note)
+    // The demonstration player presses the note at its own moment, between frames.
+    const bool pressed = human.events.front().judged != 0;
+    if (run.due_after_seconds == 0 && (view >= run.first_note || pressed))
       run.due_after_seconds = static_cast<double>(headless.clock().NowMicros() - entered) / 1e6;
     if (!run.clock_of_segment && counter.messages > 0) {
       run.clock_of_segment = clock;
       run.clock_before_segment = previous_clock;
     }
     if (!run.clock_of_note && counter.note_ons > 0) {
-      run.clock_of_note = clock;
+      // A note pressed since this iteration's frame sounded at the clock of its press.
+      run.clock_of_note = pressed && clock < human.last_judgement_time ? human.last_judgement_time : clock;
       run.clock_before_note = previous_clock;
     }
     previous_clock = clock;
-    if (human.events.front().judged) {
+    if (pressed && run.clock_of_note) {
       run.judged_a_hit = human.hit_count >= 1 && human.good_count + human.fault_count + human.miss_count == 0;
       break;
     }
@@ -600,6 +603,79 @@ TEST_F(GameStageTest, ANegativeLatencyDrawsTheNotesWhileOneLiesBetweenTheTwoCloc
         60 * 10));
     EXPECT_GT(frames_between, 10) << "100 ms a note, three times";
     app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  }
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// What a demonstration of a whole song scored, against what a flawless play scores.
+struct DemonstrationRun {
+  bool played = false;
+  int judged_actions = 0;  // the part's notes and the releases of its hold notes
+  int hits = 0, clean_hits = 0, goods = 0, faults = 0, misses = 0;
+  int32_t score = 0, maximum = 0;
+};
+
+// Plays part `part` (-1: the mix part) of the song at `path` on the play screen of `headless`
+// with the demonstration player to its end, the music going to a counter instead of the
+// synthesizer.
+DemonstrationRun Demonstrate(testing_support::HeadlessApp& headless, const std::string& path, int part) {
+  DemonstrationRun run;
+  App& app = headless.app();
+  std::unique_ptr<SongEntry> entry = ReadSongEntryFromFile(path);
+  if (!entry) return run;
+  entry->chosen_part = static_cast<int16_t>(part < 0 ? entry->part_count - 1 : part);
+  app.music->song_entry = entry.get();
+  if (!app.music->LoadSong() || !app.music->OpenSongMidi()) return run;
+  if (!app.sound->GetPerformance()->UseOutput(std::make_unique<MessageCounter>())) return run;
+  app.PumpOfflineAudio();
+  app.autoplay = true;
+  app.ChangeStage(STAGE_GAME, Fade::kNo);
+  TamStage* game = app.current_stage;
+  const SongTrack& human = *app.music->human_track;
+  for (const SongEvent& e : human.events)
+    if (!app.music->mix_mode || e.player_note) run.judged_actions += e.hold ? 2 : 1;
+  run.played = headless.IterateUntil([&] { return app.current_stage != game; }, 60 * 60 * 5);
+  run.hits = human.hit_count;
+  run.clean_hits = human.clean_hit_count;
+  run.goods = human.good_count;
+  run.faults = human.fault_count;
+  run.misses = human.miss_count;
+  run.score = human.score.Get();
+  run.maximum = human.max_score;
+  app.autoplay = false;
+  app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  app.sound->GetPerformance()->UseOutput(nullptr);
+  app.music->song_entry = nullptr;
+  return run;
+}
+
+// The demonstration player presses each note at its own moment and releases each hold note at
+// its end, between frames, as a player's keys are judged: on a shipped song, in the mix part and
+// in a part of its own, every note and every hold release is a 15-point Hit and the score is
+// the part's maximum.
+TEST(GameStageDemonstrationTest, ADemonstrationOfAShippedSongScoresEveryNoteHitAndClean) {
+  // Mix parts with hold notes, whose demonstration lost notes when it played on frames, and a
+  // part of its own.
+  const struct {
+    const char* song;
+    int part;  // -1: the mix part
+  } cases[] = {{"Classics/greensleeves.tam", -1}, {"Classics/greensleeves.tam", 0},
+               {"Originals/paper_lanterns.tam", -1}, {"Originals/starfield_run.tam", -1}};
+  testing_support::HeadlessApp headless;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.song) + (c.part < 0 ? ", the mix part" : ", part 1"));
+    const DemonstrationRun run = Demonstrate(headless, std::string(TAMBALA_DATA_DIR) + "/Album/" + c.song, c.part);
+    ASSERT_TRUE(run.played);
+    ASSERT_GT(run.judged_actions, 100);
+    EXPECT_EQ(run.hits, run.judged_actions);
+    EXPECT_EQ(run.clean_hits, run.judged_actions);
+    EXPECT_EQ(run.goods + run.faults + run.misses, 0);
+    EXPECT_EQ(run.score, run.maximum) << "every press and release 15 points";
   }
 }
 

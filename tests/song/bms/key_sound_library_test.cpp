@@ -383,6 +383,40 @@ TEST(KeySoundLibraryFiles, KeySoundsAreFoundWithoutCaseAndWithOtherKinds) {
   }
 }
 
+// The song list reads only the header, the play screen the whole chart: both say the same about
+// key sounds, which count only when an object of the chart plays them.
+TEST(KeySoundLibraryFiles, TheHeaderReadAndTheOpenAgreeWhichKeySoundsArePlayed) {
+  const struct {
+    const char* what;
+    std::string body;  // k.wav exists, gone.wav does not
+    int is_wav;
+  } cases[] = {
+      {"a note's sound", "#WAV01 k.wav\n#00111:01\n", 1},
+      {"a second player's note", "#WAV01 k.wav\n#00121:01\n", 1},
+      {"a background sound", "#WAV01 k.wav\n#00101:0001\n", 1},
+      {"a long-note pair", "#WAV02 k.wav\n#00155:02\n#00255:02\n", 1},
+      {"the key of a note closed by #LNOBJ", "#LNOBJ ZZ\n#WAV01 k.wav\n#WAVZZ gone.wav\n#00111:01ZZ\n", 1},
+      {"only the #LNOBJ end mark's", "#LNOBJ ZZ\n#WAVZZ k.wav\n#WAV01 gone.wav\n#00111:01ZZ\n", 0},
+      {"defined, but no object plays it", "#WAV01 k.wav\n#WAV02 gone.wav\n#00111:02\n", 0},
+      {"a tempo object naming its number", "#WAV01 k.wav\n#BPM01 150\n#00108:01\n#00103:01\n", 0},
+      {"in the branch taken", "#WAV01 k.wav\n#RANDOM 1\n#IF 1\n#00111:01\n#ENDIF\n", 1},
+      {"after a long rest", "#WAV0A k.wav\n#00111:00000000000000000000000A\n", 1},
+      {"inside eight bytes", "#WAV0A k.wav\n#WAV01 gone.wav\n#00111:00010A0000000000\n", 1},
+      {"a rest of odd length, then a gone one", "#WAV0A k.wav\n#WAV01 gone.wav\n#00111:0000000000000001\n", 0},
+  };
+  ChartFolder folder;
+  folder.Write("k.wav", "RIFF");
+  for (const auto& c : cases) {
+    const std::string chart = folder.Write("c.bms", c.body);
+    KeySoundLibrary library;
+    ASSERT_EQ(library.ReadHeader(chart), 0) << c.what;
+    EXPECT_EQ(library.IsWAV(), c.is_wav) << c.what << ", header";
+    library.Reset();
+    ASSERT_EQ(library.Open(chart), 0) << c.what;
+    EXPECT_EQ(library.IsWAV(), c.is_wav) << c.what << ", opened";
+  }
+}
+
 TEST(KeySoundLibraryFiles, ShiftJisNamesFindUtf8Files) {
   ChartFolder folder;
   folder.Write("音.wav", "RIFF");
