@@ -30,6 +30,11 @@ class EventPump {
     // A key went down or up, told at the moment its event is read (the key-state table has the
     // new state already); the event is queued as well.
     std::function<void(const InputEvent& event, int virtual_key, bool down)> on_key_state;
+    // Alt+Enter: the player asks to switch between full screen and a window. The key is no key
+    // of the stages (no Enter is queued, its release neither).
+    std::function<void()> on_mode_switch;
+    // The window was moved, resized or shown (the window manager may have switched its mode).
+    std::function<void()> on_window_change;
   };
 
   static constexpr size_t kMaxQueued = 100;
@@ -57,6 +62,9 @@ class EventPump {
  private:
   void Queue(const InputEvent& event);
   bool Translate(const SDL_Event& e);  // false: end this pass
+  // True when the key event is Alt+Enter's (the press, its repeats or the release of that Enter):
+  // it asks for the mode switch at its press and goes no further.
+  bool TakeModeSwitchKey(const SDL_KeyboardEvent& key);
 
   KeyStateTable& keys_;
   const Clock* clock_;
@@ -64,6 +72,7 @@ class EventPump {
   std::deque<InputEvent> queue_;
   int mouse_x_ = 0;
   int mouse_y_ = 0;
+  bool mode_switch_enter_down_ = false;  // the Enter of an Alt+Enter is held
 };
 
 }  // namespace tam::platform

@@ -47,6 +47,10 @@ struct Settings {
   // output latency (-500..500); judgement and drawing run that much behind the music engine.
   // Set by the calibration (--calibrate).
   int latency_ms = 0;
+  // "WINDOWED": the window mode the player last switched to (Alt+Enter or the window manager's
+  // own switch), 0 full screen, 1 a window; the next start uses it unless --windowed or
+  // --fullscreen says otherwise.
+  int windowed = 0;
   // "MAKERURL": the maker's web address under the version text of the main menu.
   std::string maker_url = "www.brasswood-studio.example";
 };

@@ -86,6 +86,7 @@ bool SettingsStore::Load(Settings& settings, const SettingsLoadHooks& hooks) {
   settings.tam_pass = ReadPassword();
   if (auto save_pass = ReadInRange(key_, "SAVEPASS", 0, 1)) settings.save_pass = *save_pass;
   if (auto latency = ReadInRange(key_, "LATENCY", kMinLatencyMs, kMaxLatencyMs)) settings.latency_ms = *latency;
+  if (auto windowed = ReadInRange(key_, "WINDOWED", 0, 1)) settings.windowed = *windowed;
   if (key_.ReadString("RANKHOST", text)) settings.rank_host = text;
   if (key_.ReadString("MAKERURL", text)) settings.maker_url = FitToField(text, text.size());
   ReadSynthesizerValues(key_, settings);
@@ -105,6 +106,12 @@ Settings ReadSynthesizerSettings(const std::string& program_name, const std::str
   platform::RegistryKey key(config_root);
   if (key.OpenKey(config_root, program_name)) ReadSynthesizerValues(key, settings);
   return settings;
+}
+
+int ReadWindowedSetting(const std::string& program_name, const std::string& config_root) {
+  platform::RegistryKey key(config_root);
+  if (!key.OpenKey(config_root, program_name)) return Settings{}.windowed;
+  return ReadInRange(key, "WINDOWED", 0, 1).value_or(Settings{}.windowed);
 }
 
 std::string SettingsStore::ReadPassword() {
@@ -144,6 +151,7 @@ bool SettingsStore::Save(const Settings& settings, const SettingsSaveInputs& inp
   key_.WriteDword("CHORUS", static_cast<uint32_t>(settings.chorus));
   key_.WriteString("MIDIINPUT", settings.midi_input);
   key_.WriteDword("LATENCY", SignExtended(settings.latency_ms));
+  key_.WriteDword("WINDOWED", static_cast<uint32_t>(settings.windowed));
   if (!key_.IsOpen()) return false;
   return key_.CloseKey();
 }

@@ -31,6 +31,7 @@
 #include "shell/startup.h"
 #include "shell/stage_table.h"
 #include "shell/tam_stage.h"
+#include "shell/window_mode.h"
 #include "select/mascot.h"
 #include "settings/settings_store.h"
 #include "song/bms_library.h"
@@ -319,8 +320,8 @@ void StartUp(App& app, const ProgramOptions& options) {
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) FatalError(SDL_GetError());
   platform::DisplayOptions display_options;
-  display_options.title = "Tambala";
-  display_options.mode = options.windowed ? platform::WindowMode::kWindowed : platform::WindowMode::kFullscreen;
+  display_options.title = app.edition.title;
+  display_options.mode = StartUpWindowMode(options, app.edition.program_name);
   std::string error;
   app.display = platform::Display::Open(display_options, app.clock, &error);
   if (!app.display) FatalError(error.empty() ? "Unable to find default graphics mode!" : error);
@@ -332,6 +333,8 @@ void StartUp(App& app, const ProgramOptions& options) {
       },
       TranslateControllerMessage,
       [&app](const platform::InputEvent& event, int virtual_key, bool down) { app.OnKeyState(event, virtual_key, down); },
+      [&app] { app.mode_switch_asked = true; },
+      [&app] { app.window_changed = true; },
   });
   app.display->SetIdleWait([&app](uint64_t deadline) { app.IdleUntil(deadline); });
 
@@ -424,6 +427,7 @@ void RunIteration(App& app) {
     if (!event) break;
     Dispatch(app, *event);
   }
+  ApplyWindowModeRequests(app);
   if (app.active && app.current_stage) {
     const StageId next = app.current_stage->Frame();
     if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
