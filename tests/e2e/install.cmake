@@ -3,6 +3,9 @@
 set(INSTALL_DIST ${CMAKE_SOURCE_DIR}/dist)
 add_test(NAME install_desktop_entries_are_valid
   COMMAND desktop-file-validate ${INSTALL_DIST}/desktop/tambala.desktop ${INSTALL_DIST}/desktop/tambala-easy.desktop)
+add_test(NAME install_desktop_entries_offer_play_in_a_window
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_actions.sh ${CMAKE_BINARY_DIR}
+    ${INSTALL_DIST}/desktop/tambala.desktop ${INSTALL_DIST}/desktop/tambala-easy.desktop)
 add_test(NAME install_metainfo_is_valid
   COMMAND appstreamcli validate --no-net ${INSTALL_DIST}/desktop/invalid.tambala.Tambala.metainfo.xml)
 # man prints every warning of groff (a bad request, a line it cannot fit) on standard error.
