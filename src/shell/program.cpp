@@ -44,6 +44,7 @@
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
 #include "sound/sound_fatal.h"
+#include "stages/calibration_stage.h"
 
 namespace tam {
 
@@ -525,7 +526,12 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     return kExitBadOptions;
   }
 
-  if (options.calibrate) a.ChangeStage(STAGE_CALIBRATE, Fade::kNo);
+  if (options.calibrate) {
+    // The options' latency screen, for the calibration alone: leaving it ends the run. The
+    // stage exists once the change has finished start-up.
+    a.ChangeStage(STAGE_CALIBRATE, Fade::kNo);
+    static_cast<CalibrationStage&>(*a.stages[STAGE_CALIBRATE]).SetLeaveTo(STAGE_QUIT);
+  }
 
   std::unique_ptr<ScriptRunner> runner;
   if (!options.script_path.empty()) runner = std::make_unique<ScriptRunner>(std::move(script));

@@ -1,5 +1,5 @@
-// The options screen: background, pointer, the four settings' highlight pictures, the way back,
-// the four dialogs with their button highlights and the gauge.
+// The options screen: background, pointer, the settings' highlight pictures, the way back, the
+// four dialogs with their button highlights and the gauge.
 #include <string>
 
 #include "art/compose.h"
@@ -82,6 +82,9 @@ void PaintOptionScene(cairo_t* cr, const art::FontFaces& fonts) {
   art::DrawLabel(cr, hint, "music and sounds", kItems[1].right + 8, kItems[1].top + 23, Align::kLeft, hint_style);
   art::DrawLabel(cr, hint, "where the music plays", kItems[2].right + 8, kItems[2].top + 23, Align::kLeft, hint_style);
   art::DrawLabel(cr, hint, "the keys of the seven lanes", kItems[3].right + 8, kItems[3].top + 23, Align::kLeft, hint_style);
+  // LATENCY has a plate at its right, so its hint hangs above it, between its cords.
+  const Box& latency = kItems[kLatencyItem];
+  art::DrawLabel(cr, hint, "how late your sound comes", R(latency).CentreX(), latency.top - 6, Align::kCentre, hint_style);
   art::DrawLabel(cr, hint, "Up/Down choose  -  Enter opens  -  Esc goes back", 20, 455, Align::kLeft, hint_style);
   screen::PaintButton(cr, fonts, R(kExit), kExit.label, Lit::kOff);
 }
@@ -203,8 +206,9 @@ bool MakeOptionArt(ArtSet& set) {
   if (!screen::AddBackground(set, "bgoption.bmp", scene.ToImage(), [](int, int) { return false; }, &shown))
     return false;
 
-  static constexpr const char* kNames[4] = {"opt_speed", "opt_volume", "opt_midi", "opt_key"};
-  for (int i = 0; i < 4; ++i) {
+  static constexpr const char* kNames[kItemCount] = {"opt_speed", "opt_volume", "opt_midi", "opt_key",
+                                                     "opt_latency"};
+  for (int i = 0; i < kItemCount; ++i) {
     const Box& item = kItems[i];
     // Pictures 0..2: the plate lit ever more brightly with its glow; 3: the label over them.
     for (int step = 1; step <= 3; ++step) {

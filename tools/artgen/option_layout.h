@@ -11,11 +11,15 @@ struct Box {
   int Height() const { return bottom - top; }
 };
 
-// The four settings and the way back; pictures 0..3 of a setting are drawn at its corner.
-inline constexpr Box kItems[4] = {{211, 128, 440, 165, "NOTE SPEED"},
-                                  {279, 198, 508, 235, "VOLUME"},
-                                  {243, 273, 472, 310, "MIDI OUTPUT"},
-                                  {150, 343, 379, 380, "NOTE KEYS"}};
+// The settings and the way back; pictures 0..3 of a setting are drawn at its corner. LATENCY
+// hangs at the lower left, the one place left free beside the others' hints.
+inline constexpr int kItemCount = 5;
+inline constexpr Box kItems[kItemCount] = {{211, 128, 440, 165, "NOTE SPEED"},
+                                           {279, 198, 508, 235, "VOLUME"},
+                                           {243, 273, 472, 310, "MIDI OUTPUT"},
+                                           {150, 343, 379, 380, "NOTE KEYS"},
+                                           {40, 403, 224, 440, "LATENCY"}};
+inline constexpr int kLatencyItem = 4;
 inline constexpr Box kExit{538, 436, 625, 463, "BACK"};
 
 // The dialogs: their rectangles, buttons (in the program's order) and fields.
