@@ -17,6 +17,13 @@ foreach(screen IN ITEMS 1280x960 1920x1080)
       ENVIRONMENT "XVFB_SCREEN=${screen}x24;TAMBALA_DATA=${TAMBALA_DATA_DIR}")
   endforeach()
 endforeach()
+# The easy edition in a window: its own title ("Tambala Easy") and its own settings.
+add_test(NAME e2e_window_manager_windowed_easy_edition_names_itself
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/with_xvfb.sh
+    ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_manager.sh windowed $<TARGET_FILE:tambala-easy>
+    $<TARGET_FILE:x_window_tool> ${WM_OUT})
+set_tests_properties(e2e_window_manager_windowed_easy_edition_names_itself PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE
+  ENVIRONMENT "XVFB_SCREEN=1280x960x24;TAMBALA_DATA=${TAMBALA_DATA_DIR}")
 add_test(NAME e2e_window_manager_alt_enter_and_its_own_switch_change_the_mode
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/with_xvfb.sh
     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_manager.sh switch $<TARGET_FILE:tambala>

@@ -19,11 +19,20 @@
 #               opens the menu's choice); the window manager's own switch is followed both ways;
 #               the mode the game ends in is kept: the next start opens in a window, and
 #               --fullscreen still opens full screen without changing what is kept
+# In every case the window's title names the edition: "Tambala", or "Tambala Easy" for
+# tambala-easy (whose settings are its own).
 set -u
 mode=$1 game=$2 tool=$3 out=$4 song=${5:-}
+program=$(basename "$game")
+case $program in
+  tambala-easy) title="Tambala Easy" ;;
+  *) title=Tambala ;;
+esac
+settings=$XDG_CONFIG_HOME/$program/settings
 geometry=$(xdpyinfo | awk '/dimensions:/{print $2}')
 screen_w=${geometry%x*} screen_h=${geometry#*x}
-tag=$mode-$geometry
+tag=$program-$mode-$geometry
+[ "$program" = tambala ] && tag=$mode-$geometry
 mkdir -p "$out"
 rm -f "$out/$tag"-*.png
 status=0
@@ -57,6 +66,7 @@ start_game() {
   window=$(xdotool search --pid $pid 2>/dev/null | head -n1)
   [ -n "$window" ] || { echo "FAIL: no window of the game"; kill $pid; exit 1; }
   sleep 1  # let the window manager settle the frame
+  [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "the window's title is '$(xdotool getwindowname "$window")', not '$title'"
 }
 start_game "${args[@]}"
 
@@ -166,7 +176,6 @@ case $mode in
     ask_to_close wm
     ;;
   switch)
-    [ "$(xdotool getwindowname "$window")" = Tambala ] || fail "the window's title is '$(xdotool getwindowname "$window")'"
     wait_for_state 1 || fail "the default start is not full screen"
     xdotool mousemove 0 0  # the pointer over no button of the menu: Enter opens its first choice
     xdotool windowactivate --sync "$window" 2>/dev/null
@@ -218,8 +227,8 @@ case $mode in
     sleep 1
     "$tool" shot "$out/$tag-enter-opens-select.png"
     close_game
-    grep -qx 'WINDOWED dword 1' "$XDG_CONFIG_HOME/tambala/settings" ||
-      fail "the window the game ended in is not kept: $(grep WINDOWED "$XDG_CONFIG_HOME/tambala/settings")"
+    grep -qx 'WINDOWED dword 1' "$settings" ||
+      fail "the window the game ended in is not kept: $(grep WINDOWED "$settings")"
     # The next start opens in a window ...
     start_game
     wait_for_state 0 || fail "the next start is not in a window"
@@ -229,8 +238,8 @@ case $mode in
     start_game --fullscreen
     wait_for_state 1 || fail "--fullscreen did not open full screen"
     close_game
-    grep -qx 'WINDOWED dword 1' "$XDG_CONFIG_HOME/tambala/settings" ||
-      fail "--fullscreen changed what is kept: $(grep WINDOWED "$XDG_CONFIG_HOME/tambala/settings")"
+    grep -qx 'WINDOWED dword 1' "$settings" ||
+      fail "--fullscreen changed what is kept: $(grep WINDOWED "$settings")"
     exit $status
     ;;
 esac
@@ -240,5 +249,5 @@ if kill -0 $pid 2>/dev/null; then fail "the game still runs after Yes"; kill -9 
 wait $pid
 code=$?
 [ $code -eq 0 ] || fail "the game ended with $code, not 0"
-[ -s "$XDG_CONFIG_HOME/tambala/settings" ] || fail "no settings were saved"
+[ -s "$settings" ] || fail "no settings were saved"
 exit $status
