@@ -75,4 +75,17 @@ grep -qx "LATENCY dword $(((1 << 32) - 30))" "$settings" || { echo "the options'
 for shot in options_latency latency_screen latency_stored options_after_latency main_menu_after_latency; do
   [ -s "$shots/$shot.png" ] || { echo "no $shot.png: the run did not get there"; exit 1; }
 done
+# The clicks are heard, and DEFAULT stops them: the capture of everything the sound device
+# rendered has clicks, but none in the five seconds before the end, where clicks 8 to 16 would
+# sound had they gone on (the last 0.8 s, with BACK's own sound, left out).
+command -v sox >/dev/null || { echo "sox is needed (scripts/setup.sh installs it)"; exit 1; }
+printf 'wait 3\nkey-down Space\nkey-up Space\nwait-ms 3200\nkey Right\nkey Enter\nwait-ms 6000\nkey Escape\nwait 30\n' \
+  > "$home/stop.script"
+TAMBALA_AUDIO_CAPTURE="$home/stop.wav" "$program" --headless --test-clock --calibrate --script "$home/stop.script" \
+  >/dev/null 2>&1 || { echo "the run that stops the clicks did not end normally"; exit 1; }
+peak() { sox "$home/stop.wav" -n "$@" stats 2>&1 | awk '/^Pk lev dB/{print $4}'; }
+all=$(peak) after=$(peak trim -5.8 5)
+echo "clicks: peak $all dBFS in the whole run, $after dBFS in the five seconds after DEFAULT"
+awk -v p="$all" 'BEGIN{exit !(p != "-inf" && p > -30)}' || { echo "no clicks were heard: peak $all dBFS"; exit 1; }
+awk -v p="$after" 'BEGIN{exit !(p == "-inf" || p < -60)}' || { echo "the clicks went on after DEFAULT: peak $after dBFS"; exit 1; }
 echo "calibration stored 40 ms, then -30 ms from the options"
