@@ -50,13 +50,13 @@ case $out in
 esac
 grep -qx 'LATENCY dword 40' "$settings" || { echo "Escape changed the latency"; exit 1; }
 
-# From the main menu: F5 opens the options, LATENCY is the fifth item down.
+# From the main menu: F5 opens the options, where LATENCY hangs at the lower left.
 shots=${3:-$home}
 mkdir -p "$shots"
 {
   printf 'wait 5\nkey Enter\nwait 60\nkey F5\nwait 60\n'
-  printf 'key Down\nkey Down\nkey Down\nkey Down\nwait 5\nshot %s/options_latency.png\n' "$shots"
-  printf 'key Enter\nwait 60\nshot %s/latency_screen.png\nkey-down Space\nkey-up Space\n' "$shots"
+  printf 'mouse-move 130 421\nwait 20\nshot %s/options_latency.png\n' "$shots"
+  printf 'click 130 421\nwait 60\nshot %s/latency_screen.png\nkey-down Space\nkey-up Space\n' "$shots"
   at=0
   for k in 0 1 2 3 4 5 6 7 8 9; do
     tap=$((1000 + 500 * k - 30))
