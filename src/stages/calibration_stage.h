@@ -12,15 +12,16 @@
 namespace tam {
 
 // The latency screen (the options' LATENCY item, and --calibrate): START (or, for the first
-// calibration of a visit, a lane key) starts a steady click through the audio stream (a wood block on every beat at 120 beats per minute, the
-// first one second after the start); the player taps any lane key (or a controller key) with the
-// clicks; after the last click the median of the taps' offsets from their clicks becomes the
-// latency setting (milliseconds, -500..500). A lamp lights for every click heard and every tap is
-// marked under its click, early or late; the value in use is shown, and DEFAULT sets it to 0.
-// Taps are timed when their key event is read, as presses in a game are. BACK and Escape stop
-// the clicks and leave without a change; the screen goes back to the options, or, when the run
-// was started for the calibration alone, ends the program (also after a calibration that stored
-// its result).
+// calibration of a visit, a lane key) starts a steady click through the audio stream (a wood
+// block on every beat at 120 beats per minute, the first one second after the start); the player
+// taps any lane key (or a controller key) with the clicks; after the last click the median of the
+// taps' offsets from their clicks becomes the latency setting (milliseconds, -500..500). A lamp
+// lights for every click heard and every tap is marked under its click, early or late; the value
+// in use is shown, and DEFAULT sets it to 0. Taps are timed when their key event is read, as
+// presses in a game are. BACK and Escape stop the clicks and leave without a change: back to the
+// options, or, when the run was started for the calibration alone, to the end of the program
+// (which a calibration that ended ends too). A later lane key after a calibration (a tap too
+// many) starts nothing: START starts the next one.
 class CalibrationStage : public TamStage {
  public:
   static constexpr int kClicks = calibration_layout::kLampCount;
