@@ -28,6 +28,7 @@
 #include "sound/wav_fixture.h"
 #include "sound/wave_sound.h"
 #include "support/headless_app.h"
+#include "tools/real_looking_charts.h"
 
 namespace tam {
 namespace {
@@ -57,9 +58,13 @@ class GameBmxStageTest : public ::testing::Test {
       std::snprintf(line, sizeof line, "#WAV%02d %s\n", i, name);
       chart += line;
     }
-    chart_.path = dir_.Path() + "test.bms";
+    std::ofstream(dir_.Path() + "test.bms", std::ios::binary) << chart << body;
+    Load(dir_.Path() + "test.bms");
+  }
+  // Loads the chart at `path` as the loading screen does and enters the play screen.
+  void Load(const std::string& path) {
+    chart_.path = path;
     chart_.level = 3;
-    std::ofstream(chart_.path, std::ios::binary) << chart << body;
     App& app = headless_.app();
     app.music->bms_entry = &chart_;
     app.music->song_kind = SongKind::kBms;
@@ -813,6 +818,38 @@ TEST_F(GameBmxStageTest, ADemonstrationOfAChartOffTheFrameGridScoresEveryNoteHit
   EXPECT_EQ(human.clean_hit_count, notes);
   EXPECT_EQ(human.good_count + human.fault_count + human.miss_count, 0);
   EXPECT_EQ(human.score.Get(), human.max_score);
+}
+
+// The charts chartgen makes as real packs have them (fractional tempos, a glide, 300, warps past
+// 32767, stops, long notes of both kinds, seven keys and the game's turntable, key sounds in
+// sub-folders), played by the demonstration: every note and every long note's release a clean
+// Hit, nothing else, and the chart's highest score (every hold bonus paid in full).
+TEST_F(GameBmxStageTest, ADemonstrationOfEachRealLookingChartIsFlawless) {
+  App& app = headless_.app();
+  app.autoplay = true;
+  for (const tools::testing::RealLookingChart& chart : tools::testing::RealLookingCharts()) {
+    SCOPED_TRACE(chart.what);
+    tools::testing::TempDir made;
+    const std::string path = tools::testing::MakeRealLookingChart(made, chart);
+    ASSERT_FALSE(path.empty()) << "chartgen failed: " << made.Path("chartgen.log");
+    Load(path);
+    const KeySoundLibrary& library = *app.key_sound_library;
+    const ChartNoteCounts counts = CountBmxNotes(library);
+    ASSERT_GT(counts.long_notes, 0u);
+    for (int n = 1; n <= 1295; ++n) {
+      if (library.KeySoundUsed(n)) {
+        EXPECT_NE(app.music->key_sounds.At(n), nullptr) << "key sound " << n << " loaded";
+      }
+    }
+    const SongTrack& human = *app.music->human_track;
+    ASSERT_TRUE(headless_.IterateUntil([&] { return !OnStage(); }, 60 * 60));
+    EXPECT_EQ(human.hit_count, static_cast<int>(counts.notes + counts.long_notes)) << "every head and release";
+    EXPECT_EQ(human.clean_hit_count, human.hit_count);
+    EXPECT_EQ(human.good_count, 0);
+    EXPECT_EQ(human.fault_count, 0);
+    EXPECT_EQ(human.miss_count, 0);
+    EXPECT_EQ(human.score.Get(), human.max_score) << "every hold bonus and combo bonus paid";
+  }
 }
 
 }  // namespace
