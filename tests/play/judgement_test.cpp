@@ -432,7 +432,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // it, though the frame's cursor has not passed them.
                       NearestCase{"two due, the cursor before both", {1000, 1008, 2000}, 0, 1008, 1},
                       NearestCase{"one due, nearer than the next", {1000, 1200}, 0, 1010, 0},
-                      NearestCase{"one due, the next nearer", {1000, 1030}, 0, 1020, 1}));
+                      NearestCase{"one due, the next nearer", {1000, 1030}, 0, 1020, 1},
+                      // A latency: the cursor follows the engine's clock, ahead of the heard one
+                      // that presses are judged at, past notes that are still to come.
+                      NearestCase{"the cursor past the note and the next two", {1000, 1100, 1200, 2000}, 3, 1010, 0},
+                      NearestCase{"the cursor past every note", {1000, 1100}, 2, 990, 0},
+                      NearestCase{"the cursor ahead, the next nearer", {1000, 1100, 1200}, 3, 1090, 1}));
 
 // ---- titles ----
 

@@ -827,28 +827,33 @@ TEST_F(GameBmxStageTest, ADemonstrationOfAChartOffTheFrameGridScoresEveryNoteHit
 TEST_F(GameBmxStageTest, ADemonstrationOfEachRealLookingChartIsFlawless) {
   App& app = headless_.app();
   app.autoplay = true;
-  for (const tools::testing::RealLookingChart& chart : tools::testing::RealLookingCharts()) {
-    SCOPED_TRACE(chart.what);
-    tools::testing::TempDir made;
-    const std::string path = tools::testing::MakeRealLookingChart(made, chart);
-    ASSERT_FALSE(path.empty()) << "chartgen failed: " << made.Path("chartgen.log");
-    Load(path);
-    const KeySoundLibrary& library = *app.key_sound_library;
-    const ChartNoteCounts counts = CountBmxNotes(library);
-    ASSERT_GT(counts.long_notes, 0u);
-    for (int n = 1; n <= 1295; ++n) {
-      if (library.KeySoundUsed(n)) {
-        EXPECT_NE(app.music->key_sounds.At(n), nullptr) << "key sound " << n << " loaded";
+  // Without a latency setting, and with one longer than the time between two notes of a lane
+  // (the stage's event cursor then runs ahead of the heard clock that presses are judged at).
+  for (const int latency_ms : {0, 250}) {
+    for (const tools::testing::RealLookingChart& chart : tools::testing::RealLookingCharts()) {
+      SCOPED_TRACE(std::string(chart.what) + ", latency " + std::to_string(latency_ms) + " ms");
+      app.settings.latency_ms = latency_ms;
+      tools::testing::TempDir made;
+      const std::string path = tools::testing::MakeRealLookingChart(made, chart);
+      ASSERT_FALSE(path.empty()) << "chartgen failed: " << made.Path("chartgen.log");
+      Load(path);
+      const KeySoundLibrary& library = *app.key_sound_library;
+      const ChartNoteCounts counts = CountBmxNotes(library);
+      ASSERT_GT(counts.long_notes, 0u);
+      for (int n = 1; n <= 1295; ++n) {
+        if (library.KeySoundUsed(n)) {
+          EXPECT_NE(app.music->key_sounds.At(n), nullptr) << "key sound " << n << " loaded";
+        }
       }
+      const SongTrack& human = *app.music->human_track;
+      ASSERT_TRUE(headless_.IterateUntil([&] { return !OnStage(); }, 60 * 60));
+      EXPECT_EQ(human.hit_count, static_cast<int>(counts.notes + counts.long_notes)) << "every head and release";
+      EXPECT_EQ(human.clean_hit_count, human.hit_count);
+      EXPECT_EQ(human.good_count, 0);
+      EXPECT_EQ(human.fault_count, 0);
+      EXPECT_EQ(human.miss_count, 0);
+      EXPECT_EQ(human.score.Get(), human.max_score) << "every hold bonus and combo bonus paid";
     }
-    const SongTrack& human = *app.music->human_track;
-    ASSERT_TRUE(headless_.IterateUntil([&] { return !OnStage(); }, 60 * 60));
-    EXPECT_EQ(human.hit_count, static_cast<int>(counts.notes + counts.long_notes)) << "every head and release";
-    EXPECT_EQ(human.clean_hit_count, human.hit_count);
-    EXPECT_EQ(human.good_count, 0);
-    EXPECT_EQ(human.fault_count, 0);
-    EXPECT_EQ(human.miss_count, 0);
-    EXPECT_EQ(human.score.Get(), human.max_score) << "every hold bonus and combo bonus paid";
   }
 }
 
