@@ -93,8 +93,9 @@ bool MissedAt(int64_t start, int32_t clock);
 // "Hit" and "Miss" is shown from `clock`; the score stays.
 void CountMiss(SongTrack& track, int32_t clock);
 // In mix mode, turns the unjudged events among the five behind the cursor that started more than
-// 360 ticks before the song clock into Misses; does nothing outside mix mode.
-void CheckMisses(SongTrack& track, const CTamMusic& music);
+// 360 ticks before `clock` (the heard clock presses are judged at) into Misses; does nothing
+// outside mix mode.
+void CheckMisses(SongTrack& track, const CTamMusic& music, int32_t clock);
 // What a perfect play of a Be-Music Script chart judges: its notes on lanes, the long notes among
 // them (each judged again at its release) and the hold bonus those releases pay (1 per 128 ticks
 // of each). The caller counts them from the key-sound library's events.

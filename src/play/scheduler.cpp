@@ -70,7 +70,7 @@ int16_t UpdateParts(PlayContext& context) {
   }
   if (music.mix_mode && music.human_track) {
     AdvanceTrack(*music.human_track, context);
-    CheckMisses(*music.human_track, music);
+    CheckMisses(*music.human_track, music, ActionClock(context));
   }
   return std::max<int16_t>(highest, 0);
 }

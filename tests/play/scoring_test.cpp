@@ -133,13 +133,30 @@ TEST_F(MissTest, InMixModeAnUnplayedNoteIsAMissOnce361TicksHavePassed) {
   EXPECT_EQ(t.miss_count, 1) << "a Miss is counted once";
 }
 
+// A latency setting keeps the heard clock, that presses are judged at, behind the engine's song
+// clock: a note becomes a Miss 361 ticks after it was heard, not after the engine passed it.
+TEST_F(MissTest, AnUnplayedNoteIsAMiss361TicksAfterTheHeardClockPassedIt) {
+  SongTrack& t = f_.SetHumanPart({PlayNote(1000, 2), PlayNote(50000, 2)}, kMixSlot, 3);
+  const struct {
+    int32_t song_clock, heard_clock;
+    int misses;
+  } frames[] = {{1300, 1000, 0}, {1600, 1300, 0}, {1661, 1361, 1}, {1900, 1600, 1}};
+  for (const auto& f : frames) {
+    PlayContext context = f_.Context(f.song_clock);
+    context.action_clock = f.heard_clock;
+    UpdateParts(context);
+    EXPECT_EQ(t.miss_count, f.misses) << "heard at " << f.heard_clock;
+  }
+  EXPECT_EQ(t.last_judgement_time, 1361);
+}
+
 TEST_F(MissTest, OutsideMixModeUnplayedNotesAreNeverCounted) {
   SongTrack& t = f_.SetHumanPart({PlayNote(1000, 2), PlayNote(2000, 3)}, 1, 3);
   Frame(1000);
   Frame(60000);
   EXPECT_EQ(t.miss_count, 0);
   EXPECT_EQ(t.events[0].judged, 0);
-  CheckMisses(t, f_.Music());
+  CheckMisses(t, f_.Music(), 60000);
   EXPECT_EQ(t.miss_count, 0);
 }
 
