@@ -622,10 +622,12 @@ struct DemonstrationRun {
 
 // Plays part `part` (-1: the mix part) of the song at `path` on the play screen of `headless`
 // with the demonstration player to its end, the music going to a counter instead of the
-// synthesizer.
-DemonstrationRun Demonstrate(testing_support::HeadlessApp& headless, const std::string& path, int part) {
+// synthesizer, with the player's latency setting `latency_ms`.
+DemonstrationRun Demonstrate(testing_support::HeadlessApp& headless, const std::string& path, int part,
+                             int latency_ms = 0) {
   DemonstrationRun run;
   App& app = headless.app();
+  app.settings.latency_ms = latency_ms;
   std::unique_ptr<SongEntry> entry = ReadSongEntryFromFile(path);
   if (!entry) return run;
   entry->chosen_part = static_cast<int16_t>(part < 0 ? entry->part_count - 1 : part);
@@ -657,19 +659,23 @@ DemonstrationRun Demonstrate(testing_support::HeadlessApp& headless, const std::
 // The demonstration player presses each note at its own moment and releases each hold note at
 // its end, between frames, as a player's keys are judged: on a shipped song, in the mix part and
 // in a part of its own, every note and every hold release is a 15-point Hit and the score is
-// the part's maximum.
+// the part's maximum, also with a latency setting longer than the time between two notes of a lane.
 TEST(GameStageDemonstrationTest, ADemonstrationOfAShippedSongScoresEveryNoteHitAndClean) {
   // Mix parts with hold notes, whose demonstration lost notes when it played on frames, and a
   // part of its own.
   const struct {
     const char* song;
     int part;  // -1: the mix part
-  } cases[] = {{"Classics/greensleeves.tam", -1}, {"Classics/greensleeves.tam", 0},
-               {"Originals/paper_lanterns.tam", -1}, {"Originals/starfield_run.tam", -1}};
+    int latency_ms;
+  } cases[] = {{"Classics/greensleeves.tam", -1, 0}, {"Classics/greensleeves.tam", 0, 0},
+               {"Originals/paper_lanterns.tam", -1, 0}, {"Originals/starfield_run.tam", -1, 0},
+               {"Originals/starfield_run.tam", -1, 250}};
   testing_support::HeadlessApp headless;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.song) + (c.part < 0 ? ", the mix part" : ", part 1"));
-    const DemonstrationRun run = Demonstrate(headless, std::string(TAMBALA_DATA_DIR) + "/Album/" + c.song, c.part);
+    SCOPED_TRACE(std::string(c.song) + (c.part < 0 ? ", the mix part" : ", part 1") + ", latency " +
+                 std::to_string(c.latency_ms) + " ms");
+    const DemonstrationRun run =
+        Demonstrate(headless, std::string(TAMBALA_DATA_DIR) + "/Album/" + c.song, c.part, c.latency_ms);
     ASSERT_TRUE(run.played);
     ASSERT_GT(run.judged_actions, 100);
     EXPECT_EQ(run.hits, run.judged_actions);
