@@ -161,6 +161,53 @@ TEST_F(GameBmxStageTest, HiddenNotesAreNotDrawnNearerThan120Pixels) {
   EXPECT_EQ(app.music->human_track->hidden_distance, 0);
 }
 
+// A latency setting keeps the heard clock, where the notes stand, behind the stage's clock, which
+// reaches the events and plays their sounds: every note is drawn where it stands until the heard
+// clock reaches it, and a long note is drawn held, from the line up, only once its head is heard.
+TEST_F(GameBmxStageTest, WithALatencySettingEveryNoteIsDrawnUntilItIsHeardAtTheLine) {
+  App& app = headless_.app();
+  app.settings.latency_ms = 250;
+  // Key 1 (lane 1): sixteenths through measure 1; key 3 (lane 3): a long note over measure 2.
+  std::string sixteenths;
+  for (int i = 0; i < 16; ++i) sixteenths += "01";
+  Start("#00111:" + sixteenths + "\n#00253:0101\n", 1);
+  const KeySoundLibrary& library = *app.key_sound_library;
+  ASSERT_EQ(library.EventCount(), 17);
+  const int32_t head = library.EventTime(16), end = library.EventEndTime(16);
+  const int speed = std::max<int>(1, app.settings.speed);
+  int frames_between = 0, frames_held = 0;
+  headless_.Iterate();  // the first frame draws
+  ASSERT_TRUE(Until(
+      [&] {
+        const int32_t heard = game_->HeardClock();
+        bool between = false;
+        for (int i = 0; i < library.EventCount(); ++i) {
+          const int32_t time = library.EventTime(i);
+          if (time <= heard) continue;
+          between = between || time <= game_->Clock();
+          const int d = (time - heard) / speed;
+          if (d > static_cast<int>(kBmxFieldLayout.max_distance)) break;
+          const int lane = BmxEventLane(library, i);
+          const auto& drawn = game_->DrawnNotes();
+          const bool found = std::any_of(drawn.begin(), drawn.end(), [&](const NoteSprite& s) {
+            return s.kind == NoteSprite::Kind::kNote && s.lane == lane && s.y == kBmxFieldLayout.note_base_y - d;
+          });
+          EXPECT_TRUE(found) << "event " << i << " at " << time << ", heard " << heard << ", clock " << game_->Clock();
+        }
+        frames_between += between ? 1 : 0;
+        const auto& held = game_->DrawnHeldNotes();
+        const bool body = std::any_of(held.begin(), held.end(), [](const NoteSprite& s) {
+          return s.kind == NoteSprite::Kind::kHoldBody && s.lane == 3;
+        });
+        EXPECT_EQ(body, heard >= head && heard < end) << "heard " << heard;
+        frames_held += body ? 1 : 0;
+        return heard > end + 96;
+      },
+      60 * 10));
+  EXPECT_GT(frames_between, 30) << "notes between the heard clock and the stage's";
+  EXPECT_GT(frames_held, 30);
+}
+
 TEST_F(GameBmxStageTest, F2CyclesTheKeySoundModeAndThreePressesRestoreEveryVolume) {
   Start("#00101:010203\n#00211:04\n", 4);
   App& app = headless_.app();
