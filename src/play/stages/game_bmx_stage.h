@@ -75,6 +75,7 @@ class GameBmxStage : public TamStage {
   // The notes drawn in the last frame: the coming ones, and the long notes held past their heads.
   const std::vector<NoteSprite>& DrawnNotes() const { return layout_; }
   const std::vector<NoteSprite>& DrawnHeldNotes() const { return held_layout_; }
+  const GameScreen& Screen() const { return screen_; }
 
  private:
   using Gauge = GameScreen::Gauge;

@@ -208,6 +208,30 @@ TEST_F(GameBmxStageTest, WithALatencySettingEveryNoteIsDrawnUntilItIsHeardAtTheL
   EXPECT_GT(frames_held, 30);
 }
 
+// The play screen shows a chart under the name the chart list gives it: its #TITLE, or without
+// one its file name (the loading, play and result screens showed a blank title).
+TEST_F(GameBmxStageTest, AChartIsShownUnderItsTitleOrWithoutOneItsFileName) {
+  const struct {
+    const char* file;
+    const char* header;
+    const char* shown;
+  } cases[] = {
+      {"titled.bms", "#TITLE Test Chart\n", "Test Chart"},
+      {"untitled.bms", "", "untitled.bms"},
+      {"blank title.bme", "#TITLE \n#ARTIST Someone\n", "blank title.bme"},
+  };
+  App& app = headless_.app();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(dir_.Path() + c.file, std::ios::binary) << c.header << "#PLAYLEVEL 3\n#BPM 120\n#00111:01\n";
+    Load(dir_.Path() + c.file);
+    EXPECT_EQ(app.music->title, c.shown) << "the loading and result screens' title";
+    EXPECT_EQ(game_->Screen().Title().text, c.shown);
+    EXPECT_TRUE(game_->Screen().Title().whole);
+    app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  }
+}
+
 TEST_F(GameBmxStageTest, F2CyclesTheKeySoundModeAndThreePressesRestoreEveryVolume) {
   Start("#00101:010203\n#00211:04\n", 4);
   App& app = headless_.app();
