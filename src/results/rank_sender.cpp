@@ -69,6 +69,8 @@ bool RankSender::Start(const std::string& host, const RankQueryFields& fields, c
   return true;
 }
 
+bool RankSender::PasswordRefused() const { return failure_.load() == kRefused && http_status_.load() == 401; }
+
 std::string RankSender::FailureText() const {
   switch (failure_.load()) {
     case kBadId: return "Invalid ID";

@@ -36,6 +36,8 @@ class RankSender {
   // answered (0 when it did not).
   std::string FailureText() const;
   long HttpStatus() const { return http_status_.load(); }
+  // After kFailed: the server refused the password (it answered 401).
+  bool PasswordRefused() const;
 
  private:
   void Join();

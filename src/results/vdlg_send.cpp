@@ -81,9 +81,19 @@ void VDLgSend::Poll() {
       status_index_ = 0;
       sending_ = false;
       failure_ = sender_.FailureText();
+      if (sender_.PasswordRefused()) ForgetRefusedPassword();
+      password_sent_.clear();
       break;
     default: break;
   }
+}
+
+// A password the server refused is never kept (not in memory, so not in the settings either):
+// the field is emptied, unless the player typed another one meanwhile, and takes typing again.
+void VDLgSend::ForgetRefusedPassword() {
+  if (app_.settings.tam_pass != password_sent_) return;
+  app_.settings.tam_pass.clear();
+  edit_field_ = kPasswordEdit;
 }
 
 void VDLgSend::Draw() {
@@ -229,6 +239,7 @@ void VDLgSend::Send() {
     failure_ = "Invalid ID";
     return;
   }
+  password_sent_ = app_.settings.tam_pass;
   sending_ = sender_.Start(app_.settings.rank_host, fields, app_.settings.tam_pass);
   Poll();
 }

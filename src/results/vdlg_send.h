@@ -72,6 +72,7 @@ class VDLgSend : public VDLg {
   bool Record();
   void Send();
   bool CloseKeepingCheckBox();
+  void ForgetRefusedPassword();
 
   int save_password_ = 1;
   int mode_ = kRecordMode;
@@ -82,6 +83,7 @@ class VDLgSend : public VDLg {
   RankingStore store_;
   RankSender sender_;
   bool sending_ = false;  // a send of this opening is followed
+  std::string password_sent_;  // the password of that send, until its answer
   Sprite* back_record_ = nullptr;
   Sprite* back_send_ = nullptr;
   Sprite* check_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "rankd/support/rankd_harness.h"
 #include "results/rank_query.h"
+#include "settings/settings_store.h"
 #include "support/send_dialog_fixture.h"
 
 namespace tam {
@@ -84,6 +85,32 @@ TEST_F(RankSendTest, AWrongPasswordIsRefusedAndTheDialogSaysSo) {
   EXPECT_NE(Json().find("\"player\":\"Alice\""), std::string::npos) << Json();
 }
 
+// A password the server refused is never kept: a wrong one saved by an earlier run is sent,
+// refused, and then gone from the dialog, from memory and from the settings the run saves, so the
+// next run does not send it again; the password field takes typing for the right one.
+TEST_F(RankSendTest, ARefusedPasswordIsNeverSaved) {
+  app().settings.tam_id = "Alice";
+  app().settings.tam_pass = "wrong123";
+  app().settings.save_pass = 1;
+  Open(VDLgSend::kSendMode);
+  Move(VDLgSend::kOk.left + 2, VDLgSend::kOk.top + 2);
+  Click(VDLgSend::kOk);
+  ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
+  Frame();
+  ASSERT_EQ(dialog_->StatusLine(), "Refused: Wrong Password");
+  EXPECT_EQ(app().settings.tam_pass, "") << "the refused password is forgotten";
+  EXPECT_EQ(dialog_->Editing(), VDLgSend::kPasswordEdit) << "the field takes the right one";
+  Click(VDLgSend::kCancel);
+  ASSERT_EQ(post_->ActiveDialog(), nullptr);
+
+  // The end of the run saves the settings; the next run reads them.
+  ASSERT_TRUE(app().settings_store->Save(app().settings, {}));
+  Settings next;
+  SettingsStore(app().edition.program_name).Load(next);
+  EXPECT_EQ(next.tam_id, "Alice");
+  EXPECT_EQ(next.tam_pass, "") << "the next run has no password to send";
+}
+
 TEST_F(RankSendTest, AnUnknownIdIsRefused) {
   SendAs("Bob", "secret99");
   ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
@@ -133,6 +160,7 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
                {503, "Refused by Server (503)"}, {302, "Refused by Server (302)"}};
   for (const auto& c : cases) {
     status = c.status;
+    app().settings.tam_pass = "secret99";  // a refused password is forgotten
     Open(VDLgSend::kSendMode);
     Key(dialog_key::kEnter);
     ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); })) << c.status;
@@ -140,7 +168,8 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
     EXPECT_EQ(dialog_->StatusLine(), c.shown);
     EXPECT_FALSE(dialog_->Done()) << c.status;
     EXPECT_EQ(post_->ActiveDialog(), dialog_) << c.status;
-    Key(dialog_key::kEscape);
+    Click(VDLgSend::kCancel);
+    ASSERT_EQ(post_->ActiveDialog(), nullptr) << c.status;
   }
   EXPECT_EQ(queries.load(), 6);
   fake.stop();
