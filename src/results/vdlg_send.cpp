@@ -28,7 +28,7 @@ void VDLgSend::Prepare(int mode) {
   failure_.clear();
   status_index_ = 0;
   done_ = false;
-  sending_ = false;
+  CancelSend();  // an opening never follows the send of an earlier one
   mode_ = mode == kSendMode ? kSendMode : kRecordMode;
   if (!loaded_) {
     GraphicManager& g = *app_.graphics;
@@ -120,7 +120,16 @@ void VDLgSend::Draw() {
 
 bool VDLgSend::CloseKeepingCheckBox() {
   app_.settings.save_pass = save_password_;
+  CancelSend();
   return true;
+}
+
+// Closing the dialog closes its connection: a send in flight is dropped and never delivered
+// (unless its request had already left), and the next OK starts a new one at once.
+void VDLgSend::CancelSend() {
+  sender_.Cancel();
+  sending_ = false;
+  password_sent_.clear();
 }
 
 bool VDLgSend::OnKeyDown(uint32_t message) {

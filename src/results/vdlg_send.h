@@ -60,6 +60,8 @@ class VDLgSend : public VDLg {
   int StatusIndex() const { return status_index_; }
   bool SavePassword() const { return save_password_ != 0; }
   bool Sending() const { return sender_.Busy(); }
+  // Tests hold the sends of this dialog at their steps (see RankSender::SetHold).
+  void SetSendHold(RankSender::Hold hold) { sender_.SetHold(std::move(hold)); }
   // The status line as drawn.
   std::string StatusLine() const;
   // The path of the ranking record: "Ranking.dat" in the edition's data folder.
@@ -72,6 +74,7 @@ class VDLgSend : public VDLg {
   bool Record();
   void Send();
   bool CloseKeepingCheckBox();
+  void CancelSend();
   void ForgetRefusedPassword();
 
   int save_password_ = 1;
