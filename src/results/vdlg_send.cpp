@@ -23,7 +23,7 @@ bool VDLgSend::Create() {
 
 void VDLgSend::Prepare(int mode) {
   focus_ = 0;
-  edit_field_ = kNoField;
+  edit_field_ = kIdEdit;  // typing goes to the ID at once: no click needed
   save_password_ = app_.settings.save_pass;
   failure_.clear();
   status_index_ = 0;
@@ -138,12 +138,14 @@ bool VDLgSend::OnKeyDown(uint32_t message) {
                                                       : nullptr;
   switch (message) {
     case kTab:
-      if (edit_field_ == kIdEdit) {
-        app_.settings.tam_pass.clear();
-        edit_field_ = kPasswordEdit;
-      } else if (edit_field_ == kPasswordEdit) {
-        edit_field_ = kIdEdit;
-      }
+      if (edit_field_ != kNoField) StartTyping(edit_field_ == kIdEdit ? kPasswordEdit : kIdEdit);
+      return false;
+    case dialog_key::kUp:
+    case dialog_key::kDown:
+      StartTyping(message == dialog_key::kUp ? kIdEdit : kPasswordEdit);
+      return false;
+    case kSpace:  // never typed into a field (letters and digits only): the save-password box
+      save_password_ = save_password_ ? 0 : 1;
       return false;
     case kBackspace:
       if (field && !field->empty()) field->pop_back();
@@ -157,6 +159,11 @@ bool VDLgSend::OnKeyDown(uint32_t message) {
       return CloseKeepingCheckBox();
     case dialog_key::kEnter:
       sounds_.click.Play();
+      if (edit_field_ == kPasswordEdit) {  // the last field: Enter presses OK
+        edit_field_ = kNoField;
+        focus_ = 0;
+        return OkAction();
+      }
       if (edit_field_ != kNoField) {
         edit_field_ = kNoField;
         return false;
@@ -193,12 +200,18 @@ bool VDLgSend::OnMouseDown(const platform::InputEvent& event) {
   if (kCheckBox.Contains(x, y)) {
     save_password_ = save_password_ ? 0 : 1;
   } else if (kIdField.Contains(x, y)) {
-    edit_field_ = kIdEdit;
+    StartTyping(kIdEdit);
   } else if (kPasswordField.Contains(x, y)) {
-    app_.settings.tam_pass.clear();
-    edit_field_ = kPasswordEdit;
+    StartTyping(kPasswordEdit);
   }
   return false;
+}
+
+// Typing into the password starts from an empty field (the stars never show what is kept);
+// the ID keeps its text.
+void VDLgSend::StartTyping(int16_t field) {
+  if (field == kPasswordEdit && edit_field_ != kPasswordEdit) app_.settings.tam_pass.clear();
+  edit_field_ = field;
 }
 
 void VDLgSend::OnMouseMove(const platform::InputEvent& event) {

@@ -86,9 +86,7 @@ class RankSendTest : public testing_support::SendDialogFixture {
     Type(id);
     Key(VDLgSend::kTab);
     Type(password);
-    Key(dialog_key::kEnter);
-    Move(VDLgSend::kOk.left + 2, VDLgSend::kOk.top + 2);
-    Click(VDLgSend::kOk);
+    Key(dialog_key::kEnter);  // in the password field: OK
   }
 
   test::TempFolder temp_{"rank-send-test"};
@@ -123,8 +121,6 @@ TEST_F(RankSendTest, AWrongPasswordIsRefusedAndTheDialogSaysSo) {
   // The player retypes the password and sends again from the same dialog.
   Click(VDLgSend::kPasswordField);
   Type("secret99");
-  Key(dialog_key::kEnter);
-  Move(VDLgSend::kOk.left + 2, VDLgSend::kOk.top + 2);
   Key(dialog_key::kEnter);
   ASSERT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; })) << dialog_->StatusLine();
   EXPECT_NE(Json().find("\"player\":\"Alice\""), std::string::npos) << Json();
@@ -251,7 +247,8 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
     status = c.status;
     app().settings.tam_pass = "secret99";  // a refused password is forgotten
     Open(VDLgSend::kSendMode);
-    Key(dialog_key::kEnter);
+    Key(dialog_key::kEnter);  // ends the typing of the ID
+    Key(dialog_key::kEnter);  // OK
     ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); })) << c.status;
     Frame();
     EXPECT_EQ(dialog_->StatusLine(), c.shown);
