@@ -152,6 +152,26 @@ TEST_F(RankSendTest, ARefusedPasswordIsNeverSaved) {
   EXPECT_EQ(next.tam_pass, "") << "the next run has no password to send";
 }
 
+// Only the password that was refused is forgotten: one the player typed while the send was on
+// its way stays, and so does the field's typing.
+TEST_F(RankSendTest, APasswordTypedDuringARefusedSendIsKept) {
+  app().settings.tam_id = "Alice";
+  app().settings.tam_pass = "wrong123";
+  auto hold = std::make_shared<StepHold>(RankSender::Step::kRequest);
+  ReleaseAtEnd guard{hold};
+  dialog_->SetSendHold([hold](RankSender::Step step) { hold->Pass(step); });
+  Open(VDLgSend::kSendMode);
+  Click(VDLgSend::kOk);
+  hold->AwaitHeld();
+  Click(VDLgSend::kPasswordField);
+  Type("secret99");
+  hold->Release();
+  ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
+  Frame();
+  ASSERT_EQ(dialog_->StatusLine(), "Refused: Wrong Password");
+  EXPECT_EQ(app().settings.tam_pass, "secret99");
+}
+
 // A send cancelled at each of its steps (by Esc or by Cancel, while the dialog shows the step)
 // never reaches the server, and a new send starts at once and is accepted: the server's request
 // log holds the new sends' queries only.
