@@ -44,7 +44,7 @@ void PrintHelp(const char* program) {
       "For tests and demonstrations:\n"
       "  --headless       no window and no sound device (SDL's dummy drivers)\n"
       "  --test-clock     time moves only while the program waits: exact, fast runs\n"
-      "  --autoplay       the game presses the keys itself (a demonstration)\n"
+      "  --autoplay       the game presses the keys itself (a demonstration, never scored)\n"
       "  --script FILE    drive the program from a script of timed actions; one a line:\n"
       "                   wait N | wait-ms N | key NAME | key-down NAME | key-up NAME |\n"
       "                   text WORDS | mouse-move X Y | mouse-down X Y | mouse-up X Y |\n"
