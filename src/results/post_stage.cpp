@@ -10,6 +10,7 @@
 #include "play/judgement.h"
 #include "platform/trace.h"
 #include "results/ordinal.h"
+#include "results/play_kind.h"
 #include "results/score_table.h"
 #include "shell/app.h"
 #include "song/bms/key_sound_library.h"
@@ -59,7 +60,10 @@ void PostStage::Enter() {
   active_dialog_ = nullptr;
   closing_ = false;
   CTamMusic& music = *app_.music;
-  ranking_allowed_ = music.song_kind == SongKind::kTam && music.song_entry && music.song_entry->ranking_flag != 0;
+  demonstration_ = KindOfPlay(app_) == PlayKind::kDemonstration;
+  ranking_allowed_ = !demonstration_ && music.song_kind == SongKind::kTam && music.song_entry &&
+                     music.song_entry->ranking_flag != 0;
+  recorded_ = false;
   auto_scratch_ = music.song_kind == SongKind::kBms && app_.key_sound_library && PlaysAutoScratch(*app_.key_sound_library);
   music.LoadScores();
   GraphicManager& g = *app_.graphics;
@@ -164,28 +168,34 @@ void PostStage::CountUpStep() {
       slow_.Unload();
       fast_.Unload();
       end_.Play();
-      if (rank_pos_ == 0) first_.Play();
-      else if (rank_pos_ <= 49) ranker_.Play();
-      else unranker_.Play();
-      CTamMusic& music = *app_.music;
-      if (music.mix_mode) {
-        bool saved = true;
-        rank_pos_ = static_cast<int16_t>(music.RecordScore(score_, &saved));
-        save_failed_ = !saved;
-        if (save_failed_) platform::Trace("Result: the score of %s was not saved\n", music.ScoreTableName().c_str());
-        // The leader is the name as the table holds it, as the song list reads it back.
-        if (rank_pos_ == 0) {
-          if (music.song_kind == SongKind::kBms && music.bms_entry) music.bms_entry->leader = music.GetScoreEntry(0).name;
-          else if (music.song_kind == SongKind::kTam && music.song_entry) music.song_entry->leader = music.GetScoreEntry(0).name;
-        }
-      }
+      if (demonstration_) platform::Trace("Result: a demonstration, not recorded\n");
+      else EndScoredCountUp();
       finished_ = true;
     }
   }
 }
 
+void PostStage::EndScoredCountUp() {
+  if (rank_pos_ == 0) first_.Play();
+  else if (rank_pos_ <= 49) ranker_.Play();
+  else unranker_.Play();
+  CTamMusic& music = *app_.music;
+  if (!music.mix_mode) return;
+  bool saved = true;
+  rank_pos_ = static_cast<int16_t>(music.RecordScore(score_, &saved));
+  recorded_ = true;
+  save_failed_ = !saved;
+  if (save_failed_) platform::Trace("Result: the score of %s was not saved\n", music.ScoreTableName().c_str());
+  // The leader is the name as the table holds it, as the song list reads it back.
+  if (rank_pos_ == 0) {
+    if (music.song_kind == SongKind::kBms && music.bms_entry) music.bms_entry->leader = music.GetScoreEntry(0).name;
+    else if (music.song_kind == SongKind::kTam && music.song_entry) music.song_entry->leader = music.GetScoreEntry(0).name;
+  }
+}
+
 std::string PostStage::PlaceMessage() const {
   const int pct = PlayerPercent() / 100;
+  if (demonstration_) return Printf("DEMO %02d%%", pct);
   switch (rank_pos_) {
     case 0:
     case 1:
@@ -200,6 +210,7 @@ std::string PostStage::NeedMessage() const {
   const int64_t displayed = int64_t{score_} - remaining_;
   // 64 bits: a stored score far from the player's cannot overflow the difference.
   auto need = [&](int i) { return static_cast<long long>(app_.music->GetScoreEntry(i).score - displayed); };
+  if (demonstration_) return kDemoMessage;
   switch (rank_pos_) {
     case 0: return "You are a Best Ranker!";
     case kNotPlaced: return Printf("You Need %lld Points to be a Ranker", need(49));
@@ -233,16 +244,20 @@ void PostStage::DrawList() {
   const int f = ListOffset(rank_pos_);
   const int32_t displayed = score_ - remaining_;
   const int player_percent = PlayerPercent();
-  // The player's name as the table records it (a placeholder for an empty name).
-  const std::string name = ScoreTable::RecordedName(app_.settings.user_id);
+  // The player's name as the table records it (a placeholder for an empty name); a
+  // demonstration's row is nobody's.
+  const std::string name = demonstration_ ? kDemoName : ScoreTable::RecordedName(app_.settings.user_id);
   if (rank_pos_ == 0) DrawRow(120, 1, name, displayed, player_percent, kPlayerRowColour);
   else if (rank_pos_ < kNotPlaced)
     DrawRow(130 + 18 * (rank_pos_ - f), rank_pos_ + 1, name, displayed, player_percent, kPlayerRowColour);
+  // Until the table holds the player (while counting, and for good when the play is not
+  // recorded), the rows below the player's move down one.
+  const bool shifted = !TableHoldsPlayer();
   int skip = 0;
   for (int u = 1; u <= 9; ++u) {
-    if (rank_pos_ == 0 && remaining_ != 0) skip = 1;
+    if (rank_pos_ == 0 && shifted) skip = 1;
     if (f + u == rank_pos_) {
-      if (remaining_ != 0) skip = 1;
+      if (shifted) skip = 1;
       continue;
     }
     const int index = f + u - skip;

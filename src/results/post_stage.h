@@ -14,7 +14,8 @@ namespace tam {
 
 // The result screen: counts the score up against the song's 50 best, places it live, records
 // it when the play was in mix mode, and offers retry and select (and, for ranking songs, the
-// record and send buttons).
+// record and send buttons). A play that is not a score (the demonstration, see play_kind.h) is
+// counted up and placed live as "DEMO", and nothing else: no table row, no record, no send.
 class PostStage : public TamStage {
  public:
   static constexpr uint8_t kTextColor = 201;
@@ -25,6 +26,9 @@ class PostStage : public TamStage {
   static constexpr uint32_t kSendCloseDelay = 600000;
   // The line under the messages when the score table could not be written.
   static constexpr const char* kNotSavedMessage = "Your Score Could Not Be Saved (Disk Full or Not Writable)";
+  // The name of a demonstration's row, and the line under its message.
+  static constexpr const char* kDemoName = "DEMO";
+  static constexpr const char* kDemoMessage = "Played by the Game: Not Recorded";
   struct Button {
     platform::Rect rect;
     uint32_t key;
@@ -56,6 +60,8 @@ class PostStage : public TamStage {
   // The play was of a seven-key chart whose turntable the game played: "AUTO SCRATCH" stands
   // under the judgement counts.
   bool ShowsAutoScratch() const { return auto_scratch_; }
+  // The play was a demonstration: shown, never scored.
+  bool Demonstration() const { return demonstration_; }
   // The title's box on the title board: from x 35 up to the board's "RESULT" label.
   static constexpr int kTitleX = 35, kTitleY = 25, kTitleWidth = 495;
   // The title as the last frame showed it (face of the large font's ladder, text).
@@ -89,6 +95,10 @@ class PostStage : public TamStage {
 
   // Follows the open dialog after it drew: a completed send closes it 600 ms later.
   void FollowDialog();
+  // The end of the count-up of a scored play: its place's sound, the table and the leader.
+  void EndScoredCountUp();
+  // The score table holds the player's row now (the count-up ended and recorded it).
+  bool TableHoldsPlayer() const { return remaining_ == 0 && recorded_; }
 
   std::unique_ptr<VDLgSend> send_dialog_;
   DialogSounds silent_sounds_;  // only when the options screen (the sounds' owner) is absent
@@ -100,6 +110,8 @@ class PostStage : public TamStage {
   bool save_failed_ = false;
   bool ranking_allowed_ = false;
   bool auto_scratch_ = false;
+  bool demonstration_ = false;
+  bool recorded_ = false;  // the score went into the table
   int32_t score_ = 0;
   int32_t remaining_ = 0;
   uint32_t last_tick_ = 0;

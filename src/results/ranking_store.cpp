@@ -76,19 +76,20 @@ bool RankingStore::Open(const std::string& path) {
     return false;
   }
   damaged_ = cut || !header_sound || header_end == std::string_view::npos;
-  if (header_sound && header_end != std::string_view::npos) {
-    rest.remove_prefix(header_end + 1);
-    while (!rest.empty()) {
-      const size_t end = rest.find('\n');
-      std::optional<Record> record;
-      if (end != std::string_view::npos) record = ParseLine(rest.substr(0, end));
-      if (!record) {
-        damaged_ = true;
-        break;
-      }
-      records_.push_back(std::move(*record));
-      rest.remove_prefix(end + 1);
+  // Every sound record is kept, wherever the damage lies: a line that is not one (the header
+  // included, when it is not sound) is passed over and the file counts as damaged.
+  if (header_sound) rest.remove_prefix(header_end == std::string_view::npos ? rest.size() : header_end + 1);
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (end == std::string_view::npos) damaged_ = true;  // a last line without its end was cut
+    std::optional<Record> record = ParseLine(line);
+    if (!record) {
+      damaged_ = true;
+      continue;
     }
+    records_.push_back(std::move(*record));
   }
   if (damaged_) {
     original_ = text;

@@ -18,8 +18,9 @@ namespace tam {
 // SongSize and the three song codes are unsigned 16-bit decimals, the score a signed 32-bit
 // decimal, the query the text of results/rank_query.h; fields are separated by one space and
 // every line ends with '\n'. The file is written whole or not at all (temporary file, flush,
-// rename). A damaged file (a cut or garbled line) is read up to its last sound record; before
-// the next save replaces it, the damaged original is kept beside it as
+// rename). A damaged file (a cut or garbled line, a garbled header) keeps every sound record,
+// also those after the damage: only the lines that are not records are passed over. Before the
+// next save replaces it, the damaged original is kept beside it as
 // "Ranking.dat.damaged-<seconds since 1970>", so the new file never holds less than was
 // readable and nothing is lost. A file of another version or one that cannot be read is never
 // overwritten.

@@ -23,12 +23,12 @@ bool VDLgSend::Create() {
 
 void VDLgSend::Prepare(int mode) {
   focus_ = 0;
-  edit_field_ = kNoField;
+  edit_field_ = kIdEdit;  // typing goes to the ID at once: no click needed
   save_password_ = app_.settings.save_pass;
   failure_.clear();
   status_index_ = 0;
   done_ = false;
-  sending_ = false;
+  CancelSend();  // an opening never follows the send of an earlier one
   mode_ = mode == kSendMode ? kSendMode : kRecordMode;
   if (!loaded_) {
     GraphicManager& g = *app_.graphics;
@@ -81,9 +81,19 @@ void VDLgSend::Poll() {
       status_index_ = 0;
       sending_ = false;
       failure_ = sender_.FailureText();
+      if (sender_.PasswordRefused()) ForgetRefusedPassword();
+      password_sent_.clear();
       break;
     default: break;
   }
+}
+
+// A password the server refused is never kept (not in memory, so not in the settings either):
+// the field is emptied, unless the player typed another one meanwhile, and takes typing again.
+void VDLgSend::ForgetRefusedPassword() {
+  if (app_.settings.tam_pass != password_sent_) return;
+  app_.settings.tam_pass.clear();
+  edit_field_ = kPasswordEdit;
 }
 
 void VDLgSend::Draw() {
@@ -110,7 +120,16 @@ void VDLgSend::Draw() {
 
 bool VDLgSend::CloseKeepingCheckBox() {
   app_.settings.save_pass = save_password_;
+  CancelSend();
   return true;
+}
+
+// Closing the dialog closes its connection: a send in flight is dropped and never delivered
+// (unless its request had already left), and the next OK starts a new one at once.
+void VDLgSend::CancelSend() {
+  sender_.Cancel();
+  sending_ = false;
+  password_sent_.clear();
 }
 
 bool VDLgSend::OnKeyDown(uint32_t message) {
@@ -119,12 +138,14 @@ bool VDLgSend::OnKeyDown(uint32_t message) {
                                                       : nullptr;
   switch (message) {
     case kTab:
-      if (edit_field_ == kIdEdit) {
-        app_.settings.tam_pass.clear();
-        edit_field_ = kPasswordEdit;
-      } else if (edit_field_ == kPasswordEdit) {
-        edit_field_ = kIdEdit;
-      }
+      if (edit_field_ != kNoField) StartTyping(edit_field_ == kIdEdit ? kPasswordEdit : kIdEdit);
+      return false;
+    case dialog_key::kUp:
+    case dialog_key::kDown:
+      StartTyping(message == dialog_key::kUp ? kIdEdit : kPasswordEdit);
+      return false;
+    case kSpace:  // never typed into a field (letters and digits only): the save-password box
+      save_password_ = save_password_ ? 0 : 1;
       return false;
     case kBackspace:
       if (field && !field->empty()) field->pop_back();
@@ -138,6 +159,11 @@ bool VDLgSend::OnKeyDown(uint32_t message) {
       return CloseKeepingCheckBox();
     case dialog_key::kEnter:
       sounds_.click.Play();
+      if (edit_field_ == kPasswordEdit) {  // the last field: Enter presses OK
+        edit_field_ = kNoField;
+        focus_ = 0;
+        return OkAction();
+      }
       if (edit_field_ != kNoField) {
         edit_field_ = kNoField;
         return false;
@@ -174,12 +200,18 @@ bool VDLgSend::OnMouseDown(const platform::InputEvent& event) {
   if (kCheckBox.Contains(x, y)) {
     save_password_ = save_password_ ? 0 : 1;
   } else if (kIdField.Contains(x, y)) {
-    edit_field_ = kIdEdit;
+    StartTyping(kIdEdit);
   } else if (kPasswordField.Contains(x, y)) {
-    app_.settings.tam_pass.clear();
-    edit_field_ = kPasswordEdit;
+    StartTyping(kPasswordEdit);
   }
   return false;
+}
+
+// Typing into the password starts from an empty field (the stars never show what is kept);
+// the ID keeps its text.
+void VDLgSend::StartTyping(int16_t field) {
+  if (field == kPasswordEdit && edit_field_ != kPasswordEdit) app_.settings.tam_pass.clear();
+  edit_field_ = field;
 }
 
 void VDLgSend::OnMouseMove(const platform::InputEvent& event) {
@@ -229,6 +261,7 @@ void VDLgSend::Send() {
     failure_ = "Invalid ID";
     return;
   }
+  password_sent_ = app_.settings.tam_pass;
   sending_ = sender_.Start(app_.settings.rank_host, fields, app_.settings.tam_pass);
   Poll();
 }

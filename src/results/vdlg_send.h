@@ -13,7 +13,9 @@ namespace tam {
 
 // The record and send dialog of the result screen. The player types the ranking ID and the
 // password (letters and digits, at most 32 each; the password always shown as stars) and
-// ticks whether the password is kept between runs; OK then records the score in the local
+// ticks whether the password is kept between runs (all of it from the keyboard too: the ID takes
+// typing when the dialog opens, Tab, Up and Down go between the fields, Space ticks the box and
+// Enter in the password field presses OK); OK then records the score in the local
 // ranking record (record mode) or sends it to the ranking server of the RANKHOST setting (send
 // mode, off the frame loop, the dialog showing how far it got). A completed send raises the
 // done flag; the result screen then closes the dialog.
@@ -31,6 +33,7 @@ class VDLgSend : public VDLg {
   static constexpr size_t kFieldMax = 32;
   static constexpr uint32_t kTab = 0x0F09;
   static constexpr uint32_t kBackspace = 0x0E08;
+  static constexpr uint32_t kSpace = 0x3920;
   enum Mode { kRecordMode = 0, kSendMode = 1 };
   enum EditField { kNoField = 0, kIdEdit = 1, kPasswordEdit = 2 };
   static constexpr std::array<const char*, 5> kStatusTexts = {
@@ -60,6 +63,8 @@ class VDLgSend : public VDLg {
   int StatusIndex() const { return status_index_; }
   bool SavePassword() const { return save_password_ != 0; }
   bool Sending() const { return sender_.Busy(); }
+  // Tests hold the sends of this dialog at their steps (see RankSender::SetHold).
+  void SetSendHold(RankSender::Hold hold) { sender_.SetHold(std::move(hold)); }
   // The status line as drawn.
   std::string StatusLine() const;
   // The path of the ranking record: "Ranking.dat" in the edition's data folder.
@@ -72,6 +77,9 @@ class VDLgSend : public VDLg {
   bool Record();
   void Send();
   bool CloseKeepingCheckBox();
+  void StartTyping(int16_t field);
+  void CancelSend();
+  void ForgetRefusedPassword();
 
   int save_password_ = 1;
   int mode_ = kRecordMode;
@@ -82,6 +90,7 @@ class VDLgSend : public VDLg {
   RankingStore store_;
   RankSender sender_;
   bool sending_ = false;  // a send of this opening is followed
+  std::string password_sent_;  // the password of that send, until its answer
   Sprite* back_record_ = nullptr;
   Sprite* back_send_ = nullptr;
   Sprite* check_ = nullptr;

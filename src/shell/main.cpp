@@ -45,7 +45,7 @@ void PrintHelp(const char* program) {
       "  --headless       no window and no sound device (SDL's dummy drivers)\n"
       "  --test-clock     time moves only while the program waits: exact, fast runs\n"
       "  --autoplay       the game presses the keys itself, each note at its moment (a flawless\n"
-      "                   demonstration)\n"
+      "                   demonstration, never scored)\n"
       "  --script FILE    drive the program from a script of timed actions; one a line:\n"
       "                   wait N | wait-ms N | key NAME | key-down NAME | key-up NAME |\n"
       "                   text WORDS | mouse-move X Y | mouse-down X Y | mouse-up X Y |\n"

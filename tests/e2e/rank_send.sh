@@ -3,11 +3,14 @@
 # private_home.sh (E2E_HOME holds this run's folders):
 #   rank_send.sh RANKD TAMBALA DATA_DIR SONG SECONDS SHOT_DIR
 # The server starts on a free port with an SQLite database of this run; the player "Alice"
-# registers; the settings name the server as RANKHOST; the game plays the ranking song SONG
-# (SECONDS long) by itself in mix mode, and on the result screen SEND (F3) opens the dialog,
-# where the script types the ID and the password and presses OK. The server must then list
-# Alice's score for the song, its log must hold neither the password nor the query, and the
-# game must have written no local ranking record. SHOT_DIR receives frames of the dialog.
+# registers; the settings name the server as RANKHOST. First the game plays the ranking song
+# SONG (SECONDS long) by itself (--autoplay): its result screen offers neither RECORD (F1) nor
+# SEND (F3), so nothing reaches the server, no record is written and the song's table gets no
+# row. Then the player plays it in mix mode (the presses of player_presses.sh), and on the
+# result screen SEND (F3) opens the dialog, where the script types the ID and the password and
+# presses Enter, from the keyboard alone. The server must then list Alice's score for the song,
+# its log must hold neither the password nor the query, and the game must have written no local
+# ranking record. SHOT_DIR receives frames of both result screens and of the dialog.
 set -u
 rankd=$1 tambala=$2 data=$3 song=$4 seconds=$5 shots=$6
 fail() { echo "FAIL: $*"; [ -f "$E2E_HOME/rankd.log" ] && sed 's/^/rankd: /' "$E2E_HOME/rankd.log" | tail -20; exit 1; }
@@ -46,12 +49,29 @@ mkdir -p -m 700 "$config"
 printf 'RANKHOST string "http://127.0.0.1:%s"\n' "$port" >"$config/settings"
 chmod 600 "$config/settings"
 
-# The play and the count-up, SEND (F3), the ID field, Tab to the password, Enter to
-# leave the field, a click on OK; then time for the answer.
-script="$E2E_HOME/send.script"
-printf 'wait 180\nkey Enter\nwait %d\nkey F3\nwait 10\nclick 300 224\ntext Alice\nkey Tab\ntext secret99\nwait 5\nshot %s\nkey Enter\nwait 5\nclick 350 296\nwait 2\nshot %s\nwait 600\nshot %s\nwait 60\nquit\n' \
-  $(((seconds + 8) * 60)) "$shots/typed.png" "$shots/sending.png" "$shots/after.png" >"$script"
+# The demonstration to its result screen, F1 and F3, a click on each of the two buttons' places.
+script="$E2E_HOME/demo.script"
+printf 'wait 180\nkey Enter\nwait %d\nshot %s\nkey F1\nwait 10\nkey F3\nwait 10\nshot %s\nclick 583 334\nwait 10\nclick 583 373\nwait 10\nmouse-move 0 0\nwait 10\nshot %s\nquit\n' \
+  $(((seconds + 9) * 60)) "$shots/demo.png" "$shots/demo_keys.png" "$shots/demo_clicks.png" >"$script"
 TAMBALA_TRACE=1 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$data/$song" --part mix --autoplay \
+  --script "$script" 2>"$E2E_HOME/demo.log"
+code=$?
+[ $code -eq 0 ] || fail "demonstration: exit code $code, expected 0 (a normal end): $(tail -5 "$E2E_HOME/demo.log")"
+grep -q "^Result: a demonstration, not recorded$" "$E2E_HOME/demo.log" || fail "the demonstration's result screen was not reached"
+cmp -s "$shots/demo.png" "$shots/demo_keys.png" || fail "F1 or F3 opened something on the demonstration's result screen"
+! grep -q "/rank/ranking.asp" "$E2E_HOME/rankd.log" || fail "the demonstration reached the server: $(grep ranking.asp "$E2E_HOME/rankd.log")"
+[ ! -e "$XDG_DATA_HOME/tambala/Ranking.dat" ] || fail "the demonstration wrote a ranking record"
+table=$(ls "$XDG_DATA_HOME"/tambala/scTables/*.sco | grep -v template.sco)
+[ "$(sort -u $table)" = "newPlay 0" ] || fail "the demonstration wrote a row into $table: $(head -1 $table)"
+
+# The player's play and the count-up, SEND (F3), the ID (its field takes typing at once), Tab to
+# the password, Enter there presses OK; then time for the answer.
+script="$E2E_HOME/send.script"
+{ printf 'wait 180\nkey Enter\n'
+  "$(dirname "$0")/player_presses.sh" $((seconds - 1))
+  printf 'wait %d\nshot %s\nkey F3\nwait 10\ntext Alice\nkey Tab\ntext secret99\nwait 5\nshot %s\nkey Enter\nwait 2\nshot %s\nwait 600\nshot %s\nwait 60\nquit\n' \
+    $((9 * 60)) "$shots/played.png" "$shots/typed.png" "$shots/sending.png" "$shots/after.png"; } >"$script"
+TAMBALA_TRACE=1 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$data/$song" --part mix \
   --script "$script" 2>"$E2E_HOME/game.log"
 code=$?
 [ $code -eq 0 ] || fail "exit code $code, expected 0 (a normal end): $(tail -5 "$E2E_HOME/game.log")"
@@ -68,5 +88,5 @@ for secret in secret99 "rank=t1"; do
   ! grep -q "$secret" "$E2E_HOME/rankd.log" "$E2E_HOME/game.log" || fail "a log holds '$secret'"
 done
 [ ! -e "$XDG_DATA_HOME/tambala/Ranking.dat" ] || fail "a send wrote the local ranking record"
-for shot in typed sending after; do [ -s "$shots/$shot.png" ] || fail "no frame $shot"; done
+for shot in demo demo_clicks played typed sending after; do [ -s "$shots/$shot.png" ] || fail "no frame $shot"; done
 echo "ok: $song_json"

@@ -4,11 +4,14 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform/png_file.h"
 #include "play/judgement.h"
 #include "platform/trace.h"
+#include "res/file_paths.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
 #include "song/bms_entry.h"
@@ -217,6 +220,70 @@ TEST_F(PostStageTest, ASaveThatFailsIsShownAndTraced) {
     if (!fail) saved_pixels = pixels;
     else EXPECT_GT(pixels, saved_pixels + 50) << "the line under the messages";
   }
+}
+
+// The buttons' column of the page, where the record and send buttons are drawn when offered.
+std::vector<uint8_t> ButtonColumn(App& app) {
+  const platform::Bitmap page = app.display->Snapshot();
+  std::vector<uint8_t> column;
+  for (int y = 310; y < 395; ++y)
+    for (int x = 530; x < page.width; ++x) column.push_back(page.At(x, y));
+  return column;
+}
+
+// The page after the fade-in, as a player sees it; with TAMBALA_KEEP_SHOTS set, kept there too.
+std::vector<uint8_t> Settled(testing_support::HeadlessApp& headless, PostStage& post, const char* shot) {
+  for (int i = 0; i < 40; ++i) {
+    headless.clock().Advance(20000);
+    post.Draw();
+  }
+  if (const char* keep = std::getenv("TAMBALA_KEEP_SHOTS"))
+    platform::WritePngFile(std::string(keep) + "/" + shot, headless.app().display->Snapshot());
+  return ButtonColumn(headless.app());
+}
+
+// A play the game made itself (the demonstration) is shown with "DEMO" and is never a score:
+// in mix mode on a ranking song it writes no table row and no leader, offers neither record nor
+// send (not drawn, F1, F3, the cursor and the mouse reach neither), and ends without a place's
+// fanfare; retry and select are there as ever.
+TEST_F(PostStageTest, ADemonstrationIsShownWithDemoAndNeverScored) {
+  App& app = headless_.app();
+  Enter(true, 900, 1000, Table({500, 100}), 0);
+  StepsToFinish();
+  const std::vector<uint8_t> not_offered = Settled(headless_, *post_, "result_not_ranking.png");
+
+  app.autoplay = true;
+  const std::string table = Table({500, 100});
+  platform::TraceCapture trace;
+  Enter(true, 900, 1000, table, 1);
+  EXPECT_FALSE(post_->RankingAllowed());
+  StepsToFinish();
+  EXPECT_EQ(post_->RankPos(), 0) << "the live place is shown";
+  EXPECT_EQ(post_->PlaceMessage(), "DEMO 90%");
+  EXPECT_EQ(post_->NeedMessage(), "Played by the Game: Not Recorded");
+  EXPECT_EQ(TableText(), table) << "no row in the table";
+  EXPECT_EQ(entry_->leader, "") << "no leader on the song list";
+  EXPECT_TRUE(trace.Contains("Result: a demonstration, not recorded\n")) << trace.Text();
+  EXPECT_FALSE(trace.Contains("New Score Inserted")) << trace.Text();
+  EXPECT_EQ(Settled(headless_, *post_, "result_demo.png"), not_offered) << "the buttons drawn as for a song without ranking";
+
+  for (uint32_t key : {0x3B00u, 0x3D00u}) {  // F1, F3
+    EXPECT_EQ(post_->OnKeyDown(key), STAGE_STAY);
+    EXPECT_EQ(post_->ActiveDialog(), nullptr) << std::hex << key;
+  }
+  for (int i = 0; i < 4; ++i) post_->OnKeyDown(0x4800);  // Up stops at retry
+  EXPECT_EQ(post_->Cursor(), 2);
+  for (const auto& button : {PostStage::kButtons[0], PostStage::kButtons[1]}) {
+    platform::InputEvent at{};
+    at.x = button.rect.left + 3;
+    at.y = button.rect.top + 3;
+    post_->OnMouseMove(at);
+    EXPECT_EQ(post_->OnMouseDown(at), STAGE_STAY);
+    EXPECT_EQ(post_->ActiveDialog(), nullptr);
+  }
+  EXPECT_FALSE(res::PathExists(app.user_data_dir + "Ranking.dat"));
+  EXPECT_EQ(post_->OnKeyDown(0x1372), STAGE_PRE_GAME) << "r retries";
+  app.autoplay = false;
 }
 
 TEST_F(PostStageTest, TheListScrollsFromPlaceFortyFive) {

@@ -4,15 +4,61 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/trace.h"
 #include "rankd/support/rankd_harness.h"
 #include "results/rank_query.h"
+#include "settings/settings_store.h"
 #include "support/send_dialog_fixture.h"
 
 namespace tam {
 namespace {
+
+// Holds the first send that reaches `step` there until Release; every other step and send
+// passes. Released at the latest when the test's guard goes, so no worker is left waiting.
+class StepHold {
+ public:
+  explicit StepHold(RankSender::Step step) : step_(step) {}
+  void Pass(RankSender::Step step) {
+    std::unique_lock lock(mutex_);
+    if (step != step_ || used_) return;
+    used_ = held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+    held_ = false;
+  }
+  void AwaitHeld() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return held_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const RankSender::Step step_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool used_ = false, held_ = false, released_ = false;
+};
+
+struct ReleaseAtEnd {
+  std::shared_ptr<StepHold> hold;
+  ~ReleaseAtEnd() { hold->Release(); }
+};
+
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
 
 class RankSendTest : public testing_support::SendDialogFixture {
  protected:
@@ -40,9 +86,7 @@ class RankSendTest : public testing_support::SendDialogFixture {
     Type(id);
     Key(VDLgSend::kTab);
     Type(password);
-    Key(dialog_key::kEnter);
-    Move(VDLgSend::kOk.left + 2, VDLgSend::kOk.top + 2);
-    Click(VDLgSend::kOk);
+    Key(dialog_key::kEnter);  // in the password field: OK
   }
 
   test::TempFolder temp_{"rank-send-test"};
@@ -78,10 +122,98 @@ TEST_F(RankSendTest, AWrongPasswordIsRefusedAndTheDialogSaysSo) {
   Click(VDLgSend::kPasswordField);
   Type("secret99");
   Key(dialog_key::kEnter);
-  Move(VDLgSend::kOk.left + 2, VDLgSend::kOk.top + 2);
-  Key(dialog_key::kEnter);
   ASSERT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; })) << dialog_->StatusLine();
   EXPECT_NE(Json().find("\"player\":\"Alice\""), std::string::npos) << Json();
+}
+
+// A password the server refused is never kept: a wrong one saved by an earlier run is sent,
+// refused, and then gone from the dialog, from memory and from the settings the run saves, so the
+// next run does not send it again; the password field takes typing for the right one.
+TEST_F(RankSendTest, ARefusedPasswordIsNeverSaved) {
+  app().settings.tam_id = "Alice";
+  app().settings.tam_pass = "wrong123";
+  app().settings.save_pass = 1;
+  Open(VDLgSend::kSendMode);
+  Move(VDLgSend::kOk.left + 2, VDLgSend::kOk.top + 2);
+  Click(VDLgSend::kOk);
+  ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
+  Frame();
+  ASSERT_EQ(dialog_->StatusLine(), "Refused: Wrong Password");
+  EXPECT_EQ(app().settings.tam_pass, "") << "the refused password is forgotten";
+  EXPECT_EQ(dialog_->Editing(), VDLgSend::kPasswordEdit) << "the field takes the right one";
+  Click(VDLgSend::kCancel);
+  ASSERT_EQ(post_->ActiveDialog(), nullptr);
+
+  // The end of the run saves the settings; the next run reads them.
+  ASSERT_TRUE(app().settings_store->Save(app().settings, {}));
+  Settings next;
+  SettingsStore(app().edition.program_name).Load(next);
+  EXPECT_EQ(next.tam_id, "Alice");
+  EXPECT_EQ(next.tam_pass, "") << "the next run has no password to send";
+}
+
+// Only the password that was refused is forgotten: one the player typed while the send was on
+// its way stays, and so does the field's typing.
+TEST_F(RankSendTest, APasswordTypedDuringARefusedSendIsKept) {
+  app().settings.tam_id = "Alice";
+  app().settings.tam_pass = "wrong123";
+  auto hold = std::make_shared<StepHold>(RankSender::Step::kRequest);
+  ReleaseAtEnd guard{hold};
+  dialog_->SetSendHold([hold](RankSender::Step step) { hold->Pass(step); });
+  Open(VDLgSend::kSendMode);
+  Click(VDLgSend::kOk);
+  hold->AwaitHeld();
+  Click(VDLgSend::kPasswordField);
+  Type("secret99");
+  hold->Release();
+  ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
+  Frame();
+  ASSERT_EQ(dialog_->StatusLine(), "Refused: Wrong Password");
+  EXPECT_EQ(app().settings.tam_pass, "secret99");
+}
+
+// A send cancelled at each of its steps (by Esc or by Cancel, while the dialog shows the step)
+// never reaches the server, and a new send starts at once and is accepted: the server's request
+// log holds the new sends' queries only.
+TEST_F(RankSendTest, ACancelledSendNeverReachesTheServerAndANewOneStartsAtOnce) {
+  using Step = RankSender::Step;
+  const struct {
+    Step step;
+    const char* shown;
+    bool by_escape;
+  } cases[] = {{Step::kBuild, "Initializing Internet..", true}, {Step::kBuild, "Initializing Internet..", false},
+               {Step::kConnect, "Posting Score..", true},       {Step::kConnect, "Posting Score..", false},
+               {Step::kRequest, "Posting Score..", true},       {Step::kRequest, "Posting Score..", false}};
+  platform::TraceCapture trace;
+  app().settings.tam_id = "Alice";
+  app().settings.tam_pass = "secret99";
+  size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step) * 2 + (c.by_escape ? 0 : 1));
+    auto hold = std::make_shared<StepHold>(c.step);
+    ReleaseAtEnd guard{hold};
+    dialog_->SetSendHold([hold](Step step) { hold->Pass(step); });
+    Open(VDLgSend::kSendMode);
+    Click(VDLgSend::kOk);
+    hold->AwaitHeld();
+    Frame();
+    EXPECT_EQ(dialog_->StatusLine(), c.shown);
+    if (c.by_escape) Key(dialog_key::kEscape);
+    else Click(VDLgSend::kCancel);
+    ASSERT_EQ(post_->ActiveDialog(), nullptr) << "cancelled: the dialog closes";
+
+    Open(VDLgSend::kSendMode);
+    Click(VDLgSend::kOk);
+    EXPECT_TRUE(dialog_->Sending()) << "a new send starts at once";
+    hold->Release();
+    ASSERT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; })) << dialog_->StatusLine();
+    ++sent;
+    ASSERT_TRUE(WaitFor([&] { return Count(trace.Text(), "Ranking: a cancelled send stopped") == sent; }))
+        << trace.Text();
+    ASSERT_TRUE(WaitFor([&] { return Count(LogText(), "GET /rank/ranking.asp 200") == sent; })) << LogText();
+  }
+  EXPECT_EQ(Count(LogText(), "/rank/ranking.asp"), sent) << "no cancelled query reached the server: " << LogText();
+  EXPECT_EQ(trace.Text().find("had left"), std::string::npos) << trace.Text();
 }
 
 TEST_F(RankSendTest, AnUnknownIdIsRefused) {
@@ -133,14 +265,17 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
                {503, "Refused by Server (503)"}, {302, "Refused by Server (302)"}};
   for (const auto& c : cases) {
     status = c.status;
+    app().settings.tam_pass = "secret99";  // a refused password is forgotten
     Open(VDLgSend::kSendMode);
-    Key(dialog_key::kEnter);
+    Key(dialog_key::kEnter);  // ends the typing of the ID
+    Key(dialog_key::kEnter);  // OK
     ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); })) << c.status;
     Frame();
     EXPECT_EQ(dialog_->StatusLine(), c.shown);
     EXPECT_FALSE(dialog_->Done()) << c.status;
     EXPECT_EQ(post_->ActiveDialog(), dialog_) << c.status;
-    Key(dialog_key::kEscape);
+    Click(VDLgSend::kCancel);
+    ASSERT_EQ(post_->ActiveDialog(), nullptr) << c.status;
   }
   EXPECT_EQ(queries.load(), 6);
   fake.stop();

@@ -58,6 +58,7 @@ class Listener {
 };
 
 using VDLgSendTest = SendDialogFixture;
+constexpr uint32_t kSpace = 0x3920;
 
 TEST_F(VDLgSendTest, TheRecordAndSendButtonsOpenTheDialogInTheirModes) {
   Open(VDLgSend::kRecordMode);
@@ -65,6 +66,10 @@ TEST_F(VDLgSendTest, TheRecordAndSendButtonsOpenTheDialogInTheirModes) {
   EXPECT_EQ(dialog_->Mode(), VDLgSend::kRecordMode);
   EXPECT_EQ(dialog_->StatusLine(), "Write to File - Ranking.dat");
   EXPECT_EQ(dialog_->Focus(), 0) << "the focus starts on OK";
+  EXPECT_EQ(dialog_->Editing(), VDLgSend::kIdEdit) << "the ID field takes typing at once";
+  Key(dialog_key::kEscape);
+  EXPECT_EQ(post_->ActiveDialog(), dialog_) << "the first Esc ends the typing";
+  EXPECT_EQ(dialog_->Editing(), VDLgSend::kNoField);
   Key(dialog_key::kEscape);
   EXPECT_EQ(post_->ActiveDialog(), nullptr);
   Key(0x3D00);  // F3
@@ -96,6 +101,7 @@ TEST_F(VDLgSendTest, TabIntoThePasswordEmptiesItAndTabBackKeepsTheId) {
   app().settings.tam_id = "Alice";
   app().settings.tam_pass = "old";
   Open(VDLgSend::kRecordMode);
+  Key(dialog_key::kEnter);  // ends the typing of the ID
   Key(VDLgSend::kTab);
   EXPECT_EQ(dialog_->Editing(), VDLgSend::kNoField) << "Tab does nothing when no field is typed";
   EXPECT_EQ(app().settings.tam_pass, "old");
@@ -110,15 +116,15 @@ TEST_F(VDLgSendTest, TabIntoThePasswordEmptiesItAndTabBackKeepsTheId) {
   EXPECT_EQ(app().settings.tam_pass, "new1");
 }
 
-TEST_F(VDLgSendTest, EnterFirstEndsTheTypingAndASecondEnterRecords) {
+TEST_F(VDLgSendTest, EnterInTheIdFieldEndsTheTypingAndASecondEnterRecords) {
   Open(VDLgSend::kRecordMode);
+  Click(VDLgSend::kPasswordField);
+  Type("secret99");
   Click(VDLgSend::kIdField);
   Type("Alice");
-  Key(VDLgSend::kTab);
-  Type("secret99");
   Key(dialog_key::kEnter);
   EXPECT_EQ(dialog_->Editing(), VDLgSend::kNoField);
-  EXPECT_EQ(post_->ActiveDialog(), dialog_) << "the first Enter only ends the typing";
+  EXPECT_EQ(post_->ActiveDialog(), dialog_) << "Enter in the ID field only ends the typing";
   EXPECT_FALSE(res::PathExists(RecordPath()));
   Key(dialog_key::kRight);  // the click into the field left the focus on no button: now on OK
   Key(dialog_key::kEnter);
@@ -144,10 +150,50 @@ TEST_F(VDLgSendTest, EnterFirstEndsTheTypingAndASecondEnterRecords) {
   EXPECT_EQ(RecordPath().rfind(headless_.Home() + "data/", 0), 0u) << "the player's data folder: " << RecordPath();
 }
 
+// The whole dialog from the keyboard, the mouse away from it: the ID field takes typing when it
+// opens, Tab goes to the password, Space ticks or clears the save-password box, Up and Down go
+// back to the ID and to the password, and Enter in the password field presses OK.
+TEST_F(VDLgSendTest, TheDialogWorksFromTheKeyboardAlone) {
+  app().settings.tam_id = "";
+  app().settings.tam_pass = "";
+  app().settings.save_pass = 1;
+  Move(10, 10);  // outside the dialog
+  Open(VDLgSend::kRecordMode);
+  Type("Alicf");
+  Key(VDLgSend::kBackspace);
+  Type("e");
+  Key(VDLgSend::kTab);
+  EXPECT_EQ(dialog_->Editing(), VDLgSend::kPasswordEdit);
+  Type("wrong");
+  Key(kSpace);
+  EXPECT_FALSE(dialog_->SavePassword()) << "Space clears the box";
+  EXPECT_EQ(app().settings.tam_pass, "wrong") << "and is never typed";
+  Key(dialog_key::kUp);
+  EXPECT_EQ(dialog_->Editing(), VDLgSend::kIdEdit);
+  Type("2");
+  Key(dialog_key::kDown);
+  EXPECT_EQ(dialog_->Editing(), VDLgSend::kPasswordEdit);
+  EXPECT_EQ(app().settings.tam_pass, "") << "the password is emptied as by Tab or a click";
+  Type("secret99");
+  Key(kSpace);
+  Key(kSpace);
+  EXPECT_FALSE(dialog_->SavePassword());
+  Key(dialog_key::kEnter);
+  EXPECT_EQ(post_->ActiveDialog(), nullptr) << "Enter in the password field records and closes";
+  EXPECT_EQ(app().settings.save_pass, 0);
+  RankingStore store;
+  ASSERT_TRUE(store.Open(RecordPath()));
+  ASSERT_EQ(store.Records().size(), 1u);
+  const auto parsed = ParseRankQuery(store.Records()[0].query);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->fields.id, "Alice2");
+}
+
 TEST_F(VDLgSendTest, WithTheFocusOnNoButtonEnterDoesNothingUntilAKeyPutsItOnOne) {
   app().settings.tam_id = "Alice";
   app().settings.tam_pass = "secret99";
   Open(VDLgSend::kRecordMode);
+  Key(dialog_key::kEnter);  // ends the typing of the ID
   Move(200, 200);  // inside the dialog, over no button
   EXPECT_EQ(dialog_->Focus(), -1);
   Key(dialog_key::kEnter);
@@ -211,7 +257,7 @@ TEST_F(VDLgSendTest, AMissingOrInvalidServerSettingIsShownAsAFailure) {
   for (const char* host : {"", "ftp://example.org", "example.org"}) {
     app().settings.rank_host = host;
     Open(VDLgSend::kSendMode);
-    Key(dialog_key::kEnter);
+    Click(VDLgSend::kOk);
     Frame();
     EXPECT_EQ(dialog_->StatusLine(), "No Ranking Server Set") << host;
     EXPECT_EQ(post_->ActiveDialog(), dialog_);
