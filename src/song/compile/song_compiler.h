@@ -10,6 +10,9 @@
 
 namespace tam {
 
+// The compiler's version, raised whenever it makes another song of the same MIDI file (another
+// default part, other lanes, ...): the song cache keys on it, so songs made before are made again.
+inline constexpr int kSongCompilerVersion = 2;
 // Notes at least this long become hold notes unless told otherwise: a dotted quarter.
 inline constexpr uint32_t kDefaultHoldTicks = 1152;
 // A track block stores its event count in 16 bits.
