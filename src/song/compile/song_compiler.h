@@ -20,8 +20,8 @@ inline constexpr size_t kMaxPartNotes = 65535;
 
 struct CompileOptions {
   uint32_t hold_ticks = kDefaultHoldTicks;
-  // 0-based MIDI channels whose notes make the mix part; empty: the part with the most notes
-  // that is not drums (the first of equals; a drum part only when there is nothing else).
+  // 0-based MIDI channels whose notes make the mix part; empty: the tune, DefaultPart
+  // (tune_part.h), a drum part only when there is nothing else.
   std::vector<uint8_t> mix_channels;
 };
 
