@@ -158,6 +158,8 @@ std::vector<Case> Cases() {
                    {Title("Song"), Part(3, Line(91, 2 * kSpan)), Part(4, tune), bass, strings}, 1});
   cases.push_back({"a high solo in four spans of sixteen is no tune, even when named so",
                    {Title("Song"), Part(3, Line(88, kQuarter / 4, 0, 4 * kSpan), "Guitar Solo"), Part(4, low_line), bass}, 1});
+  cases.push_back({"when no part has notes enough both ways, every part counts",
+                   {Title("Song"), Part(3, Line(72, kChordSpreadTicks, 0, 4 * kSpan)), Part(4, Line(60, kSpan))}, 0});
   cases.push_back({"chords all the way count an octave lower than their pitch",
                    {Title("Song"), Part(3, Chords(74, kQuarter)), Part(4, Line(66, kQuarter)), bass}, 1});
   cases.push_back({"drums are never the tune, not even high ones named so",
