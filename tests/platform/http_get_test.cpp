@@ -77,8 +77,9 @@ TEST(HttpGetTest, ARequestStoppedBeforeItIsWrittenSendsNothing) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(got.stopped);
   EXPECT_FALSE(got.answered);
-  EXPECT_TRUE(server.Accepted()) << "the connection was made";
+  // Received waits for the server's reader to see the connection end, so it has accepted it.
   EXPECT_EQ(server.Received(), "") << "nothing of the request left";
+  EXPECT_TRUE(server.Accepted()) << "the connection was made";
 }
 
 TEST(HttpGetTest, ARequestGivenUpWhileWaitingEndsWithoutAnAnswer) {
