@@ -54,7 +54,11 @@ size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * coun
 
 }  // namespace
 
-HttpGetResult HttpGet(const std::string& url, const std::string& agent, long timeout_seconds) {
+namespace {
+
+// One request: GET, or POST of `form` when it is given.
+HttpGetResult Request(const std::string& url, const std::string* form, const std::string& agent,
+                      long timeout_seconds) {
   HttpGetResult result;
   const CurlApi& api = Curl();
   if (!api.loaded) {
@@ -68,7 +72,12 @@ HttpGetResult HttpGet(const std::string& url, const std::string& agent, long tim
   }
   api.easy_setopt(curl, CURLOPT_URL, url.c_str());
   api.easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-  api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  if (form) {
+    api.easy_setopt(curl, CURLOPT_POSTFIELDS, form->c_str());
+    api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form->size()));
+  } else {
+    api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
   api.easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
 #if LIBCURL_VERSION_NUM >= 0x075500
   api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -92,6 +101,17 @@ HttpGetResult HttpGet(const std::string& url, const std::string& agent, long tim
   }
   api.easy_cleanup(curl);
   return result;
+}
+
+}  // namespace
+
+HttpGetResult HttpGet(const std::string& url, const std::string& agent, long timeout_seconds) {
+  return Request(url, nullptr, agent, timeout_seconds);
+}
+
+HttpGetResult HttpPostForm(const std::string& url, const std::string& form, const std::string& agent,
+                           long timeout_seconds) {
+  return Request(url, &form, agent, timeout_seconds);
 }
 
 }  // namespace tam::platform

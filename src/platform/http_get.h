@@ -15,4 +15,10 @@ struct HttpGetResult {
 // `timeout_seconds` in all. Blocks: call it off the frame loop. The URL is never logged.
 HttpGetResult HttpGet(const std::string& url, const std::string& agent, long timeout_seconds);
 
+// Sends POST `url` with the form body `form` (application/x-www-form-urlencoded, already
+// encoded), otherwise as HttpGet (HTTP/1.0, the agent, the time limit). Blocks. Neither the URL
+// nor the body is ever logged.
+HttpGetResult HttpPostForm(const std::string& url, const std::string& form, const std::string& agent,
+                           long timeout_seconds);
+
 }  // namespace tam::platform

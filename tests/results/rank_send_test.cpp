@@ -1,9 +1,12 @@
-// The game's send against a real tambala-rankd on loopback (SQLite in a temporary folder): the
-// record and send dialog driven headless as the player drives it.
+// The game's send against a real tambala-rankd on loopback (SQLite in a temporary folder, and a
+// PostgreSQL of the test's own): the record and send dialog driven headless as the player
+// drives it.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -14,13 +17,24 @@
 namespace tam {
 namespace {
 
-class RankSendTest : public testing_support::SendDialogFixture {
+enum class Backend { kSqlite, kPostgres };
+void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::kSqlite ? "SQLite" : "PostgreSQL"); }
+
+class RankSendTest : public testing_support::SendDialogFixture, public ::testing::WithParamInterface<Backend> {
  protected:
   void SetUp() override {
     SendDialogFixture::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(server_.Start(temp_.Path() + "/rank.db", {"--query-rate", "0"}, Log())) << LogText();
+    std::string db = temp_.Path() + "/rank.db";
+    if (GetParam() == Backend::kPostgres) {
+      std::string why;
+      if (!postgres_.Start(&why)) GTEST_SKIP() << "PostgreSQL cannot be started here: " << why;
+      db = postgres_.CreateDatabase("rank");
+      ASSERT_FALSE(db.empty());
+    }
+    ASSERT_TRUE(server_.Start(db, {"--query-rate", "0", "--register-rate", "0"}, Log())) << LogText();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_.Port());
+    // Alice registered with a tool on the server's machine: the server derived her keys.
     auto res = client_->Post("/rank/register", "id=Alice&password=secret99", "application/x-www-form-urlencoded");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 201) << res->body;
@@ -44,13 +58,27 @@ class RankSendTest : public testing_support::SendDialogFixture {
     Move(VDLgSend::kOk.left + 2, VDLgSend::kOk.top + 2);
     Click(VDLgSend::kOk);
   }
+  // The status lines the dialog showed until `done`, each once, in order.
+  template <typename Done>
+  std::vector<std::string> StatusLinesUntil(Done done) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(WaitFor([&] {
+      if (lines.empty() || lines.back() != dialog_->StatusLine()) lines.push_back(dialog_->StatusLine());
+      return done();
+    })) << dialog_->StatusLine() << LogText();
+    return lines;
+  }
+  static bool Holds(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
 
   test::TempFolder temp_{"rank-send-test"};
+  test::PostgresInstance postgres_;
   test::RankdProcess server_;
   std::unique_ptr<httplib::Client> client_;
 };
 
-TEST_F(RankSendTest, ASentScoreIsOnTheServerAndTheDialogClosesAfterItsCompleteText) {
+TEST_P(RankSendTest, ASentScoreIsOnTheServerAndTheDialogClosesAfterItsCompleteText) {
   SendAs("Alice", "secret99");
   ASSERT_TRUE(WaitFor([&] { return dialog_->StatusIndex() == 4; })) << dialog_->StatusLine() << LogText();
   EXPECT_EQ(dialog_->StatusLine(), "Send Process Complete");
@@ -58,12 +86,80 @@ TEST_F(RankSendTest, ASentScoreIsOnTheServerAndTheDialogClosesAfterItsCompleteTe
   ASSERT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; }));
   const std::string json = Json();
   EXPECT_NE(json.find("\"player\":\"Alice\",\"score\":" + std::to_string(kScore)), std::string::npos) << json;
+  EXPECT_NE(json.find("\"title\":\"Short\""), std::string::npos) << "the song is named by its title: " << json;
   EXPECT_FALSE(res::PathExists(RecordPath())) << "a send writes no record";
   const std::string log = LogText();
   EXPECT_EQ(log.find("secret99"), std::string::npos) << log;
+  EXPECT_EQ(log.find("POST /rank/register 201 id=Alice"), log.rfind("POST /rank/register")) << "no second registration";
 }
 
-TEST_F(RankSendTest, AWrongPasswordIsRefusedAndTheDialogSaysSo) {
+// An ID the server does not know is registered by the first send with it: the dialog says so,
+// sends again, and the score is on the server's page under the song's title, as a browser
+// shows it.
+TEST_P(RankSendTest, TheFirstSendOfANewIdRegistersItThenTheScoreIsOnThePage) {
+  SendAs("Bob", "hunter22");
+  const auto lines = StatusLinesUntil([&] { return post_->ActiveDialog() == nullptr; });
+  EXPECT_TRUE(Holds(lines, "Registered New ID")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(Holds(lines, "Send Process Complete")) << ::testing::PrintToString(lines);
+  const std::string json = Json();
+  EXPECT_NE(json.find("\"player\":\"Bob\",\"score\":" + std::to_string(kScore)), std::string::npos) << json;
+  const std::string log = LogText();
+  EXPECT_NE(log.find("GET /rank/ranking.asp 404 id=Bob"), std::string::npos) << log;
+  EXPECT_NE(log.find("POST /rank/register 201 id=Bob"), std::string::npos) << log;
+  EXPECT_NE(log.find("GET /rank/ranking.asp 200 id=Bob"), std::string::npos) << log;
+  EXPECT_EQ(log.find("hunter22"), std::string::npos) << log;
+
+  // A second send with the registered ID sends at once.
+  Open(VDLgSend::kSendMode);
+  Move(VDLgSend::kOk.left + 2, VDLgSend::kOk.top + 2);
+  Key(dialog_key::kEnter);
+  const auto again = StatusLinesUntil([&] { return post_->ActiveDialog() == nullptr; });
+  EXPECT_FALSE(Holds(again, "Registered New ID")) << ::testing::PrintToString(again);
+
+  if (test::RunToEnd({"sh", "-c", "command -v chromium"}, "/dev/null") != 0) {
+    GTEST_SKIP() << "Chromium is not installed: the page is not looked at in a browser";
+  }
+  const std::string dom = temp_.Path() + "/dom.html";
+  const std::string url = "http://127.0.0.1:" + std::to_string(server_.Port()) + "/song/" +
+                          RankSongCode(dialog_->QueryFields());
+  // Chromium keeps its profile in the test's folder, never in a home.
+  ASSERT_EQ(test::RunToEnd({"sh", "-c",
+                            "exec chromium --headless --no-sandbox --disable-gpu --user-data-dir='" + temp_.Path() +
+                                "/profile' --dump-dom '" + url + "' > '" + dom + "'"},
+                           temp_.Path() + "/chromium.log"),
+            0)
+      << test::ReadWholeFile(temp_.Path() + "/chromium.log");
+  const std::string page = test::ReadWholeFile(dom);
+  EXPECT_NE(page.find("<h1>Short</h1>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<td class=\"player\">Bob</td><td class=\"num\">" + std::to_string(kScore) + "</td>"),
+            std::string::npos)
+      << page;
+}
+
+// Someone else's ID: the server knows it, so the game does not register it again; the send is
+// refused as one with a wrong password and the first player's key keeps the ID.
+TEST_P(RankSendTest, ASecondPlayerWithTheSameIdAndAnotherPasswordIsRefused) {
+  SendAs("Alice", "other777");
+  ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
+  Frame();
+  EXPECT_EQ(dialog_->StatusLine(), "Refused: Wrong Password");
+  EXPECT_EQ(post_->ActiveDialog(), dialog_);
+  EXPECT_EQ(Json().find("\"player\":\"Alice\""), std::string::npos) << Json();
+  EXPECT_EQ(LogText().find("POST /rank/register 201 id=Alice"), LogText().rfind("POST /rank/register"));
+}
+
+// RANKHOST names the server otherwise than it names itself: its keys would be made for another
+// name, so the registration is refused and the player learns why, and no ID is taken.
+TEST_P(RankSendTest, AServerNamedOtherwiseRefusesTheRegistration) {
+  app().settings.rank_host = "http://localhost:" + std::to_string(server_.Port());
+  SendAs("Carol", "secret99");
+  ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
+  Frame();
+  EXPECT_EQ(dialog_->StatusLine(), "Refused: Not This Server's Name");
+  EXPECT_NE(LogText().find("POST /rank/register 421 id=Carol"), std::string::npos) << LogText();
+}
+
+TEST_P(RankSendTest, AWrongPasswordIsRefusedAndTheDialogSaysSo) {
   SendAs("Alice", "wrong123");
   ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
   Frame();
@@ -84,15 +180,7 @@ TEST_F(RankSendTest, AWrongPasswordIsRefusedAndTheDialogSaysSo) {
   EXPECT_NE(Json().find("\"player\":\"Alice\""), std::string::npos) << Json();
 }
 
-TEST_F(RankSendTest, AnUnknownIdIsRefused) {
-  SendAs("Bob", "secret99");
-  ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
-  Frame();
-  EXPECT_EQ(dialog_->StatusLine(), "Refused: Unknown ID/Time");
-  EXPECT_EQ(post_->ActiveDialog(), dialog_);
-}
-
-TEST_F(RankSendTest, AServerThatIsDownIsAFailureAndTheGameKeepsRunning) {
+TEST_P(RankSendTest, AServerThatIsDownIsAFailureAndTheGameKeepsRunning) {
   ASSERT_EQ(server_.Stop(), 0);
   SendAs("Alice", "secret99");
   ASSERT_TRUE(WaitFor([&] { return !dialog_->Sending(); }));
@@ -104,9 +192,13 @@ TEST_F(RankSendTest, AServerThatIsDownIsAFailureAndTheGameKeepsRunning) {
   EXPECT_EQ(post_->OnKeyDown(0x4000), STAGE_SELECT) << "the result screen still works";
 }
 
+INSTANTIATE_TEST_SUITE_P(Databases, RankSendTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         [](const auto& info) { return info.param == Backend::kSqlite ? "Sqlite" : "Postgres"; });
+
 // Every refusal of the server reaches the player as its own text, and none of them closes the
-// dialog: a server that answers each status in turn (what tambala-rankd answers to a changed
-// score or a wrong password, an unknown ID or an expired time, a replayed query, too many tries,
+// dialog: a server that answers each status in turn (what tambala-rankd answers to a wrong
+// password or a changed query, a time far off, an ID it does not know (whose registration this
+// server does not take), a replayed query, an old ID, a query of an old version, too many tries,
 // a database that is down, and an answer no server of ours gives).
 using RefusalShownTest = testing_support::SendDialogFixture;
 
@@ -115,7 +207,7 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
   std::atomic<int> status{0};
   std::atomic<int> queries{0};  // requests that carried a query of the game
   fake.Get("/rank/ranking.asp", [&](const httplib::Request& req, httplib::Response& res) {
-    if (req.get_param_value("rank").rfind("t1.Alice.", 0) == 0) ++queries;
+    if (req.get_param_value("rank").rfind("t2.Alice.", 0) == 0) ++queries;
     res.status = status;
     res.set_content("refused", "text/plain");
   });
@@ -128,9 +220,11 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
   const struct {
     int status;
     const char* shown;
-  } cases[] = {{401, "Refused: Wrong Password"}, {403, "Refused: Unknown ID/Time"},
-               {409, "Refused: Sent Already"},   {429, "Refused: Too Many Tries"},
-               {503, "Refused by Server (503)"}, {302, "Refused by Server (302)"}};
+  } cases[] = {{401, "Refused: Wrong Password"},   {403, "Refused: Check the Clock"},
+               {404, "Registration Refused (404)"}, {409, "Refused: Sent Already"},
+               {410, "Refused: Renew the Old ID"},  {426, "Refused: Old Version"},
+               {429, "Refused: Too Many Tries"},    {503, "Refused by Server (503)"},
+               {302, "Refused by Server (302)"}};
   for (const auto& c : cases) {
     status = c.status;
     Open(VDLgSend::kSendMode);
@@ -142,7 +236,7 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
     EXPECT_EQ(post_->ActiveDialog(), dialog_) << c.status;
     Key(dialog_key::kEscape);
   }
-  EXPECT_EQ(queries.load(), 6);
+  EXPECT_EQ(queries.load(), 9);
   fake.stop();
   serving.join();
 }

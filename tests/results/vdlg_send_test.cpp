@@ -22,6 +22,8 @@
 #include "support/headless_app.h"
 #include "support/send_dialog_fixture.h"
 #include "support/short_song.h"
+#include "support/worker_gate.h"
+#include "rankd/support/rankd_harness.h"
 
 namespace tam {
 namespace {
@@ -70,7 +72,11 @@ TEST_F(VDLgSendTest, TheRecordAndSendButtonsOpenTheDialogInTheirModes) {
   Key(0x3D00);  // F3
   EXPECT_EQ(post_->ActiveDialog(), dialog_);
   EXPECT_EQ(dialog_->Mode(), VDLgSend::kSendMode);
-  EXPECT_EQ(dialog_->StatusLine(), "Initializing Internet..");
+  EXPECT_EQ(dialog_->StatusLine(), "No Ranking Server Set") << "before a send, the line names the server";
+  Key(dialog_key::kEscape);
+  app().settings.rank_host = "https://Rank.Example.org/";
+  Key(0x3D00);
+  EXPECT_EQ(dialog_->StatusLine(), "Server: rank.example.org");
 }
 
 TEST_F(VDLgSendTest, FieldsTakeAtMost32LettersOrDigitsAndBackspaceRemovesTheLast) {
@@ -121,8 +127,9 @@ TEST_F(VDLgSendTest, EnterFirstEndsTheTypingAndASecondEnterRecords) {
   EXPECT_EQ(post_->ActiveDialog(), dialog_) << "the first Enter only ends the typing";
   EXPECT_FALSE(res::PathExists(RecordPath()));
   Key(dialog_key::kRight);  // the click into the field left the focus on no button: now on OK
+  app().settings.rank_host = "http://127.0.0.1:8080";
   Key(dialog_key::kEnter);
-  EXPECT_EQ(post_->ActiveDialog(), nullptr) << "the second Enter records and closes";
+  ASSERT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; })) << "the second Enter records and closes";
   RankingStore store;
   ASSERT_TRUE(store.Open(RecordPath()));
   ASSERT_EQ(store.Records().size(), 1u);
@@ -140,6 +147,9 @@ TEST_F(VDLgSendTest, EnterFirstEndsTheTypingAndASecondEnterRecords) {
   EXPECT_EQ(parsed->fields.score, kScore);
   EXPECT_EQ(parsed->fields.percent, kScore * 100 / kMax);
   EXPECT_EQ(parsed->fields.chart_sums, ChartSums(*music.human_track));
+  EXPECT_EQ(parsed->fields.title, "Short");
+  EXPECT_TRUE(VerifyRankQuery(*parsed, "127.0.0.1:8080", test::KeysFor("127.0.0.1:8080", "Alice", "secret99").public_key))
+      << "signed for the ranking server of the settings";
   EXPECT_EQ(r.query.find("secret99"), std::string::npos) << "the password is never written";
   EXPECT_EQ(RecordPath().rfind(headless_.Home() + "data/", 0), 0u) << "the player's data folder: " << RecordPath();
 }
@@ -160,7 +170,7 @@ TEST_F(VDLgSendTest, WithTheFocusOnNoButtonEnterDoesNothingUntilAKeyPutsItOnOne)
   Key(dialog_key::kLeft);
   EXPECT_EQ(dialog_->Focus(), 0);
   Key(dialog_key::kEnter);
-  EXPECT_EQ(post_->ActiveDialog(), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; }));
   EXPECT_TRUE(res::PathExists(RecordPath()));
 }
 
@@ -187,10 +197,35 @@ TEST_F(VDLgSendTest, RecordModeNeverTouchesTheNetwork) {
   app().settings.tam_pass = "secret99";
   Open(VDLgSend::kRecordMode);
   Click(VDLgSend::kOk);
-  EXPECT_EQ(post_->ActiveDialog(), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; }));
   EXPECT_TRUE(res::PathExists(RecordPath()));
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_FALSE(server.Contacted());
+}
+
+// The keys are derived (a tenth of a second) on the sender's worker, never in the frame loop:
+// while the worker is held before it, frames go on with the dialog open and nothing written.
+TEST_F(VDLgSendTest, RecordingDerivesTheKeysOnTheWorkerAndThenCloses) {
+  app().settings.tam_id = "Alice";
+  app().settings.tam_pass = "secret99";
+  testing_support::WorkerGate gate;
+  std::stop_source never;
+  dialog_->Sender().SetPhaseGate([&](RankSender::Phase phase) {
+    if (phase == RankSender::Phase::kBuilding) gate.Pass(never.get_token());
+  });
+  Open(VDLgSend::kRecordMode);
+  Click(VDLgSend::kOk);
+  gate.AwaitWorker();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(post_->ActiveDialog(), dialog_) << "open while the record is made";
+  EXPECT_EQ(dialog_->StatusLine(), "Write to File - Ranking.dat");
+  EXPECT_FALSE(res::PathExists(RecordPath()));
+  gate.Allow(1);
+  EXPECT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; }));
+  RankingStore store;
+  ASSERT_TRUE(store.Open(RecordPath()));
+  EXPECT_EQ(store.Records().size(), 1u);
+  dialog_->Sender().SetPhaseGate(nullptr);
 }
 
 TEST_F(VDLgSendTest, SendModeNeverWritesTheRecordFile) {
