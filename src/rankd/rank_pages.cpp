@@ -203,7 +203,7 @@ std::string SongsPage(const std::vector<SongSummary>& songs, const std::string& 
                            " with scores", body);
 }
 
-std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows) {
+std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows, const std::string& join_address) {
   std::string body = "<nav><a href=\"/\">\xe2\x86\x90 All songs</a> \xc2\xb7 "
                      "<a href=\"/api/song/" + song.code + "\">JSON</a></nav>"
                      "<div class=\"plate\"><table><thead><tr><th>Place</th><th>Player</th>"
@@ -221,6 +221,7 @@ std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows)
             "%</td><td class=\"when\">" + UtcTime(row.time) + "</td></tr>";
   }
   body += "</tbody></table></div>";
+  body += JoinSection(join_address);
   return Page(SongLabel(song),
               SongDetail(song) + " \xc2\xb7 Top " + std::to_string(rows.size()) + " of " +
                   std::to_string(song.players) + (song.players == 1 ? " player" : " players"),

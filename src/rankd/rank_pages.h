@@ -19,8 +19,8 @@ std::string SongDetail(const SongSummary& song);
 // The page that lists every song with a score, and says how to join: set the game's RANKING
 // SERVER to `join_address` and send a score.
 std::string SongsPage(const std::vector<SongSummary>& songs, const std::string& join_address);
-// The page of one song: its best scores, place 1 first.
-std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows);
+// The page of one song: its best scores, place 1 first, and how to join as on the songs page.
+std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows, const std::string& join_address);
 // A short page for a song that has no scores or a path that names nothing.
 std::string NotFoundPage(const std::string& what);
 

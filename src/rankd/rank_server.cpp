@@ -309,7 +309,7 @@ class RankServerImpl {
     const auto rows = store_.TopScores(code, kTopRows);
     if (!rows) return Text(res, 503, "database unavailable");
     if (json) return res.set_content(SongJson(*song, *rows), "application/json");
-    res.set_content(SongPage(*song, *rows), "text/html; charset=utf-8");
+    res.set_content(SongPage(*song, *rows, JoinAddress()), "text/html; charset=utf-8");
   }
 
   // The RANKHOST players write to join: this server's first name, with https:// when it serves

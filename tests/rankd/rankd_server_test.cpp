@@ -159,6 +159,7 @@ TEST_P(RankdServerTest, RegisteredPlayersScoreIsAcceptedAndShownWithItsSongOnThe
             std::string::npos) << page;
   EXPECT_NE(page.find("<h1>Starfield Run</h1>"), std::string::npos) << page;
   EXPECT_NE(page.find("Brasswood Studio \xc2\xb7 Song of 2004-03-15, size 640"), std::string::npos) << page;
+  EXPECT_NE(page.find("<code>http://" + Name() + "</code>"), std::string::npos) << "how to join, here too";
   const std::string songs_page = Body(client, "/");
   EXPECT_NE(songs_page.find("href=\"/song/" + code + "\">Starfield Run</a>"), std::string::npos) << songs_page;
   // The songs page says how to join, with the address to give the game.
