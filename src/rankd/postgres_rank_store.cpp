@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tam::rankd {
@@ -40,6 +43,21 @@ ALTER TABLE songs ADD COLUMN IF NOT EXISTS artist TEXT NOT NULL DEFAULT '';
 SELECT pg_advisory_unlock(7426110);
 )SQL";
 
+// The statements of every query, prepared on each connection.
+constexpr const char* kFindPlayer = "SELECT public_key, old_key FROM players WHERE id = $1";
+constexpr const char* kForgetNonces = "DELETE FROM nonces WHERE time < $1";
+constexpr const char* kAddNonce =
+    "INSERT INTO nonces (player, nonce, time) VALUES ($1, $2, $3) ON CONFLICT (player, nonce) DO NOTHING";
+constexpr const char* kAddSong =
+    "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (code) DO UPDATE SET "
+    "title = excluded.title, artist = excluded.artist WHERE songs.title = '' AND songs.artist = ''";
+constexpr const char* kKeepBest =
+    "INSERT INTO scores (song, player, score, percent, time) "
+    "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (song, player) DO UPDATE SET "
+    "score = excluded.score, percent = excluded.percent, time = excluded.time "
+    "WHERE excluded.score > scores.score";
+
 constexpr const char* kSongColumns =
     "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
     "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
@@ -73,6 +91,24 @@ Result Run(PGconn* conn, const char* sql, const std::vector<std::string>& params
                              nullptr, nullptr, 0));
 }
 
+// The statements prepared on one connection, by the address of their SQL text (a constant).
+using PreparedSet = std::unordered_set<const char*>;
+
+// As Run, with the statement prepared on the connection at its first use: a query's statements
+// are then neither parsed nor planned again.
+Result RunPrepared(PGconn* conn, PreparedSet& prepared, const char* sql, const std::vector<std::string>& params) {
+  char name[32];
+  std::snprintf(name, sizeof name, "q%zx", reinterpret_cast<size_t>(sql));
+  if (!prepared.count(sql)) {
+    Result made(PQprepare(conn, name, sql, static_cast<int>(params.size()), nullptr));
+    if (!made.Ok()) return Run(conn, sql, params);
+    prepared.insert(sql);
+  }
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  return Result(PQexecPrepared(conn, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+}
+
 SongSummary ReadSong(const Result& r, int row) {
   SongSummary song;
   song.code = r.Text(row, 0);
@@ -91,7 +127,9 @@ SongSummary ReadSong(const Result& r, int row) {
 class PostgresRankStore final : public RankStore {
  public:
   PostgresRankStore(std::string conninfo, std::vector<PGconn*> connections)
-      : conninfo_(std::move(conninfo)), idle_(std::move(connections)) {}
+      : conninfo_(std::move(conninfo)), idle_(std::move(connections)) {
+    for (PGconn* conn : idle_) prepared_[conn];
+  }
   ~PostgresRankStore() override {
     for (PGconn* conn : idle_) PQfinish(conn);
   }
@@ -111,7 +149,7 @@ class PostgresRankStore final : public RankStore {
   LookupResult FindPublicKey(const std::string& id, platform::RankPublicKey& public_key) override {
     Lease lease(*this);
     if (!lease.conn) return LookupResult::kFailed;
-    Result r = Run(lease.conn, "SELECT public_key, old_key FROM players WHERE id = $1", {id});
+    Result r = RunPrepared(lease.conn, lease.Prepared(), kFindPlayer, {id});
     if (!r.Ok()) return lease.Failed(), LookupResult::kFailed;
     if (r.Rows() == 0) return LookupResult::kUnknown;
     if (r.Text(0, 0).empty()) return r.Text(0, 1).empty() ? LookupResult::kFailed : LookupResult::kOld;
@@ -153,7 +191,7 @@ class PostgresRankStore final : public RankStore {
     Lease lease(*this);
     if (!lease.conn) return SubmitResult::kFailed;
     if (!Run(lease.conn, "BEGIN").Ok()) return lease.Failed(), SubmitResult::kFailed;
-    const SubmitResult result = SubmitInTransaction(lease.conn, f, song_code, forget_before);
+    const SubmitResult result = SubmitInTransaction(lease.conn, lease.Prepared(), f, song_code, forget_before);
     if (result == SubmitResult::kAccepted && Run(lease.conn, "COMMIT").Ok()) return result;
     Run(lease.conn, "ROLLBACK");
     if (result != SubmitResult::kReplayed) lease.Failed();
@@ -208,12 +246,17 @@ class PostgresRankStore final : public RankStore {
       store_.idle_.pop_back();
     }
     ~Lease() {
-      if (failed_ && PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+      if (failed_ && PQstatus(conn) != CONNECTION_OK) {
+        PQreset(conn);
+        Prepared().clear();  // a new session has no prepared statements
+      }
       std::lock_guard lock(store_.mutex_);
       store_.idle_.push_back(conn);
       store_.available_.notify_one();
     }
     void Failed() { failed_ = true; }
+    // The statements prepared on this connection (touched only by the connection's holder).
+    PreparedSet& Prepared() { return store_.prepared_.at(conn); }
     PGconn* conn = nullptr;
 
    private:
@@ -221,33 +264,23 @@ class PostgresRankStore final : public RankStore {
     bool failed_ = false;
   };
 
-  static SubmitResult SubmitInTransaction(PGconn* conn, const RankQueryFields& f,
+  static SubmitResult SubmitInTransaction(PGconn* conn, PreparedSet& prepared, const RankQueryFields& f,
                                           const std::string& song_code, int64_t forget_before) {
-    if (!Run(conn, "DELETE FROM nonces WHERE time < $1", {std::to_string(forget_before)}).Ok()) {
+    if (!RunPrepared(conn, prepared, kForgetNonces, {std::to_string(forget_before)}).Ok()) {
       return SubmitResult::kFailed;
     }
-    Result nonce = Run(conn,
-                       "INSERT INTO nonces (player, nonce, time) VALUES ($1, $2, $3) "
-                       "ON CONFLICT (player, nonce) DO NOTHING",
-                       {f.id, platform::Base64UrlEncode(f.nonce), std::to_string(f.time)});
+    Result nonce = RunPrepared(conn, prepared, kAddNonce, {f.id, platform::Base64UrlEncode(f.nonce), std::to_string(f.time)});
     if (!nonce.Ok()) return SubmitResult::kFailed;
     if (nonce.Changed() != "1") return SubmitResult::kReplayed;
-    if (!Run(conn,
-             "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist) "
-             "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (code) DO UPDATE SET "
-             "title = excluded.title, artist = excluded.artist WHERE songs.title = '' AND songs.artist = ''",
-             {song_code, std::to_string(f.song_codes[0]), std::to_string(f.song_codes[1]),
-              std::to_string(f.song_codes[2]), std::to_string(f.song_size), f.title, f.artist})
+    if (!RunPrepared(conn, prepared, kAddSong,
+                     {song_code, std::to_string(f.song_codes[0]), std::to_string(f.song_codes[1]),
+                      std::to_string(f.song_codes[2]), std::to_string(f.song_size), f.title, f.artist})
              .Ok()) {
       return SubmitResult::kFailed;
     }
-    Result score = Run(conn,
-                       "INSERT INTO scores (song, player, score, percent, time) "
-                       "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (song, player) DO UPDATE SET "
-                       "score = excluded.score, percent = excluded.percent, time = excluded.time "
-                       "WHERE excluded.score > scores.score",
-                       {song_code, f.id, std::to_string(f.score), std::to_string(f.percent),
-                        std::to_string(f.time)});
+    Result score = RunPrepared(conn, prepared, kKeepBest,
+                               {song_code, f.id, std::to_string(f.score), std::to_string(f.percent),
+                                std::to_string(f.time)});
     return score.Ok() ? SubmitResult::kAccepted : SubmitResult::kFailed;
   }
 
@@ -255,6 +288,7 @@ class PostgresRankStore final : public RankStore {
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<PGconn*> idle_;
+  std::unordered_map<PGconn*, PreparedSet> prepared_;  // one set per connection, made with the pool
 };
 
 }  // namespace

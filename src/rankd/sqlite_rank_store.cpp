@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <optional>
 
 namespace tam::rankd {
@@ -39,11 +41,45 @@ ALTER TABLE songs ADD COLUMN title TEXT NOT NULL DEFAULT '';
 ALTER TABLE songs ADD COLUMN artist TEXT NOT NULL DEFAULT '';
 )SQL";
 
-// A prepared statement that finalises itself.
+// The statements of one connection, each prepared once: preparing them anew took a good part
+// of a query's time. Keyed by the SQL text's address (the texts are constants).
+class StatementCache {
+ public:
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  ~StatementCache() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  // The prepared statement of `sql`, null when it cannot be prepared.
+  sqlite3_stmt* Get(const char* sql) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end()) return found->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) return nullptr;
+    statements_.emplace(sql, stmt);
+    return stmt;
+  }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<const char*, sqlite3_stmt*> statements_;
+};
+
+// A prepared statement in use: one of its own, finalised with it, or one of a cache, reset and
+// unbound for the next use.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(sqlite3* db, const char* sql) : owned_(true) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  Statement(StatementCache& cache, const char* sql) : stmt_(cache.Get(sql)), owned_(false) {}
+  ~Statement() {
+    if (owned_) {
+      sqlite3_finalize(stmt_);
+    } else if (stmt_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool Valid() const { return stmt_ != nullptr; }
@@ -65,17 +101,21 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  bool owned_;
 };
 
 class SqliteRankStore final : public RankStore {
  public:
-  explicit SqliteRankStore(sqlite3* db) : db_(db) {}
-  ~SqliteRankStore() override { sqlite3_close(db_); }
+  explicit SqliteRankStore(sqlite3* db) : db_(db), statements_(std::make_unique<StatementCache>(db)) {}
+  ~SqliteRankStore() override {
+    statements_.reset();  // finalised before the connection closes
+    sqlite3_close(db_);
+  }
 
   RegisterResult Register(const std::string& id, const platform::RankSalt& salt,
                           const platform::RankPublicKey& public_key, int64_t now) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*statements_,
                 "INSERT INTO players (id, salt, public_key, old_key, created) VALUES (?, ?, ?, '', ?) "
                 "ON CONFLICT (id) DO NOTHING");
     s.Text(1, id).Text(2, platform::Base64UrlEncode(salt)).Text(3, platform::Base64UrlEncode(public_key)).Int(4, now);
@@ -85,7 +125,7 @@ class SqliteRankStore final : public RankStore {
 
   LookupResult FindPublicKey(const std::string& id, platform::RankPublicKey& public_key) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT public_key, old_key FROM players WHERE id = ?");
+    Statement s(*statements_, "SELECT public_key, old_key FROM players WHERE id = ?");
     s.Text(1, id);
     const int step = s.Step();
     if (step == SQLITE_DONE) return LookupResult::kUnknown;
@@ -100,7 +140,7 @@ class SqliteRankStore final : public RankStore {
 
   LookupResult FindOldKey(const std::string& id, platform::OldRankKey& old_key) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT public_key, old_key FROM players WHERE id = ?");
+    Statement s(*statements_, "SELECT public_key, old_key FROM players WHERE id = ?");
     s.Text(1, id);
     const int step = s.Step();
     if (step == SQLITE_DONE) return LookupResult::kUnknown;
@@ -115,7 +155,7 @@ class SqliteRankStore final : public RankStore {
   RenewResult Renew(const std::string& id, const platform::OldRankKey& old_key, const platform::RankSalt& salt,
                     const platform::RankPublicKey& public_key) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*statements_,
                 "UPDATE players SET salt = ?, public_key = ?, old_key = '' "
                 "WHERE id = ? AND public_key = '' AND old_key = ?");
     std::string old_text = platform::Base64UrlEncode(old_key.Bytes());
@@ -144,7 +184,7 @@ class SqliteRankStore final : public RankStore {
 
   std::optional<std::vector<SongSummary>> Songs() override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, kSongsSql);
+    Statement s(*statements_, kSongsSql);
     std::vector<SongSummary> songs;
     while (true) {
       const int step = s.Step();
@@ -156,7 +196,7 @@ class SqliteRankStore final : public RankStore {
 
   std::optional<SongSummary> Song(const std::string& code, bool& failed) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, kSongSql);
+    Statement s(*statements_, kSongSql);
     s.Text(1, code);
     const int step = s.Step();
     failed = step != SQLITE_ROW && step != SQLITE_DONE;
@@ -166,7 +206,7 @@ class SqliteRankStore final : public RankStore {
 
   std::optional<std::vector<ScoreRow>> TopScores(const std::string& code, int limit) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*statements_,
                 "SELECT player, score, percent, time FROM scores WHERE song = ? "
                 "ORDER BY score DESC, time ASC, player ASC LIMIT ?");
     s.Text(1, code).Int(2, limit);
@@ -208,16 +248,16 @@ class SqliteRankStore final : public RankStore {
     return song;
   }
 
-  bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  bool Exec(const char* sql) { return Statement(*statements_, sql).Step() == SQLITE_DONE; }
 
   SubmitResult SubmitInTransaction(const RankQueryFields& f, const std::string& song_code,
                                    int64_t forget_before) {
     {
-      Statement s(db_, "DELETE FROM nonces WHERE time < ?");
+      Statement s(*statements_, "DELETE FROM nonces WHERE time < ?");
       if (s.Int(1, forget_before).Step() != SQLITE_DONE) return SubmitResult::kFailed;
     }
     {
-      Statement s(db_,
+      Statement s(*statements_,
                   "INSERT INTO nonces (player, nonce, time) VALUES (?, ?, ?) "
                   "ON CONFLICT (player, nonce) DO NOTHING");
       s.Text(1, f.id).Text(2, platform::Base64UrlEncode(f.nonce)).Int(3, f.time);
@@ -225,7 +265,7 @@ class SqliteRankStore final : public RankStore {
       if (sqlite3_changes(db_) != 1) return SubmitResult::kReplayed;
     }
     {
-      Statement s(db_,
+      Statement s(*statements_,
                   "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist) "
                   "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (code) DO UPDATE SET "
                   "title = excluded.title, artist = excluded.artist "
@@ -234,7 +274,7 @@ class SqliteRankStore final : public RankStore {
       s.Int(5, f.song_size).Text(6, f.title).Text(7, f.artist);
       if (s.Step() != SQLITE_DONE) return SubmitResult::kFailed;
     }
-    Statement s(db_,
+    Statement s(*statements_,
                 "INSERT INTO scores (song, player, score, percent, time) VALUES (?, ?, ?, ?, ?) "
                 "ON CONFLICT (song, player) DO UPDATE SET score = excluded.score, "
                 "percent = excluded.percent, time = excluded.time "
@@ -245,6 +285,7 @@ class SqliteRankStore final : public RankStore {
 
   std::mutex mutex_;
   sqlite3* db_;
+  std::unique_ptr<StatementCache> statements_;  // used under mutex_ only
 };
 
 // Whether `table` has the column `column`; nullopt when that cannot be read.
