@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/trace.h"
 #include "results/chart_sums.h"
 #include "results/rank_host.h"
 #include "results/ranking_store.h"
