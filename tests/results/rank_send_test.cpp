@@ -329,7 +329,9 @@ TEST_P(RankSendTest, AServerThatIsDownIsAFailureAndTheGameKeepsRunning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RankSendTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
-                         [](const auto& info) { return info.param == Backend::kSqlite ? "Sqlite" : "Postgres"; });
+                         [](const auto& param_info) {
+                           return param_info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
+                         });
 
 // Every refusal of the server reaches the player as its own text, and none of them closes the
 // dialog: a server that answers each status in turn (what tambala-rankd answers to a wrong
