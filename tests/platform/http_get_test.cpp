@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,7 +35,11 @@ class SilentServer {
     reader_ = std::thread([this] {
       const int c = accept(fd_, nullptr, nullptr);
       if (c < 0) return;
-      accepted_ = true;
+      {
+        std::lock_guard lock(mutex_);
+        accepted_ = true;
+      }
+      accepted_changed_.notify_all();
       char buffer[512];
       for (ssize_t n; (n = read(c, buffer, sizeof buffer)) > 0;) {
         std::lock_guard lock(mutex_);
@@ -54,7 +60,12 @@ class SilentServer {
     std::lock_guard lock(mutex_);
     return received_;
   }
-  bool Accepted() const { return accepted_; }
+  // Whether the client connected: its connection may wait to be accepted after the client has
+  // gone, so this waits for the accept (at most 30 s, for a client that never connected).
+  bool Accepted() {
+    std::unique_lock lock(mutex_);
+    return accepted_changed_.wait_for(lock, std::chrono::seconds(30), [&] { return accepted_; });
+  }
 
  private:
   int fd_ = -1;
@@ -62,7 +73,8 @@ class SilentServer {
   std::thread reader_;
   std::mutex mutex_;
   std::string received_;
-  std::atomic<bool> accepted_{false};
+  std::condition_variable accepted_changed_;
+  bool accepted_ = false;
 };
 
 TEST(HttpGetTest, ARequestStoppedBeforeItIsWrittenSendsNothing) {
