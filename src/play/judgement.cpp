@@ -173,8 +173,7 @@ void CountMiss(SongTrack& track, int32_t clock) {
   track.points.Set(0);
 }
 
-void CheckMisses(SongTrack& track, const CTamMusic& music, int32_t clock) {
-  if (!music.mix_mode) return;
+void CheckMisses(SongTrack& track, int32_t clock) {
   const uint32_t end = std::min<uint32_t>(track.cursor, static_cast<uint32_t>(track.events.size()));
   const uint32_t first = end > kMissLookBack ? end - kMissLookBack : 0;
   for (uint32_t i = first; i < end; ++i) {
