@@ -189,6 +189,38 @@ TEST_F(GameStageTest, ThePartNameShowsWholeInTheBalloonInASmallerCutOfItsFont) {
   }
 }
 
+// The hold bonus ("+N") is drawn above the line centred on its lane, but between the pillars of
+// the note field (x 220 to 409): those of the outer lanes reached over them.
+TEST_F(GameStageTest, TheHoldBonusIsDrawnOnItsLaneBetweenThePillars) {
+  Start(0);
+  App& app = headless_.app();
+  platform::Surface& dc = app.Dc();
+  const platform::Rect field{220, 0, 410, 434};
+  SongTrack track;
+  const struct {
+    int lane, bonus;
+  } cases[] = {{0, 5}, {0, 12}, {0, 1200}, {3, 48}, {6, 24}, {6, 32767}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("lane " + std::to_string(c.lane) + ", +" + std::to_string(c.bonus));
+    track.bonus.Set(c.bonus);
+    track.bonus_lane = static_cast<int16_t>(c.lane);
+    track.last_bonus_time = 1000;
+    dc.SetColor(0);
+    dc.FillRect({0, 0, 640, 480});
+    const platform::Bitmap before = dc.CopyArea({0, 0, 640, 480}, app.display->GetPalette());
+    game_->Screen().DrawJudgement(track, 1100, 0, 255);
+    const platform::Bitmap after = dc.CopyArea({0, 0, 640, 480}, app.display->GetPalette());
+    const testing_support::PageChange change = testing_support::ChangedPixels(before, after, {0, 0, 640, 480});
+    EXPECT_GT(change.count, 0);
+    EXPECT_TRUE(testing_support::Inside(change.bounds, field))
+        << "drawn from x " << change.bounds.left << " to " << change.bounds.right << ", y " << change.bounds.top
+        << " to " << change.bounds.bottom;
+    // Still over its own lane (x 222 + 27 x lane, 27 wide).
+    EXPECT_LT(change.bounds.left, 222 + 27 * c.lane + 27);
+    EXPECT_GT(change.bounds.right, 222 + 27 * c.lane);
+  }
+}
+
 TEST_F(GameStageTest, KeysOfThePlayScreen) {
   Start(0);
   App& app = headless_.app();
