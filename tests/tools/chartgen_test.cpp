@@ -126,12 +126,6 @@ TEST(ChartgenTest, EveryNoteHasItsOwnKeySoundWithTempoStopLongNotesAndBackground
   EXPECT_GT(per_channel[14], 0);
 }
 
-}  // namespace
-}  // namespace tam
-
-namespace tam {
-namespace {
-
 // The lead on seven keys with its long notes in either notation, the bass on the turntable: the
 // same heads and ends either way, and a seven-key chart whose turntable the game plays.
 TEST(ChartgenTest, LongNotesInEitherNotationAndSevenKeys) {
@@ -290,12 +284,6 @@ stop 1 2 48
   EXPECT_NE(text.str().find("#BPM 174.5\n"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace tam
-
-namespace tam {
-namespace {
-
 // A note of the composition as the chart must play it: when it is due and, for a held note, when
 // it ends, in milliseconds from the chart's start.
 struct DueNote {
@@ -435,12 +423,6 @@ TEST(ChartgenTest, RealLookingChartsPlayEveryNoteWithinAMillisecondOfTheComposit
     }
   }
 }
-
-}  // namespace
-}  // namespace tam
-
-namespace tam {
-namespace {
 
 // A line chartgen cannot use ends it with a message that names the source's line, also a number
 // that is none (which used to end it by an uncaught exception) and a header line without text.
