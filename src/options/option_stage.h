@@ -6,18 +6,19 @@
 #include "options/key_dialog.h"
 #include "options/midi_port_choice.h"
 #include "options/port_dialog.h"
+#include "options/rank_host_dialog.h"
 #include "options/vdlg.h"
 #include "platform/surface.h"
 #include "shell/tam_stage.h"
 
 namespace tam {
 
-// The options screen: note speed, volume, MIDI output port and note keys, each opening its
-// dialog over the screen, the latency (its own screen, the calibration) and the way back to the
-// main menu. Changes are in use at once and the settings store keeps them.
+// The options screen: note speed, volume, MIDI output port, note keys and the ranking server,
+// each opening its dialog over the screen, the latency (its own screen, the calibration) and the
+// way back to the main menu. Changes are in use at once and the settings store keeps them.
 class OptionStage : public TamStage {
  public:
-  enum Item { kSpeed, kVolume, kPort, kKeys, kLatency, kExit, kItemCount };
+  enum Item { kSpeed, kVolume, kPort, kKeys, kRankServer, kLatency, kExit, kItemCount };
   // The items before kDialogCount open a dialog; LATENCY changes to the latency screen.
   static constexpr int kDialogCount = kLatency;
   // The items with a plate of four pictures (every one but the way back).
@@ -29,7 +30,7 @@ class OptionStage : public TamStage {
 
   explicit OptionStage(App& app);
   ~OptionStage() override;
-  // Makes the four dialogs and loads the two program-wide dialog sounds.
+  // Makes the five dialogs and loads the two program-wide dialog sounds.
   bool Create() override;
   void Enter() override;
   void Draw() override;
