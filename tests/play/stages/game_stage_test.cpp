@@ -791,6 +791,10 @@ std::vector<uint8_t> LatencySong() {
   return BuildTamFile(info, tracks, arrangement);
 }
 
+// The rows of the play screen where the judgement text (40 rows from y 300) and the combo over it
+// (rising from y 270) are drawn.
+constexpr int kJudgementBandTop = 250, kJudgementBandBottom = 345;
+
 // Whether `sprites` hold one of lane `lane` of `kind` that `fits`.
 template <typename Fits>
 bool Drawn(const std::vector<NoteSprite>& sprites, NoteSprite::Kind kind, int lane, Fits fits) {
@@ -845,7 +849,12 @@ TEST_F(GameStageTest, AtEveryLatencyEveryNoteInSightIsDrawnWhereTheHeardClockPut
                   EXPECT_TRUE(Drawn(drawn, NoteSprite::Kind::kNote, e.lane,
                                     [&](const NoteSprite& s) { return s.y == y || s.y == y + 1; }))
                       << "a note on its way down, at y " << y;
-                  if (stage == STAGE_GAME && y > field.area.top && y + 5 < field.area.bottom) {
+                  // The judgement text and the combo, drawn over the field for a second after a
+                  // judgement (a Miss too), may cover the note there.
+                  const int32_t since_judgement = heard - track.last_judgement_time;
+                  const bool under_judgement = since_judgement >= 0 && since_judgement < 1000 &&
+                                               y + 2 >= kJudgementBandTop && y + 2 < kJudgementBandBottom;
+                  if (stage == STAGE_GAME && y > field.area.top && y + 5 < field.area.bottom && !under_judgement) {
                     EXPECT_EQ(app.display->FrontPage().At(LaneX(e.lane) + 12, y + 2), kNoteColours[0].c0)
                         << "the note is on the screen at y " << y;
                   }
