@@ -46,6 +46,7 @@ std::optional<ControllerLanes> ParseControllerLanes(std::string_view text) {
   if (equals == std::string_view::npos || equals == 0) return std::nullopt;
   ControllerLanes out;
   out.device = ControllerSettingName(text.substr(0, equals));
+  if (out.device.empty()) return std::nullopt;  // a name that is nothing before its first NUL
   std::string_view rest = text.substr(equals + 1);
   for (size_t lane = 0; lane < out.lanes.size(); ++lane) {
     const size_t end = std::min(rest.find(' '), rest.size());

@@ -45,6 +45,11 @@ TEST(ControllerLanesTest, TextsThatAreNoDevicesLanesAreRefused) {
                            "Pad=a b x y dpup dpdown start ", "Pad=a b x y dpup dpdown sideways",
                            "Pad=a b x y dpup dpdown b7", "Pad=- - - - - - -"})
     EXPECT_FALSE(ParseControllerLanes(text)) << '"' << text << '"';
+  // A name that the settings would keep empty (it ends at its first NUL).
+  using namespace std::string_literals;
+  EXPECT_FALSE(ParseControllerLanes("\0Pad=a b x y dpup dpdown start"s));
+  ASSERT_TRUE(ParseControllerLanes("Pad\0=a b x y dpup dpdown start"s));
+  EXPECT_EQ(ParseControllerLanes("Pad\0=a b x y dpup dpdown start"s)->device, "Pad");
 }
 
 TEST(ControllerLanesTest, ADeviceWithoutItsOwnLanesPlaysTheDefaultMapOfItsKind) {
