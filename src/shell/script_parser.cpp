@@ -80,6 +80,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& actions, st
         return fail("'controller-attach' needs 'gamepad' or 'joystick'");
       }
       std::getline(words >> std::ws, a.text);
+      a.text.erase(a.text.find_last_not_of(" \t\r") + 1);  // the blanks before a comment
       if (a.text.empty()) return fail("'controller-attach' needs the device's name");
     } else if (verb == "controller-down" || verb == "controller-up") {
       a.kind = verb == "controller-down" ? K::kControllerDown : K::kControllerUp;
