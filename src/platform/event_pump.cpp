@@ -47,7 +47,13 @@ std::optional<InputEvent> EventPump::Pop() {
   return e;
 }
 
-void EventPump::WaitForEvent(int millis) { SDL_WaitEventTimeout(nullptr, millis); }
+void EventPump::WaitForEvent(int millis) {
+  SDL_WaitEventTimeout(nullptr, millis);
+  // Without an event to take, SDL leaves the mark of a poll behind, and SDL_PollEvent does not
+  // look at the devices again until it reaches it: the controllers' presses (and the window's
+  // keys) would wait passes longer than they must once the game is in front again.
+  SDL_FlushEvent(SDL_POLLSENTINEL);
+}
 
 void EventPump::PumpPass() {
   SDL_Event e;

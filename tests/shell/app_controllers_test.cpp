@@ -294,6 +294,42 @@ TEST_F(ControllerPlayTest, AKeyAndAControlOnOneLaneHoldItUntilBothAreLetGo) {
   EXPECT_NE(Human().key_up_time[2], 0u);
 }
 
+void PushFocus(Uint8 change) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = change;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(ControllerPlayTest, LosingTheFocusLetsGoOfTheLanesHeldAndControllersAreIgnoredUntilItComesBack) {
+  VirtualController& pad = Plug(VirtualController::AttachGamepad("Test Pad"));
+  StartSong();
+  pad.Set(Pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT), true);
+  headless_.Iterate();
+  ASSERT_TRUE(app_.lane_holds.Held(0));
+  PushFocus(SDL_WINDOWEVENT_FOCUS_LOST);
+  headless_.Iterate();
+  EXPECT_FALSE(app_.lane_holds.Held(0)) << "let go when the focus went";
+  EXPECT_EQ(Human().key_down[0], 0);
+  EXPECT_EQ(app_.current_stage, app_.stages[STAGE_POST].get()) << "a song ends when the focus goes";
+  pad.Set(Pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT), false);
+
+  app_.ChangeStage(STAGE_MAIN_MENU, Fade::kNo);
+  const int16_t cursor = app_.current_stage->Cursor();
+  pad.Set(Pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN), true);
+  headless_.Iterate();
+  pad.Set(Pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN), false);
+  headless_.Iterate();
+  EXPECT_EQ(app_.current_stage->Cursor(), cursor) << "in the background the d-pad moves nothing";
+  PushFocus(SDL_WINDOWEVENT_FOCUS_GAINED);
+  headless_.Iterate();
+  pad.Set(Pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN), true);
+  headless_.Iterate();
+  pad.Set(Pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN), false);
+  headless_.Iterate();
+  EXPECT_EQ(app_.current_stage->Cursor(), cursor + 1);
+}
+
 // A gamepad's button that arrives while a frame waits for its retrace (a script's press 5 ms into
 // the wait, on the test clock) is played as it is read: its note is in the stream from the next
 // audio period on, not from the next frame's.
