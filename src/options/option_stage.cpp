@@ -128,7 +128,7 @@ StageId OptionStage::OnKeyDown(uint32_t message) {
   }
 }
 
-bool OptionStage::OnControl(const platform::ControllerInfo& device, const platform::Control& control) {
+bool OptionStage::OnControl(const platform::ControllerInfo& device, platform::Control control) {
   return active_ && active_->OnControl(device, control);
 }
 

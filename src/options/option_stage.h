@@ -33,7 +33,7 @@ class OptionStage : public TamStage {
   void Leave() override;
   StageId OnKeyDown(uint32_t message) override;
   // A controller's control goes to the open dialog first (the key dialog binds it).
-  bool OnControl(const platform::ControllerInfo& device, const platform::Control& control) override;
+  bool OnControl(const platform::ControllerInfo& device, platform::Control control) override;
   StageId OnMouseDown(const platform::InputEvent& event) override;
   void OnMouseMove(const platform::InputEvent& event) override;
   void ApplyVolume() override;

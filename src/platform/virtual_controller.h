@@ -25,6 +25,7 @@ class VirtualController {
   VirtualController(const VirtualController&) = delete;
   VirtualController& operator=(const VirtualController&) = delete;
 
+  // A gamepad or a joystick, as attached.
   ControllerKind Kind() const { return kind_; }
   // Presses (down) or lets go of a control of this device's kind: a button, an axis turned all
   // the way that way (back to its middle when let go), a hat's direction. False for a control

@@ -58,7 +58,7 @@ class TamStage {
   virtual void RunTimedActions() {}
   // A game controller's control went down, told as soon as its event is read and before it plays
   // a lane or gives a key: true when the stage takes it for itself (the key dialog binds it).
-  virtual bool OnControl(const platform::ControllerInfo& device, const platform::Control& control) {
+  virtual bool OnControl(const platform::ControllerInfo& device, platform::Control control) {
     (void)device;
     (void)control;
     return false;
