@@ -82,11 +82,16 @@ void VDLgKey::Store() {
   for (const ControllerLanes& copy : pad_copies_) StoreControllerLanes(app_.settings, copy.device, copy.lanes);
 }
 
-std::string VDLgKey::HelpLine() const {
+std::string VDLgKey::HelpLine(const TextFont& font) const {
   if (shown_device_.empty()) return "Enter keeps the keys, Esc leaves them as they were. A gamepad plays as below.";
-  const char* keep = shown_kind_ == platform::ControllerKind::kGamepad ? "Enter or Start keeps them, Esc or Back does not"
-                                                                       : "Enter or button 8 keeps them, Esc or 9 does not";
-  return shown_device_ + ": " + keep + ".";
+  const std::string keep = shown_kind_ == platform::ControllerKind::kGamepad
+                               ? ": Enter or Start keeps them, Esc or Back does not."
+                               : ": Enter or button 8 keeps them, Esc or 9 does not.";
+  // A long name is cut, never the way to keep or drop what was bound.
+  const std::string name = FitText(shown_device_, kHelpWidth - font.TextWidth(keep),
+                                   [&font](std::string_view text) { return font.TextWidth(std::string(text)); },
+                                   kTextEllipsis);
+  return name + keep;
 }
 
 void VDLgKey::Prepare() {
@@ -131,8 +136,8 @@ void VDLgKey::Draw() {
   TextFont& font = *help_font_;
   font.BeginText();
   font.SetTextAlignment(kTextAlignCenter);
-  help_shown_ = font.PrintFitted(kHelpCentreX, kHelpTop, kHelpBlue << 16 | kHelpGreen << 8 | kHelpRed, HelpLine(),
-                                 kHelpWidth);
+  help_shown_ = font.PrintFitted(kHelpCentreX, kHelpTop, kHelpBlue << 16 | kHelpGreen << 8 | kHelpRed,
+                                 HelpLine(font), kHelpWidth);
   font.EndText();
 }
 

@@ -65,7 +65,8 @@ class VDLgKey : public VDLg {
   void Show(const platform::ControllerInfo& device);
   // Stores the working copies: the keys and every device's lanes.
   void Store();
-  std::string HelpLine() const;
+  // The help's second line: the shown device's name (cut to leave room) and how to keep or drop.
+  std::string HelpLine(const TextFont& font) const;
 
   Keys copy_{};
   std::vector<ControllerLanes> pad_copies_;  // the devices touched since the dialog opened

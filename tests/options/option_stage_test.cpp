@@ -363,6 +363,41 @@ TEST_F(OptionStageTest, TheKeyDialogBindsEachDeviceOnItsOwnAndShowsTheOneLastPre
   EXPECT_EQ(dialog.ShownDevice(), "Seven Keys") << "the device whose control went down last";
 }
 
+// A device whose name is too long for the help line: its name is cut, the way to keep or drop
+// the bindings stays whole, in the face of the line above.
+TEST_F(OptionStageTest, TheKeyDialogCutsALongDeviceNameAndKeepsTheWayToKeepOrDropWhole) {
+  const std::string long_name = "Seven Key Controller With A Turntable And A Very Long Name Of Its Maker";
+  const struct {
+    bool gamepad;
+    platform::Control press;
+    const char* rest;
+  } cases[] = {
+      {true, PadButton(SDL_CONTROLLER_BUTTON_X), ": Enter or Start keeps them, Esc or Back does not."},
+      {false, {platform::ControlKind::kButton, 4}, ": Enter or button 8 keeps them, Esc or 9 does not."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gamepad ? "gamepad" : "joystick");
+    auto device = c.gamepad ? platform::VirtualController::AttachGamepad(long_name)
+                            : platform::VirtualController::AttachJoystick(long_name, 9, 1, 0);
+    ASSERT_TRUE(device) << SDL_GetError();
+    for (int i = 0; i < 20; ++i) headless_.Iterate();
+    auto& dialog = static_cast<VDLgKey&>(OpenDialog(OptionStage::kKeys));
+    Tap(headless_, *device, c.press);
+    Shot(c.gamepad ? "options_key_dialog_long_gamepad_name" : "options_key_dialog_long_joystick_name");
+    const FittedText& help = dialog.HelpShown();
+    EXPECT_EQ(help.face, 0u) << help.text;
+    EXPECT_TRUE(help.whole) << help.text;
+    const std::string rest = c.rest;
+    ASSERT_GT(help.text.size(), rest.size());
+    EXPECT_EQ(help.text.substr(help.text.size() - rest.size()), rest) << help.text;
+    EXPECT_EQ(help.text.substr(0, 10), long_name.substr(0, 10)) << help.text;
+    EXPECT_NE(help.text.find(kTextEllipsis), std::string::npos) << help.text;
+    stage_->OnKeyDown(kEscape);
+    device.reset();
+    headless_.Iterate();
+  }
+}
+
 TEST_F(OptionStageTest, WithoutAControllerTheKeyDialogShowsAGamepadsDefaultMap) {
   for (int i = 0; i < 20; ++i) headless_.Iterate();  // through the fade-in
   auto& dialog = static_cast<VDLgKey&>(OpenDialog(OptionStage::kKeys));
