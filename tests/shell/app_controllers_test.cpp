@@ -266,7 +266,7 @@ TEST_F(ControllerPlayTest, UnpluggingTheGamepadMidSongLetsGoOfTheLaneItHeldAndTh
   headless_.Iterate();
   EXPECT_EQ(Human().hit_count, 2);
   ASSERT_TRUE(headless_.IterateUntil([&] { return app_.current_stage != game; }, 10 * 60));
-  EXPECT_EQ(app_.current_stage, app_.stages[STAGE_SELECT].get()) << "the song's end, not a fault";
+  EXPECT_EQ(app_.current_stage, app_.stages[STAGE_POST].get()) << "the song's end (the result of a part played alone), not a fault";
 }
 
 TEST_F(ControllerPlayTest, AKeyAndAControlOnOneLaneHoldItUntilBothAreLetGo) {
