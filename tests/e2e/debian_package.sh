@@ -63,6 +63,14 @@ for size in 16 22 24 32 48 64 128 256; do
     [ "$dims" = "${size}x${size}" ] || fail "$icon is $dims"
   done
 done
+# The licence: GPL-3.0-or-later, in the machine-readable copyright and the AppStream data.
+copyright=$root/usr/share/doc/tambala/copyright
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" ||
+  fail "the copyright file is not in the machine-readable format"
+grep -q '^License: GPL-3+$' "$copyright" || fail "the copyright file names no GPL-3+ licence"
+grep -qi 'all rights reserved' "$copyright" && fail "the copyright file still reserves all rights"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root"/usr/share/metainfo/*.xml ||
+  fail "the AppStream data names no project licence"
 command -v desktop-file-validate >/dev/null &&
   { desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"; }
 command -v appstreamcli >/dev/null &&
