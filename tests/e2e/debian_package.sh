@@ -63,6 +63,29 @@ for size in 16 22 24 32 48 64 128 256; do
     [ "$dims" = "${size}x${size}" ] || fail "$icon is $dims"
   done
 done
+# The programs are hardened as Debian builds them (dpkg-buildflags): fortified functions
+# (*_chk), the stack protector, a read-only relocation table bound at start (relro, now) and a
+# position-independent executable.
+hardened() {  # hardened PROGRAM
+  local symbols dynamic
+  symbols=$(readelf -W --dyn-syms "$1") dynamic=$(readelf -W -d "$1")
+  grep -q '__[a-z_]*_chk@' <<<"$symbols" || fail "$1 calls no fortified function"
+  grep -q '__stack_chk_fail@' <<<"$symbols" || fail "$1 has no stack protector"
+  readelf -W -l "$1" | grep -q GNU_RELRO || fail "$1 has no relro segment"
+  grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$dynamic" || fail "$1 is not bound at start (-z now)"
+  grep -q 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$1 is not a position-independent executable"
+}
+if command -v readelf >/dev/null; then
+  for program in usr/games/tambala usr/games/tambala-easy usr/bin/tamc usr/bin/bmsinfo; do
+    [ -f "$root/$program" ] && hardened "$root/$program"
+  done
+  if [ -n "$rankd_deb" ]; then
+    dpkg-deb -x "$rankd_deb" "$work/rankd-root" && hardened "$work/rankd-root/usr/bin/tambala-rankd"
+  fi
+else
+  echo "note: readelf is not installed; the hardening is not checked"
+fi
+
 # The licence: GPL-3.0-or-later, in the machine-readable copyright and the AppStream data.
 copyright=$root/usr/share/doc/tambala/copyright
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" ||
