@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package as a player gets it: made by scripts/package.sh from the built tree,
-# unpacked into a scratch root, both editions started from there by script to the main menu
+# The Debian packages as a player gets them: made by scripts/package.sh from the built tree
+# (tambala, the programs; tambala-data, the program directory for every architecture;
+# tambala-rankd, the server), the hardening of every program and the licence files checked,
+# tambala and tambala-data unpacked into a scratch root, both editions started from there by script to the main menu
 # and back out with private per-user folders (run under private_home.sh), and nothing written
-# into the installed tree. Lintian must find no error.
+# into the installed tree. Lintian must find no error and no warning.
 #   debian_package.sh SOURCE_DIR BUILD_DIR SCRIPT
 # Exit 77 (skipped) when dpkg-deb or cpack is missing.
 set -u
@@ -23,6 +25,20 @@ if ! TAMBALA_NO_BUILD=1 TAMBALA_DEB_COMPRESSION=gzip TAMBALA_NO_LINTIAN=$lintian
 fi
 deb=$(ls "$work"/out/tambala_*.deb 2>/dev/null | head -n1)
 [ -n "$deb" ] || { echo "FAIL: no tambala package"; exit 1; }
+data_deb=$(ls "$work"/out/tambala-data_*.deb 2>/dev/null | head -n1)
+[ -n "$data_deb" ] || { echo "FAIL: no tambala-data package"; exit 1; }
+
+# The split: the programs for one architecture, asking for the data of exactly their version;
+# the data for all of them, with no program in it, and the programs' package without the data.
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "tambala is not for amd64"
+[ "$(dpkg-deb -f "$data_deb" Architecture)" = all ] || fail "tambala-data is not for all architectures"
+[ "$(dpkg-deb -f "$data_deb" Version)" = "$version" ] || fail "tambala-data's version is not $version"
+[[ "$(dpkg-deb -f "$deb" Depends)" == *"tambala-data (= $version)"* ]] ||
+  fail "tambala does not ask for tambala-data (= $version): $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -c "$data_deb" | grep -Ev ' \./usr/share/(games/tambala|doc/tambala-data)(/|$)| \./(usr/(share/((games|doc)/)?)?)?$' |
+  grep . && fail "tambala-data holds more than the program directory and its documents"
+dpkg-deb -c "$deb" | grep -q ' \./usr/share/games/' && fail "tambala holds files of the program directory"
 
 # What the package asks for: the soundfont, the fonts and the shared libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -44,14 +60,17 @@ else
 fi
 
 root=$work/root
-dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
+for package in "$deb" "$data_deb"; do
+  dpkg-deb -x "$package" "$root" || { echo "FAIL: dpkg-deb -x $package"; exit 1; }
+done
 for f in usr/games/tambala usr/games/tambala-easy usr/bin/tamc usr/bin/bmsinfo \
     usr/share/games/tambala/Common/Global.bin usr/share/games/tambala/skin/note.bmp \
     usr/share/applications/tambala.desktop usr/share/applications/tambala-easy.desktop \
     usr/share/metainfo/invalid.tambala.Tambala.metainfo.xml \
     usr/share/man/man6/tambala.6.gz usr/share/man/man6/tambala-easy.6.gz \
     usr/share/man/man1/tamc.1.gz usr/share/man/man1/bmsinfo.1.gz \
-    usr/share/doc/tambala/copyright usr/share/doc/tambala/changelog.gz; do
+    usr/share/doc/tambala/copyright usr/share/doc/tambala/changelog.gz \
+    usr/share/doc/tambala-data/copyright usr/share/doc/tambala-data/changelog.gz; do
   [ -e "$root/$f" ] || fail "the package lacks $f"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -86,12 +105,14 @@ else
   echo "note: readelf is not installed; the hardening is not checked"
 fi
 
-# The licence: GPL-3.0-or-later, in the machine-readable copyright and the AppStream data.
-copyright=$root/usr/share/doc/tambala/copyright
-grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" ||
-  fail "the copyright file is not in the machine-readable format"
-grep -q '^License: GPL-3+$' "$copyright" || fail "the copyright file names no GPL-3+ licence"
-grep -qi 'all rights reserved' "$copyright" && fail "the copyright file still reserves all rights"
+# The licence: GPL-3.0-or-later, in each package's machine-readable copyright and the AppStream
+# data.
+for copyright in "$root"/usr/share/doc/tambala/copyright "$root"/usr/share/doc/tambala-data/copyright; do
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" ||
+    fail "$copyright is not in the machine-readable format"
+  grep -q '^License: GPL-3+$' "$copyright" || fail "$copyright names no GPL-3+ licence"
+  grep -qi 'all rights reserved' "$copyright" && fail "$copyright still reserves all rights"
+done
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root"/usr/share/metainfo/*.xml ||
   fail "the AppStream data names no project licence"
 command -v desktop-file-validate >/dev/null &&
