@@ -66,7 +66,8 @@ done
 for f in usr/games/tambala usr/games/tambala-easy usr/bin/tamc usr/bin/bmsinfo \
     usr/share/games/tambala/Common/Global.bin usr/share/games/tambala/skin/note.bmp \
     usr/share/applications/tambala.desktop usr/share/applications/tambala-easy.desktop \
-    usr/share/metainfo/invalid.tambala.Tambala.metainfo.xml \
+    usr/share/metainfo/invalid.tambala.tambala.metainfo.xml \
+    usr/share/metainfo/invalid.tambala.tambala_easy.metainfo.xml \
     usr/share/man/man6/tambala.6.gz usr/share/man/man6/tambala-easy.6.gz \
     usr/share/man/man1/tamc.1.gz usr/share/man/man1/bmsinfo.1.gz \
     usr/share/doc/tambala/copyright usr/share/doc/tambala/changelog.gz \
@@ -113,12 +114,33 @@ for copyright in "$root"/usr/share/doc/tambala/copyright "$root"/usr/share/doc/t
   grep -q '^License: GPL-3+$' "$copyright" || fail "$copyright names no GPL-3+ licence"
   grep -qi 'all rights reserved' "$copyright" && fail "$copyright still reserves all rights"
 done
-grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root"/usr/share/metainfo/*.xml ||
-  fail "the AppStream data names no project licence"
+
+# The AppStream data: one component an edition, each with the licence, a release of the
+# package's version, the binaries it provides and the content rating; together they provide
+# all four programs.
+provided=""
+for id in invalid.tambala.tambala invalid.tambala.tambala_easy; do
+  metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+  [ -f "$metainfo" ] || continue
+  grep -q "<id>$id</id>" "$metainfo" || fail "$metainfo is not the component $id"
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+    fail "$metainfo names no project licence"
+  grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\">" "$metainfo" ||
+    fail "$metainfo has no release $version"
+  grep -q '<content_rating type="oars-1.1">' "$metainfo" || fail "$metainfo has no OARS rating"
+  grep -q '<keyword>' "$metainfo" || fail "$metainfo has no keywords"
+  provided+=" $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo" | tr '\n' ' ')"
+  launched=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+  [ -f "$root/usr/share/applications/$launched" ] || fail "$metainfo launches $launched, which is not installed"
+done
+for program in tambala tambala-easy tamc bmsinfo; do
+  [[ " $provided " == *" $program "* ]] || fail "no AppStream component provides $program (provided:$provided)"
+  [ -x "$root/usr/games/$program" ] || [ -x "$root/usr/bin/$program" ] || fail "$program is provided but not installed"
+done
 command -v desktop-file-validate >/dev/null &&
   { desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"; }
 command -v appstreamcli >/dev/null &&
-  { appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml >/dev/null || fail "appstreamcli validate"; }
+  { appstreamcli validate --no-net --pedantic "$root"/usr/share/metainfo/*.xml >/dev/null || fail "appstreamcli validate"; }
 
 # The installed tree before and after: every path with its kind, size, mode and time, and
 # the checksum of every file.
