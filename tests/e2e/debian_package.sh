@@ -95,7 +95,9 @@ hardened() {  # hardened PROGRAM
   grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$dynamic" || fail "$1 is not bound at start (-z now)"
   grep -q 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$1 is not a position-independent executable"
 }
-if command -v readelf >/dev/null; then
+if [ "${TAMBALA_HARDENED:-1}" != 1 ]; then
+  echo "note: this build is not hardened (a sanitizer's or a Debug build); the hardening is not checked"
+elif command -v readelf >/dev/null; then
   for program in usr/games/tambala usr/games/tambala-easy usr/bin/tamc usr/bin/bmsinfo; do
     [ -f "$root/$program" ] && hardened "$root/$program"
   done

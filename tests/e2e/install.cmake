@@ -27,4 +27,6 @@ set_tests_properties(install_rankd_systemd_unit_verifies_and_is_sandboxed PROPER
 add_test(NAME e2e_debian_package_runs_from_a_scratch_root
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/debian_package.sh
     ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/main_menu.script)
-set_tests_properties(e2e_debian_package_runs_from_a_scratch_root PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+# The hardening is checked where the build has it (not in a sanitizer's or a Debug build).
+set_tests_properties(e2e_debian_package_runs_from_a_scratch_root PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+  ENVIRONMENT "TAMBALA_HARDENED=$<BOOL:${TAMBALA_HARDENED}>")
