@@ -348,6 +348,10 @@ void PostStage::FollowDialog() {
   if (!active_dialog_) return;
   active_dialog_->Draw();
   const uint32_t now = app_.timer.Read();
+  if (!closing_ && active_dialog_ == send_dialog_.get() && send_dialog_->TakeCloseRequest()) {
+    active_dialog_ = nullptr;  // a written record closes the dialog at once, as OK did before
+    return;
+  }
   if (!closing_ && active_dialog_ == send_dialog_.get() && send_dialog_->Done()) {
     send_dialog_->ClearDone();
     closing_ = true;

@@ -103,7 +103,8 @@ class PostStage : public TamStage {
   void DrawRow(int y, int place, const std::string& name, int32_t score, int percent, uint8_t colour);
   bool Available(int button) const { return button >= 2 || (button >= 0 && ranking_allowed_); }
 
-  // Follows the open dialog after it drew: a completed send closes it 600 ms later.
+  // Follows the open dialog after it drew: a completed send closes it 600 ms later, a written
+  // record at once.
   void FollowDialog();
   // The end of the count-up of a scored play: its place's sound, the table and the leader.
   void EndScoredCountUp();

@@ -1,5 +1,6 @@
 # A score sent from the real game to a real tambala-rankd on loopback (see rank_send.sh): the
-# ranking song Starfield Run played by itself in mix mode, then SEND from the result screen.
+# server set in the options, the ranking song Starfield Run demonstrated (nothing sent), then
+# played in mix mode by a player's presses and SEND from the result screen registers a new ID.
 add_test(NAME e2e_rank_send_to_a_real_server
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rank_send.sh
     $<TARGET_FILE:tambala-rankd> $<TARGET_FILE:tambala> ${TAMBALA_DATA_DIR}
