@@ -23,9 +23,9 @@ TEST(RankPagesTest, EveryPageNamesTheLicenceInItsFooter) {
     std::string page;
   };
   const Case cases[] = {
-      {"the song list", SongsPage({song})},
-      {"the empty song list", SongsPage({})},
-      {"a song's page", SongPage(song, rows)},
+      {"the song list", SongsPage({song}, "rank.example.org")},
+      {"the empty song list", SongsPage({}, "")},
+      {"a song's page", SongPage(song, rows, "rank.example.org")},
       {"the page of nothing", NotFoundPage("no such song")},
   };
   for (const auto& c : cases) {
