@@ -20,6 +20,7 @@
 #include "platform/settings_file.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "platform/video_driver.h"
 #include "platform/x11_window_loss.h"
 #include "platform/trace.h"
 #include "res/file_paths.h"
@@ -318,6 +319,7 @@ void StartUp(App& app, const ProgramOptions& options) {
   SDL_GetVersion(&linked);
   if (MediaVersionTooOld(linked.major, linked.minor, linked.patch)) ShowAlert(MediaVersionAlertText());
 
+  platform::PreferWaylandOnWaylandSessions();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) FatalError(SDL_GetError());
   platform::DisplayOptions display_options;
   display_options.title = "Tambala";
