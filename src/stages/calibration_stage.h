@@ -43,6 +43,9 @@ class CalibrationStage : public TamStage {
   void OnMouseMove(const platform::InputEvent& event) override;
   void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) override;
   bool WantsKeysAtOnce() const override { return true; }
+  // A game controller's lane controls tap as the lane keys do.
+  platform::ControlScreen ControlsHere() const override { return {.plays_lanes = true}; }
+  void OnControllerLane(const platform::InputEvent& event, int lane, bool down) override;
   // Controller thread: a device key taps too.
   void OnPadKeyDown(int key) override;
   void Leave() override;
