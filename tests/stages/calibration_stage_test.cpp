@@ -83,8 +83,9 @@ TEST(CalibrationControllerTest, AGamepadsLaneButtonStartsTheClicksAndTapsWithThe
   auto* stage = static_cast<CalibrationStage*>(app.current_stage);
   ASSERT_TRUE(headless.IterateUntil([&] {
     runner.BeforeEvents(app);
-    return app.quit;
+    return stage->Result().has_value();
   }, 2000)) << "the calibration ends by itself";
+  EXPECT_FALSE(app.quit) << "the latency screen of the options stays after it";
   app.script = nullptr;
   runner.DetachControllers();
   ASSERT_TRUE(stage->Result());
