@@ -12,6 +12,7 @@
 
 #include "platform/rank_crypto.h"
 #include "rankd/form_fields.h"
+#include "rankd/log_text.h"
 #include "rankd/rank_pages.h"
 #include "rankd/rate_limiter.h"
 #include "results/rank_host.h"
@@ -326,15 +327,15 @@ class RankServerImpl {
     std::tm tm{};
     gmtime_r(&t, &tm);
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::string path = req.path;
-    for (char& c : path) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    }
-    if (path.size() > 120) path = path.substr(0, 120) + "...";
+    // Every text from the client goes through LogText: the method, the path and, behind the
+    // proxy, the address taken from X-Forwarded-For; the note holds client text too (an ID).
+    const std::string address = LogText(ClientAddress(req), 64);
+    const std::string method = LogText(req.method, 16);
+    const std::string path = LogText(req.path, 120);
+    const std::string note = LogText(t_log_note);
     std::lock_guard lock(log_mutex_);
-    std::fprintf(stderr, "%s %s %s %s %d%s%s\n", when, ClientAddress(req).c_str(),
-                 req.method.c_str(), path.c_str(), res.status, t_log_note.empty() ? "" : " ",
-                 t_log_note.c_str());
+    std::fprintf(stderr, "%s %s %s %s %d%s%s\n", when, address.c_str(), method.c_str(), path.c_str(),
+                 res.status, note.empty() ? "" : " ", note.c_str());
     std::fflush(stderr);
     t_log_note.clear();
   }

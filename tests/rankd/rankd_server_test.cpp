@@ -15,6 +15,7 @@
 #include "platform/rank_crypto.h"
 #include "rankd/support/rankd_harness.h"
 #include "rankd/support/rank_database.h"
+#include "rankd/support/raw_connection.h"
 #include "results/rank_query.h"
 #include "results/rank_registration.h"
 
@@ -584,6 +585,44 @@ TEST(RankdBehindProxy, TakesPasswordsOnlyOverHttpsAndLimitsTheClientAddress) {
   server.Stop();
   EXPECT_NE(test::ReadWholeFile(log).find(" 203.0.113.6 POST /rank/register 201 id=Bob"),
             std::string::npos) << test::ReadWholeFile(log);
+}
+
+// Whatever bytes a client sends in the method, the path or X-Forwarded-For, the request log
+// gets them escaped: one line per request, printable ASCII only.
+TEST(RankdRequestLog, EscapesEveryByteOutsidePrintableAscii) {
+  test::TempFolder temp("rankd-log");
+  test::RankdProcess server;
+  const std::string log = temp.Path() + "/rankd.log";
+  ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", {"--behind-proxy"}, log)) << test::ReadWholeFile(log);
+  const std::string requests[] = {
+      "\x1b[31mGET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "GET /%1b%5b2J%0d%0a2027-01-01T00:00:00Z%20127.0.0.1%20GET%20/%20200 HTTP/1.1\r\nHost: x\r\n"
+      "Connection: close\r\n\r\n",
+      "GET /api/songs HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: 198.51.100.1, 203.0.113.9\x1b]0;owned\x07\r\n"
+      "Connection: close\r\n\r\n",
+      "GET /api/songs HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: caf\xc3\xa9\x7f\r\nConnection: close\r\n\r\n",
+  };
+  for (const std::string& request : requests) {
+    test::RawConnection connection(server.Port());
+    ASSERT_TRUE(connection.Send(request));
+    EXPECT_FALSE(connection.Receive(5000).empty());
+  }
+  ASSERT_EQ(server.Stop(), 0);
+  const std::string text = test::ReadWholeFile(log);
+  size_t lines = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      ++lines;
+      continue;
+    }
+    ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(static_cast<unsigned char>(c)) << " in\n" << text;
+  }
+  EXPECT_EQ(lines, std::size(requests)) << "one line a request:\n" << text;
+  EXPECT_NE(text.find(" \\x1b[31mGET "), std::string::npos) << text;
+  EXPECT_NE(text.find(" GET /\\x1b[2J\\x0d\\x0a2027-01-01T00:00:00Z 127.0.0.1 GET / 200 404"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" 203.0.113.9\\x1b]0;owned\\x07 GET /api/songs 200"), std::string::npos) << text;
+  EXPECT_NE(text.find(" caf\\xc3\\xa9\\x7f GET /api/songs 200"), std::string::npos) << text;
 }
 
 // Every option is explained by --help; an unknown option is refused.
