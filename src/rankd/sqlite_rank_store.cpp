@@ -1,6 +1,12 @@
 #include "rankd/sqlite_rank_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <memory>
@@ -310,9 +316,36 @@ bool Migrate(sqlite3* db, char** message) {
   return done;
 }
 
+// Makes the database file readable and writable by its owner only (made so when missing, an
+// earlier one's rights narrowed), and its journal files with it: SQLite gives the -wal and
+// -shm files it makes the database file's rights. False and *error when the file cannot be
+// made or opened.
+bool MakeOwnerOnly(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool narrowed = fchmod(fd, 0600) == 0;
+  close(fd);
+  if (!narrowed) {
+    if (error) *error = path + ": cannot make it readable by its owner only: " + std::strerror(errno);
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string journal = path + suffix;
+    if (chmod(journal.c_str(), 0600) != 0 && errno != ENOENT) {
+      if (error) *error = journal + ": cannot make it readable by its owner only: " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::string* error) {
+  if (!MakeOwnerOnly(path, error)) return nullptr;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

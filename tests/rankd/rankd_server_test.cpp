@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -623,6 +625,44 @@ TEST(RankdRequestLog, EscapesEveryByteOutsidePrintableAscii) {
       << text;
   EXPECT_NE(text.find(" 203.0.113.9\\x1b]0;owned\\x07 GET /api/songs 200"), std::string::npos) << text;
   EXPECT_NE(text.find(" caf\\xc3\\xa9\\x7f GET /api/songs 200"), std::string::npos) << text;
+}
+
+// The SQLite database and its WAL files are readable by the server's user only: when the server
+// makes them, and when an earlier server left them readable by everyone.
+TEST(RankdDatabaseFiles, AreReadableAndWritableByTheirOwnerOnly) {
+  test::TempFolder temp("rankd-modes");
+  const std::string db = temp.Path() + "/rank.db";
+  const std::string log = temp.Path() + "/rankd.log";
+  auto modes = [&] {
+    std::string text;
+    for (const std::string& path : {db, db + "-wal", db + "-shm"}) {
+      struct stat st {};
+      text += path.substr(temp.Path().size() + 1) + " ";
+      text += stat(path.c_str(), &st) == 0 ? std::to_string(st.st_mode & 0777) : std::string("missing");
+      text += "\n";
+    }
+    return text;
+  };
+  const std::string owner_only = "rank.db 384\nrank.db-wal 384\nrank.db-shm 384\n";  // 0600
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier database readable by everyone" : "a new database");
+    if (earlier) {
+      for (const std::string& path : {db, db + "-wal", db + "-shm"}) {
+        if (FILE* f = std::fopen(path.c_str(), "ab")) std::fclose(f);
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+      }
+    }
+    test::RankdProcess server;
+    ASSERT_TRUE(server.Start(db, {"--query-rate", "0"}, log)) << test::ReadWholeFile(log);
+    httplib::Client client("127.0.0.1", server.Port());
+    const std::string id = earlier ? "Bob" : "Alice";
+    ASSERT_EQ(client.Post("/rank/register", RegistrationFor(id, "secret99", server.DefaultName()),
+                          "application/x-www-form-urlencoded")->status, 201);
+    ASSERT_EQ(client.Get(("/rank/ranking.asp?rank=" + QueryFor(Play(id, 100), "secret99", server.DefaultName()))
+                             .c_str())->status, 200);
+    EXPECT_EQ(modes(), owner_only) << "while serving";
+    ASSERT_EQ(server.Stop(), 0);
+  }
 }
 
 // Every option is explained by --help; an unknown option is refused.
