@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/rank_crypto.h"
+#include "rankd/connection_gate.h"
 #include "rankd/form_fields.h"
 #include "rankd/log_text.h"
 #include "rankd/rank_pages.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kTopRows = 50;
 constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxPassword = 32;
+constexpr size_t kMaxBodyBytes = 4096;  // a registration form is far shorter
 // What a query of an earlier version of the game gets: that game shows the status, a person
 // reading the answer this.
 constexpr const char* kOldVersionText = "Refused: Old Version (update the game to send scores)";
@@ -31,6 +34,9 @@ constexpr const char* kOldVersionText = "Refused: Old Version (update the game t
 // What the request log says about a request beyond its line: set by the handler, read by the
 // logger, which runs on the same worker thread right after it. Never a secret.
 thread_local std::string t_log_note;
+// Set when the HTTP library itself refused a request (malformed, too long, a body too large):
+// the rest of it may still be unread, so the connection is closed after the answer.
+thread_local bool t_close_after_answer = false;
 
 int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -58,6 +64,19 @@ bool IsLettersAndDigits(const std::string& text) {
 
 }  // namespace
 
+// The HTTP library's routing, handed each request by the ConnectionGate once it has arrived.
+class RoutingServer : public httplib::Server {
+ public:
+  using httplib::Server::process_request;
+};
+
+// The request workers: as --threads says, or two for each processor core and at least 8 (a
+// worker waits on the database as much as it computes).
+int WorkerCount(int threads) {
+  if (threads > 0) return threads;
+  return std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 bool IsLoopbackAddress(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" ||
          address.rfind("::ffff:127.", 0) == 0;
@@ -71,16 +90,34 @@ class RankServerImpl {
         register_limit_(options.register_per_minute),
         query_limit_(options.query_per_minute),
         server_(options.tls_cert.empty()
-                    ? std::make_unique<httplib::Server>()
+                    ? std::unique_ptr<httplib::Server>(std::make_unique<RoutingServer>())
                     : std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(),
                                                            options.tls_key.c_str())) {
-    const int threads = options.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server_->set_payload_max_length(4096);
-    server_->set_keep_alive_max_count(1000);
-    server_->set_tcp_nodelay(true);  // small answers go out at once, not after a delayed ACK
-    server_->set_read_timeout(10, 0);
-    server_->set_write_timeout(10, 0);
+    const int threads = WorkerCount(options.threads);
+    server_->set_payload_max_length(kMaxBodyBytes);
+    if (options.tls_cert.empty()) {
+      // Plain HTTP: the gate holds the connections until each request is in whole.
+      ConnectionLimits limits;
+      limits.max_body_bytes = kMaxBodyBytes;
+      limits.max_connections = options.max_connections;
+      limits.max_per_address = options.max_connections_per_address;
+      limits.loopback_uncapped = options.behind_proxy;
+      auto* routing = static_cast<RoutingServer*>(server_.get());
+      gate_ = std::make_unique<ConnectionGate>(limits, threads,
+                                               [routing](RequestStream& stream, bool close, bool& client_closes) {
+                                                 t_close_after_answer = false;
+                                                 const bool kept =
+                                                     routing->process_request(stream, close, client_closes, {});
+                                                 return kept && !t_close_after_answer;
+                                               });
+    } else {
+      // HTTPS itself: the HTTP library's own connections, each holding a worker while it reads.
+      server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+      server_->set_keep_alive_max_count(100);
+      server_->set_tcp_nodelay(true);  // small answers go out at once, not after a delayed ACK
+      server_->set_read_timeout(5, 0);
+      server_->set_write_timeout(10, 0);
+    }
     server_->Get("/rank/ranking.asp", [this](const auto& req, auto& res) { Query(req, res); });
     server_->Post("/rank/register", [this](const auto& req, auto& res) { Register(req, res); });
     server_->Get("/", [this](const auto& req, auto& res) { SongsPageRoute(req, res); });
@@ -91,6 +128,7 @@ class RankServerImpl {
                 [this](const auto& req, auto& res) { SongRoute(req, res, true); });
     server_->set_error_handler([](const auto& req, auto& res) {
       if (!res.body.empty()) return;
+      if (res.status != 404) t_close_after_answer = true;
       if (req.path.rfind("/api/", 0) == 0 || req.path.rfind("/rank/", 0) == 0 || res.status != 404) {
         Text(res, res.status, res.status == 404 ? "not found" : "error");
       } else {
@@ -107,8 +145,10 @@ class RankServerImpl {
 
   int Bind() {
     if (!Valid()) return -1;
-    const int port = options_.port == 0 ? server_->bind_to_any_port(options_.host)
-                                        : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    const int port = gate_ ? gate_->Bind(options_.host, options_.port)
+                     : options_.port == 0
+                         ? server_->bind_to_any_port(options_.host)
+                         : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
     if (port > 0 && names_.empty()) names_.push_back(DefaultName(port));
     return port;
   }
@@ -125,8 +165,11 @@ class RankServerImpl {
     const std::string text = port == scheme_port ? host : host + ":" + std::to_string(port);
     return ParseRankServerName(text).value_or(text);
   }
-  bool Serve() { return server_->listen_after_bind(); }
-  void Stop() { server_->stop(); }
+  bool Serve() { return gate_ ? gate_->Serve() : server_->listen_after_bind(); }
+  void Stop() {
+    if (gate_) return gate_->Stop();
+    server_->stop();
+  }
 
  private:
   // The client's address: the socket's, or behind the proxy the last X-Forwarded-For entry.
@@ -329,7 +372,12 @@ class RankServerImpl {
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
     // Every text from the client goes through LogText: the method, the path and, behind the
     // proxy, the address taken from X-Forwarded-For; the note holds client text too (an ID).
-    const std::string address = LogText(ClientAddress(req), 64);
+    // A request the library could not read has no address of its own yet: the connection's.
+    const RequestStream* stream = RequestStream::Current();
+    std::string client = ClientAddress(req);
+    int port = 0;
+    if (client.empty() && stream) stream->get_remote_ip_and_port(client, port);
+    const std::string address = LogText(client, 64);
     const std::string method = LogText(req.method, 16);
     const std::string path = LogText(req.path, 120);
     const std::string note = LogText(t_log_note);
@@ -348,6 +396,7 @@ class RankServerImpl {
   std::mutex derive_mutex_;
   std::mutex log_mutex_;
   std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<ConnectionGate> gate_;  // plain HTTP only
 };
 
 RankServer::RankServer(const RankdOptions& options, RankStore& store)

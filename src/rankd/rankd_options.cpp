@@ -57,7 +57,13 @@ Options:
                          several tambala-rankd processes may share. A database of an earlier
                          version is brought up to date when it is opened (see below).
   --db-connections N     PostgreSQL connections kept open (default 4, 1..64).
-  --threads N            request worker threads (default 8, 1..256).
+  --threads N            request worker threads (default two per processor core, at least 8;
+                         1..256). A worker takes a request once it has arrived whole.
+  --max-connections N    connections open at once (default 1024, 16..65536); when full, the
+                         one idle longest is closed for a new one.
+  --max-connections-per-address N   connections open at once from one address (default 32,
+                         0: no cap): an IPv4 address, all of loopback as one, an IPv6 /64.
+                         Behind --behind-proxy the proxy on this machine is not capped.
   --window SECONDS       how far a query's time may be from the server's clock (default 300);
                          older or later queries are refused, and their nonces are forgotten.
   --register-rate N      registrations tried per minute per address (default 5, 0: no limit).
@@ -133,6 +139,12 @@ std::optional<RankdOptions> ParseRankdOptions(int argc, char** argv, std::string
       if (!value(v) || !ReadInt(v, 1, 64, o.db_connections)) return fail("--db-connections needs 1..64");
     } else if (arg == "--threads") {
       if (!value(v) || !ReadInt(v, 1, 256, o.threads)) return fail("--threads needs 1..256");
+    } else if (arg == "--max-connections") {
+      if (!value(v) || !ReadInt(v, 16, 65536, o.max_connections)) return fail("--max-connections needs 16..65536");
+    } else if (arg == "--max-connections-per-address") {
+      if (!value(v) || !ReadInt(v, 0, 65536, o.max_connections_per_address)) {
+        return fail("--max-connections-per-address needs a count");
+      }
     } else if (arg == "--window") {
       if (!value(v) || !ReadInt(v, 1, 86400, o.window_seconds)) return fail("--window needs 1..86400 seconds");
     } else if (arg == "--register-rate") {

@@ -620,7 +620,7 @@ TEST(RankdRequestLog, EscapesEveryByteOutsidePrintableAscii) {
     ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(static_cast<unsigned char>(c)) << " in\n" << text;
   }
   EXPECT_EQ(lines, std::size(requests)) << "one line a request:\n" << text;
-  EXPECT_NE(text.find(" \\x1b[31mGET "), std::string::npos) << text;
+  EXPECT_NE(text.find(" 127.0.0.1 \\x1b[31mGET "), std::string::npos) << text;
   EXPECT_NE(text.find(" GET /\\x1b[2J\\x0d\\x0a2027-01-01T00:00:00Z 127.0.0.1 GET / 200 404"), std::string::npos)
       << text;
   EXPECT_NE(text.find(" 203.0.113.9\\x1b]0;owned\\x07 GET /api/songs 200"), std::string::npos) << text;
@@ -671,7 +671,8 @@ TEST(RankdCommandLine, HelpExplainsEveryOptionAndUnknownOnesAreRefused) {
   const std::string out = temp.Path() + "/help.txt";
   ASSERT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--help"}, out), 0);
   const std::string help = test::ReadWholeFile(out);
-  for (const char* option : {"--listen", "--name", "--db", "--db-connections", "--threads", "--window",
+  for (const char* option : {"--listen", "--name", "--db", "--db-connections", "--threads", "--max-connections",
+                             "--max-connections-per-address", "--window",
                              "--register-rate", "--query-rate", "--behind-proxy",
                              "--no-request-log", "--tls-cert", "--tls-key", "--help"}) {
     EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;

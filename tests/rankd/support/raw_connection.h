@@ -7,8 +7,8 @@ namespace tam::test {
 // bytes, one byte at a time, never finished). Closed with the object.
 class RawConnection {
  public:
-  // Connects to `port` on 127.0.0.1 (see Connected).
-  explicit RawConnection(int port);
+  // Connects to `port` on 127.0.0.1 from the loopback address `from` (see Connected).
+  explicit RawConnection(int port, const std::string& from = "127.0.0.1");
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
