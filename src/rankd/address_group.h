@@ -10,4 +10,10 @@ namespace tam::rankd {
 // IPv4 address. Text that is no address is a group of its own (cut to 64 bytes).
 std::string AddressGroup(const std::string& address);
 
+// The group of every loopback address.
+inline constexpr const char* kLoopbackGroup = "loopback";
+
+// Whether `address` (as the socket reports it) is a loopback address: this machine.
+bool IsLoopbackAddress(const std::string& address);
+
 }  // namespace tam::rankd

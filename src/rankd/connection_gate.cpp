@@ -191,7 +191,7 @@ void ConnectionGate::Accept() {
     connection->fd = fd;
     PeerAddress(address, connection->ip, connection->port);
     connection->group = AddressGroup(connection->ip);
-    connection->capped = !(limits_.loopback_uncapped && connection->group == "loopback");
+    connection->capped = !(limits_.loopback_uncapped && connection->group == kLoopbackGroup);
     if (static_cast<int>(connections_.size()) >= limits_.max_connections && !CloseLongestIdle()) {
       SendRefusal(fd, kFull);
       close(fd);

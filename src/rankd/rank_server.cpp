@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rank_crypto.h"
+#include "rankd/address_group.h"
 #include "rankd/connection_gate.h"
 #include "rankd/form_fields.h"
 #include "rankd/log_text.h"
@@ -75,11 +76,6 @@ class RoutingServer : public httplib::Server {
 int WorkerCount(int threads) {
   if (threads > 0) return threads;
   return std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-bool IsLoopbackAddress(const std::string& address) {
-  return address.rfind("127.", 0) == 0 || address == "::1" ||
-         address.rfind("::ffff:127.", 0) == 0;
 }
 
 class RankServerImpl {
@@ -172,20 +168,26 @@ class RankServerImpl {
   }
 
  private:
-  // The client's address: the socket's, or behind the proxy the last X-Forwarded-For entry.
+  // The client's address: the socket's, or behind the proxy (a connection from this machine)
+  // the last X-Forwarded-For entry, the one the proxy wrote; the entries before it are
+  // whatever the client sent.
   std::string ClientAddress(const httplib::Request& req) const {
-    if (options_.behind_proxy && req.has_header("X-Forwarded-For")) {
-      std::string list = req.get_header_value("X-Forwarded-For");
+    if (options_.behind_proxy && IsLoopbackAddress(req.remote_addr) && req.has_header("X-Forwarded-For")) {
+      const std::string list = req.get_header_value("X-Forwarded-For");
       const size_t comma = list.rfind(',');
-      std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
-      const size_t begin = last.find_first_not_of(' ');
-      return begin == std::string::npos ? req.remote_addr : last.substr(begin);
+      const std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
+      const size_t begin = last.find_first_not_of(" \t");
+      if (begin == std::string::npos) return req.remote_addr;
+      return last.substr(begin, last.find_last_not_of(" \t") + 1 - begin);
     }
     return req.remote_addr;
   }
 
+  // What the rate limits count: the client's address group (one machine, one bucket).
+  std::string LimitedAs(const httplib::Request& req) const { return AddressGroup(ClientAddress(req)); }
+
   void Query(const httplib::Request& req, httplib::Response& res) {
-    if (!query_limit_.Allow(ClientAddress(req), SteadyMs())) {
+    if (!query_limit_.Allow(LimitedAs(req), SteadyMs())) {
       res.set_header("Retry-After", "60");
       return Text(res, 429, "too many queries from this address; try again later");
     }
@@ -243,7 +245,7 @@ class RankServerImpl {
   }
 
   void Register(const httplib::Request& req, httplib::Response& res) {
-    if (!register_limit_.Allow(ClientAddress(req), SteadyMs())) {
+    if (!register_limit_.Allow(LimitedAs(req), SteadyMs())) {
       res.set_header("Retry-After", "60");
       return Text(res, 429, "too many registrations from this address; try again later");
     }

@@ -67,11 +67,13 @@ Options:
   --window SECONDS       how far a query's time may be from the server's clock (default 300);
                          older or later queries are refused, and their nonces are forgotten.
   --register-rate N      registrations tried per minute per address (default 5, 0: no limit).
-  --query-rate N         score queries per minute per address (default 60, 0: no limit).
+  --query-rate N         score queries per minute per address (default 60, 0: no limit). An
+                         address is an IPv4 address, all of loopback as one, or an IPv6 /64.
   --tls-cert FILE        serve HTTPS with this certificate (PEM, the chain after it) ...
   --tls-key FILE         ... and this private key (PEM).
   --behind-proxy         run behind a TLS-terminating reverse proxy on this machine: the
-                         client address is the last one in X-Forwarded-For, and a password
+                         client address is the last one in X-Forwarded-For (the one the proxy
+                         wrote; taken from connections of this machine only), and a password
                          registration is accepted when X-Forwarded-Proto is "https".
   --no-request-log       do not write a line per request on standard error.
   --help                 show this text and exit.

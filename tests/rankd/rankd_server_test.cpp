@@ -665,6 +665,57 @@ TEST(RankdDatabaseFiles, AreReadableAndWritableByTheirOwnerOnly) {
   }
 }
 
+// The status line's number of the answer to `request` sent from the loopback address `from`.
+int StatusFrom(int port, const std::string& from, const std::string& request) {
+  test::RawConnection connection(port, from);
+  if (!connection.Send(request)) return -1;
+  const std::string answer = connection.Receive(5000);
+  return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : -1;
+}
+
+// The rate limits count one machine once: all of loopback, an IPv4 address, an IPv6 /64. Behind
+// the proxy the client is the last X-Forwarded-For entry, whatever the client put before it.
+TEST(RankdRateLimits, CountEachAddressGroupOnce) {
+  struct Attempt {
+    std::string from;  // the socket's loopback address
+    std::string forwarded_for;  // "": none
+    int status;  // 400 (the form is refused), 429 when the group's two a minute are spent
+  };
+  struct Case {
+    const char* what;
+    bool behind_proxy;
+    std::vector<Attempt> attempts;
+  };
+  const Case cases[] = {
+      {"loopback addresses are one machine", false,
+       {{"127.0.0.1", "", 400}, {"127.0.0.2", "", 400}, {"127.0.0.3", "", 429}, {"127.9.9.9", "", 429}}},
+      {"a proxy's clients by their address", true,
+       {{"127.0.0.1", "203.0.113.1", 400}, {"127.0.0.1", "203.0.113.1", 400}, {"127.0.0.1", "203.0.113.1", 429},
+        {"127.0.0.1", "203.0.113.2", 400}}},
+      {"an IPv6 /64 is one machine", true,
+       {{"127.0.0.1", "2001:db8:1:2::1", 400}, {"127.0.0.1", "2001:db8:1:2:ffff::9", 400},
+        {"127.0.0.1", "2001:db8:1:2:aaaa:bbbb:cccc:dddd", 429}, {"127.0.0.1", "2001:db8:1:3::1", 400}}},
+      {"only the entry the proxy wrote counts", true,
+       {{"127.0.0.1", "198.51.100.1, 203.0.113.50", 400}, {"127.0.0.1", "198.51.100.2, 203.0.113.50", 400},
+        {"127.0.0.1", "2001:db8:5::1,203.0.113.50 ", 429}, {"127.0.0.1", "203.0.113.50, 198.51.100.3", 400}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder temp("rankd-groups");
+    test::RankdProcess server;
+    const std::string log = temp.Path() + "/rankd.log";
+    std::vector<std::string> options = {"--register-rate", "2"};
+    if (c.behind_proxy) options.push_back("--behind-proxy");
+    ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", options, log)) << test::ReadWholeFile(log);
+    for (const Attempt& a : c.attempts) {
+      const std::string request = "POST /rank/register HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                                  (a.forwarded_for.empty() ? "" : "X-Forwarded-For: " + a.forwarded_for + "\r\n") +
+                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 6\r\n\r\nid=Bob";
+      EXPECT_EQ(StatusFrom(server.Port(), a.from, request), a.status) << a.from << " for " << a.forwarded_for;
+    }
+  }
+}
+
 // Every option is explained by --help; an unknown option is refused.
 TEST(RankdCommandLine, HelpExplainsEveryOptionAndUnknownOnesAreRefused) {
   test::TempFolder temp("rankd-help");
