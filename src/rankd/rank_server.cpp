@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -28,6 +29,8 @@ constexpr int kTopRows = 50;
 constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxPassword = 32;
 constexpr size_t kMaxBodyBytes = 4096;  // a registration form is far shorter
+constexpr int kSongsPerPage = 50;
+constexpr int kMaxPage = 100000;  // five million songs; deeper pages are not read
 // What a query of an earlier version of the game gets: that game shows the status, a person
 // reading the answer this.
 constexpr const char* kOldVersionText = "Refused: Old Version (update the game to send scores)";
@@ -221,9 +224,15 @@ class RankServerImpl {
     if (f.time < now - options_.window_seconds || f.time > now + options_.window_seconds) {
       return Text(res, 403, "query time outside the accepted window (check the clock)");
     }
-    switch (store_.Submit(f, song, now - options_.window_seconds)) {
+    NewSongLimit new_songs;
+    new_songs.new_songs = options_.new_songs_a_day;
+    switch (store_.Submit(f, song, now - options_.window_seconds, now, new_songs)) {
       case SubmitResult::kAccepted: break;
       case SubmitResult::kReplayed: return Text(res, 409, "replayed query refused");
+      case SubmitResult::kTooManyNewSongs:
+        return Text(res, 422,
+                    "this ID added " + std::to_string(options_.new_songs_a_day) +
+                        " new songs in the last 24 hours; scores on songs already listed are taken");
       case SubmitResult::kFailed: return Text(res, 503, "database unavailable");
     }
     Text(res, 200, "accepted");
@@ -330,19 +339,44 @@ class RankServerImpl {
     }
   }
 
-  void SongsPageRoute(const httplib::Request&, httplib::Response& res) {
-    const auto songs = store_.Songs();
+  void SongsPageRoute(const httplib::Request& req, httplib::Response& res) { SongsRoute(req, res, false); }
+  void SongsJsonRoute(const httplib::Request& req, httplib::Response& res) { SongsRoute(req, res, true); }
+
+  // A page of the song list: ?page=N (from 1, the default), kSongsPerPage songs.
+  void SongsRoute(const httplib::Request& req, httplib::Response& res, bool json) {
+    int page = 1;
+    if (req.has_param("page")) {
+      const std::string text = req.get_param_value("page");
+      const auto r = std::from_chars(text.data(), text.data() + text.size(), page);
+      if (r.ec != std::errc() || r.ptr != text.data() + text.size() || page < 1 || page > kMaxPage) {
+        return Text(res, 400, "page: a number from 1 to " + std::to_string(kMaxPage));
+      }
+    }
+    if (ClientGone(res)) return;
+    // One song more than the page shows tells whether a next page exists.
+    auto songs = store_.Songs(static_cast<int64_t>(page - 1) * kSongsPerPage, kSongsPerPage + 1);
     if (!songs) return Text(res, 503, "database unavailable");
-    res.set_content(SongsPage(*songs, JoinAddress()), "text/html; charset=utf-8");
+    if (ClientGone(res)) return;
+    SongListPage list;
+    list.page = page;
+    list.has_next = songs->size() > static_cast<size_t>(kSongsPerPage);
+    if (list.has_next) songs->resize(kSongsPerPage);
+    if (json) return res.set_content(SongsJson(*songs, list), "application/json");
+    res.set_content(SongsPage(*songs, list, JoinAddress()), "text/html; charset=utf-8");
   }
 
-  void SongsJsonRoute(const httplib::Request&, httplib::Response& res) {
-    const auto songs = store_.Songs();
-    if (!songs) return Text(res, 503, "database unavailable");
-    res.set_content(SongsJson(*songs), "application/json");
+  // Whether the client of the request has closed its connection: nobody would read the page,
+  // which is then neither read from the database nor made (499 in the log).
+  static bool ClientGone(httplib::Response& res) {
+    const RequestStream* stream = RequestStream::Current();
+    if (!stream || !stream->ClientGone()) return false;
+    res.status = 499;
+    t_log_note = "client gone";
+    return true;
   }
 
   void SongRoute(const httplib::Request& req, httplib::Response& res, bool json) {
+    if (ClientGone(res)) return;
     const std::string code = req.matches[1];
     bool failed = false;
     const auto song = store_.Song(code, failed);

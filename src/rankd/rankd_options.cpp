@@ -69,6 +69,9 @@ Options:
   --register-rate N      registrations tried per minute per address (default 5, 0: no limit).
   --query-rate N         score queries per minute per address (default 60, 0: no limit). An
                          address is an IPv4 address, all of loopback as one, or an IPv6 /64.
+  --new-songs-a-day N    songs new to the server one ID may add in 24 hours (default 100, 0: no
+                         limit); a query for one more is refused (422), scores on songs
+                         already listed are taken.
   --tls-cert FILE        serve HTTPS with this certificate (PEM, the chain after it) ...
   --tls-key FILE         ... and this private key (PEM).
   --behind-proxy         run behind a TLS-terminating reverse proxy on this machine: the
@@ -89,15 +92,18 @@ Endpoints:
                          first name and forgets the password. This also renews an ID
                          registered by an earlier version, whose password it checks.
   GET  /rank/ranking.asp?rank=QUERY   a score query made by the game.
-  GET  /                 the songs and how to join; GET /song/CODE the best 50 of a song.
-  GET  /api/songs, /api/song/CODE     the same as JSON.
+  GET  /                 the songs, 50 a page, the one added last first (?page=2 and on,
+                         with links to the next and previous pages), and how to join;
+                         GET /song/CODE the best 50 of a song.
+  GET  /api/songs, /api/song/CODE     the same as JSON (/api/songs?page=N likewise).
 
 Databases of an earlier version kept a key derived from each password, which could sign for
 its player. Opened by this version, such a player keeps the ID and the scores, but the server
 refuses the ID's queries (410) until its owner renews it with the password, as above; the old
 key is forgotten then. Queries of earlier versions of the game are refused (426).
 
-The request log never holds a password, a key, a query's signature or the query itself.
+The request log never holds a password, a key, a query's signature or the query itself; every
+byte a client sent outside printable ASCII is written there as \xHH (a backslash as \\).
 )";
 }
 
@@ -151,6 +157,8 @@ std::optional<RankdOptions> ParseRankdOptions(int argc, char** argv, std::string
       if (!value(v) || !ReadInt(v, 1, 86400, o.window_seconds)) return fail("--window needs 1..86400 seconds");
     } else if (arg == "--register-rate") {
       if (!value(v) || !ReadInt(v, 0, 1000000, o.register_per_minute)) return fail("--register-rate needs a count");
+    } else if (arg == "--new-songs-a-day") {
+      if (!value(v) || !ReadInt(v, 0, 1000000, o.new_songs_a_day)) return fail("--new-songs-a-day needs a count");
     } else if (arg == "--query-rate") {
       if (!value(v) || !ReadInt(v, 0, 1000000, o.query_per_minute)) return fail("--query-rate needs a count");
     } else {

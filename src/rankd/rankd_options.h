@@ -17,6 +17,7 @@ struct RankdOptions {
   int window_seconds = 300;
   int register_per_minute = 5;
   int query_per_minute = 60;
+  int new_songs_a_day = 100;  // songs new to the server one ID may add in a day; 0: no limit
   bool behind_proxy = false;
   std::string tls_cert;  // with tls_key: serve HTTPS itself
   std::string tls_key;

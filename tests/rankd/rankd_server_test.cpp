@@ -377,7 +377,8 @@ TEST_P(RankdServerTest, ACopiedDatabaseCannotPostAScore) {
       EXPECT_EQ(res->status, 401) << res->body;
     }
   }
-  EXPECT_EQ(Body(client, "/api/songs"), "{\"songs\":[]}\n") << "no forged score got in";
+  EXPECT_EQ(Body(client, "/api/songs"), "{\"songs\":[],\"page\":1,\"previous\":null,\"next\":null}\n")
+      << "no forged score got in";
   EXPECT_EQ(Send(client, Query(Play("Alice", 5), "secret99"))->status, 200) << "the player still can";
 }
 
@@ -505,6 +506,94 @@ TEST_P(RankdServerTest, TwoServersOnOneDatabaseKeepTheBestAndRefuseReplays) {
     EXPECT_EQ(ok.load(), 1);
     EXPECT_EQ(replayed.load(), 1);
   }
+}
+
+// How many times `needle` is in `text`.
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// The song list comes in pages of 50, the song added last first, each with links to the newer
+// and older pages.
+TEST_P(RankdServerTest, ListsTheSongsInPagesOfFiftyTheNewestFirst) {
+  auto& client = StartServer({"--query-rate", "0", "--new-songs-a-day", "0"});
+  ASSERT_EQ(Register(client, "Alice", "secret99"), 201);
+  for (uint16_t chart = 1; chart <= 120; ++chart) {
+    auto play = Play("Alice", 1000 + chart, chart);
+    play.title = "Song " + std::to_string(chart);
+    ASSERT_EQ(Send(client, Query(play, "secret99"))->status, 200) << chart;
+  }
+  // A new score on an old song does not make it new.
+  ASSERT_EQ(Send(client, Query(Play("Alice", 9999, 1), "secret99"))->status, 200);
+
+  struct Case {
+    std::string path;
+    int first, last;  // the charts (titles) of the page's first and last song
+    std::string previous, next;
+  };
+  const Case cases[] = {
+      {"/api/songs", 120, 71, "null", "\"/api/songs?page=2\""},
+      {"/api/songs?page=1", 120, 71, "null", "\"/api/songs?page=2\""},
+      {"/api/songs?page=2", 70, 21, "\"/api/songs?page=1\"", "\"/api/songs?page=3\""},
+      {"/api/songs?page=3", 20, 1, "\"/api/songs?page=2\"", "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string json = Body(client, c.path);
+    const int count = c.first - c.last + 1;
+    EXPECT_EQ(Count(json, "\"title\":"), static_cast<size_t>(count)) << json;
+    const size_t first = json.find("\"title\":\"Song " + std::to_string(c.first) + "\"");
+    const size_t last = json.find("\"title\":\"Song " + std::to_string(c.last) + "\"");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(last, std::string::npos);
+    EXPECT_LE(first, last) << "the newest first";
+    EXPECT_NE(json.find("\"previous\":" + c.previous + ",\"next\":" + c.next + "}"), std::string::npos) << json;
+  }
+  EXPECT_NE(Body(client, "/api/songs?page=3").find("\"title\":\"Song 1\",\"artist\":\"\",\"codes\":[2004,3,15],"
+                                                   "\"song_size\":640,\"label\":\"Song 1\",\"players\":1,"
+                                                   "\"best_score\":9999,"),
+            std::string::npos);
+  EXPECT_EQ(Body(client, "/api/songs?page=4"), "{\"songs\":[],\"page\":4,\"previous\":\"/api/songs?page=3\",\"next\":null}\n");
+
+  const std::string page = Body(client, "/?page=2");
+  EXPECT_EQ(Count(page, "<a href=\"/song/"), 50u);
+  EXPECT_NE(page.find(">Song 70</a>"), std::string::npos);
+  EXPECT_EQ(page.find(">Song 71</a>"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"/?page=1\">\xe2\x86\x90 Newer songs</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<a href=\"/?page=3\">Older songs \xe2\x86\x92</a>"), std::string::npos) << page;
+  const std::string first_page = Body(client, "/");
+  EXPECT_EQ(first_page.find("Newer songs"), std::string::npos);
+  EXPECT_NE(first_page.find("<a href=\"/?page=2\">"), std::string::npos);
+  EXPECT_EQ(Body(client, "/?page=3").find("Older songs"), std::string::npos);
+  for (const char* bad : {"/?page=0", "/?page=-1", "/?page=two", "/api/songs?page=", "/?page=100001"}) {
+    auto res = client.Get(bad);
+    ASSERT_TRUE(res) << bad;
+    EXPECT_EQ(res->status, 400) << bad;
+  }
+}
+
+// One ID adds at most --new-songs-a-day songs new to the server in a day; its scores on songs
+// already listed, and other IDs' new songs, are taken as ever.
+TEST_P(RankdServerTest, LimitsTheNewSongsOneIdAddsADay) {
+  auto& client = StartServer({"--query-rate", "0", "--new-songs-a-day", "3"});
+  ASSERT_EQ(Register(client, "Alice", "secret99"), 201);
+  ASSERT_EQ(Register(client, "Bob", "hunter22"), 201);
+  for (uint16_t chart = 1; chart <= 3; ++chart) {
+    ASSERT_EQ(Send(client, Query(Play("Alice", 100, chart), "secret99"))->status, 200) << chart;
+  }
+  const std::string query = Query(Play("Alice", 100, 4), "secret99");
+  auto refused = Send(client, query);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 422);
+  EXPECT_EQ(refused->body, "this ID added 3 new songs in the last 24 hours; scores on songs already listed are taken\n");
+  EXPECT_EQ(Send(client, Query(Play("Alice", 200, 2), "secret99"))->status, 200) << "a song already listed";
+  EXPECT_EQ(Send(client, Query(Play("Bob", 300, 4), "hunter22"))->status, 200) << "another ID's new song";
+  EXPECT_EQ(Send(client, query)->status, 200) << "the refused query's song is listed now, its nonce unused";
+  EXPECT_EQ(Send(client, Query(Play("Alice", 100, 5), "secret99"))->status, 422);
+  const std::string json = Body(client, "/api/songs");
+  EXPECT_EQ(Count(json, "\"code\":"), 4u) << json;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RankdServerTest,
@@ -716,6 +805,33 @@ TEST(RankdRateLimits, CountEachAddressGroupOnce) {
   }
 }
 
+// A page whose client has closed its connection is neither read nor made: while the one worker
+// derives a key, clients ask for a page and go; the page is made only for the one that waits.
+TEST(RankdGoneClients, GetNoPageMade) {
+  test::TempFolder temp("rankd-gone");
+  test::RankdProcess server;
+  const std::string log = temp.Path() + "/rankd.log";
+  ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", {"--threads", "1"}, log)) << test::ReadWholeFile(log);
+  std::thread slow([&] {
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(30, 0);
+    client.Post("/rank/register", "id=Alice&password=secret99", "application/x-www-form-urlencoded");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the worker is deriving the key
+  for (int i = 0; i < 20; ++i) {
+    test::RawConnection gone(server.Port());
+    ASSERT_TRUE(gone.Send("GET /?page=7 HTTP/1.1\r\nHost: x\r\n\r\n"));
+  }  // each closed at once
+  test::RawConnection waiting(server.Port());
+  ASSERT_TRUE(waiting.Send("GET /?page=8 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(waiting.Receive(10000).rfind("HTTP/1.1 200 OK", 0), 0u);
+  slow.join();
+  ASSERT_EQ(server.Stop(), 0);
+  const std::string text = test::ReadWholeFile(log);
+  EXPECT_EQ(Count(text, "GET / 200"), 1u) << text;
+  EXPECT_NE(text.find("POST /rank/register 201 id=Alice"), std::string::npos) << text;
+}
+
 // Every option is explained by --help; an unknown option is refused.
 TEST(RankdCommandLine, HelpExplainsEveryOptionAndUnknownOnesAreRefused) {
   test::TempFolder temp("rankd-help");
@@ -724,7 +840,7 @@ TEST(RankdCommandLine, HelpExplainsEveryOptionAndUnknownOnesAreRefused) {
   const std::string help = test::ReadWholeFile(out);
   for (const char* option : {"--listen", "--name", "--db", "--db-connections", "--threads", "--max-connections",
                              "--max-connections-per-address", "--window",
-                             "--register-rate", "--query-rate", "--behind-proxy",
+                             "--register-rate", "--query-rate", "--new-songs-a-day", "--behind-proxy",
                              "--no-request-log", "--tls-cert", "--tls-key", "--help"}) {
     EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
