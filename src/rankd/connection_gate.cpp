@@ -8,9 +8,11 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -135,6 +137,13 @@ void ConnectionGate::Stop() {
 
 bool ConnectionGate::Serve() {
   if (listen_fd_ < 0 || epoll_fd_ < 0) return false;
+  // Every connection is a file: no more connections than files, with some left for the
+  // database and the log.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    limits_.max_connections = std::max<int>(16, std::min<int64_t>(limits_.max_connections,
+                                                                  static_cast<int64_t>(files.rlim_cur) - 64));
+  }
   for (int i = 0; i < worker_count_; ++i) workers_.emplace_back([this] { Work(); });
   epoll_event events[256];
   int64_t last_tick = SteadyNowMs();
@@ -163,6 +172,12 @@ bool ConnectionGate::Serve() {
     if (now - last_tick >= kTickMs) {
       CloseLate(now);
       last_tick = now;
+      if (accept_paused_) {
+        epoll_event listen_event{};
+        listen_event.events = EPOLLIN;
+        listen_event.data.fd = listen_fd_;
+        accept_paused_ = epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &listen_event) != 0;
+      }
     }
   }
   // Requests already given to workers are answered (and their connections closed after);
@@ -186,7 +201,14 @@ void ConnectionGate::Accept() {
     socklen_t length = sizeof address;
     const int fd = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length,
                            SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN: all taken; anything else: the next event tries again
+    if (fd < 0) {
+      // Out of files: the waiting connections stay in the backlog until the next tick, rather
+      // than wake this thread again and again.
+      if ((errno == EMFILE || errno == ENFILE) && epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, listen_fd_, nullptr) == 0) {
+        accept_paused_ = true;
+      }
+      return;  // EAGAIN: all taken
+    }
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
     PeerAddress(address, connection->ip, connection->port);

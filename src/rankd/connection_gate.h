@@ -78,6 +78,7 @@ class ConnectionGate {
   // The accepting thread's own: every open connection, and how many each group holds.
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::unordered_map<std::string, int> per_group_;
+  bool accept_paused_ = false;  // out of files: the listening socket is not polled until the next tick
   // Requests that have arrived, for the workers; answered connections, back to the accepting
   // thread (which is woken through wake_fd_).
   std::mutex mutex_;
