@@ -378,7 +378,7 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
     Click(VDLgSend::kCancel);
     ASSERT_EQ(post_->ActiveDialog(), nullptr) << c.status;
   }
-  EXPECT_EQ(queries.load(), 9);
+  EXPECT_EQ(queries.load(), static_cast<int>(std::size(cases)));  // one query a refusal
   fake.stop();
   serving.join();
 }
