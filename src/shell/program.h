@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/pad_script.h"
+#include "platform/display.h"
 
 #include "shell/edition.h"
 
@@ -16,7 +17,8 @@ class AudioDevice;
 namespace tam {
 
 struct ProgramOptions {
-  bool windowed = false;
+  // --windowed or --fullscreen; none: the mode the settings keep.
+  std::optional<platform::WindowMode> window_mode;
   bool headless = false;      // SDL's dummy video and audio drivers
   bool test_clock = false;    // time moves only when the program waits
   std::string script_path;    // scripted input, empty for none
