@@ -28,6 +28,13 @@ struct MidiEvent {
   std::vector<uint8_t> data;
 };
 
+// A time signature from `tick` on: bars of `numerator` notes of 1 / 2^`denominator_power`.
+struct MeterChange {
+  uint32_t tick = 0;
+  uint8_t numerator = 4;
+  uint8_t denominator_power = 2;
+};
+
 // A whole file: the events of every track merged by time (events at the same tick keep their
 // order: first by track, then by their place in the track), and the tick of the last event or
 // end of track, and the texts that name the song.
@@ -36,6 +43,7 @@ struct MidiSequence {
   uint32_t end_tick = 0;
   uint16_t format = 0;
   uint16_t track_count = 0;
+  std::vector<MeterChange> meters;  // its time signatures by tick (those of one tick in file order)
   std::string name;       // the first track's first name meta event (the song's title, by custom), as stored
   std::string copyright;  // the first copyright meta event of any track, as stored
 };
