@@ -125,8 +125,12 @@ void PlayState::OnLaneKeyDown(int lane) {
 }
 
 void PlayState::OnLaneKeyUp(int lane) {
+  FrameLock lock = LockFrame();
+  OnLaneKeyUp(lock, lane);
+}
+
+void PlayState::OnLaneKeyUp(const FrameLock&, int lane) {
   if (lane < 0 || lane >= kLaneCount) return;
-  std::lock_guard lock(mutex_);
   if (!game_current_ || !music_.human_track) return;
   const auto l = static_cast<size_t>(lane);
   // A lane that a controller key holds stays down.

@@ -80,6 +80,8 @@ class PlayState final : public PadReceiver {
   void OnLaneKeyDown(int lane);
   // Main thread: the key of `lane` came up; a release while the lane is held by it alone.
   void OnLaneKeyUp(int lane);
+  // The same with the lock held (the frame lets go of a lane).
+  void OnLaneKeyUp(const FrameLock& lock, int lane);
 
   // Controller thread: a device key of `velocity` (1..15) pressed on `lane`; played and judged
   // while the game is current, at the song clock read at the call.

@@ -74,6 +74,7 @@ void SongPractice::Start(BarMap bars, const Options& options) {
   waiting_ = false;
   pause_ = PauseState::kRunning;
   paused_micros_ = 0;
+  jumps_ = 0;
   hit_.assign(music_.human_track ? music_.human_track->events.size() : 0, 0);
   velocities_.clear();
   if (!options_.practice) return;
@@ -172,6 +173,7 @@ void SongPractice::JumpBack(int32_t& song_clock) {
   song_clock = engine_.SongClock();
   music_.song_clock = song_clock;
   current_pass_ = {done.number + 1, done.notes, 0};
+  ++jumps_;
 }
 
 int SongPractice::SectionNotes() const {

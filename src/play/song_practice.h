@@ -95,6 +95,8 @@ class SongPractice {
   double SpeedShare() const { return options_.practice ? options_.speed_percent / 100.0 : 1.0; }
   const BarMap& Bars() const { return bars_; }
   const PracticeLoop& Loop() const { return loop_; }
+  // How often the loop has jumped back since the play began (each jump moves it on).
+  uint32_t Jumps() const { return jumps_; }
   // The pass under way (its hits so far) and the last one finished, since the loop was set.
   const LoopPass& CurrentPass() const { return current_pass_; }
   const std::optional<LoopPass>& LastPass() const { return last_pass_; }
@@ -136,6 +138,7 @@ class SongPractice {
   uint32_t count_in_end_ = 0;
   uint32_t count_in_micros_ = 0;
   uint64_t paused_micros_ = 0;  // of the pauses that are over
+  uint32_t jumps_ = 0;
 };
 
 }  // namespace tam
