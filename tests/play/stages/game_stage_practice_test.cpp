@@ -317,6 +317,19 @@ TEST_F(GamePracticeTest, PauseStandsEveryPlayScreenAndGoesOnAfterAOneBeatCountIn
   }
 }
 
+// P pauses only while it plays no lane; the Pause key always does.
+TEST_F(GamePracticeTest, PIsALaneKeyWhenTheSettingsMakeItOne) {
+  App& app = headless_.app();
+  app.settings.lane_keys[3] = 'P';
+  Start({true, 100, false});
+  ASSERT_TRUE(Until([&] { return Clock() > 500; }));
+  game_->OnKeyDown(0x1970);
+  EXPECT_EQ(game_->Shown().pause, PauseState::kRunning);
+  game_->OnKeyDown(0x4500);
+  EXPECT_EQ(game_->Shown().pause, PauseState::kPaused);
+  app.settings.lane_keys[3] = 0x20;
+}
+
 TEST_F(GamePracticeTest, APauseTimeDoesNotCountTowardsTheSongsEnd) {
   App& app = headless_.app();
   Start({false, 100, false}, STAGE_GAME, BarSong(1000));
