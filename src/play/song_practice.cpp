@@ -72,8 +72,7 @@ void SongPractice::Start(BarMap bars, const Options& options) {
   last_pass_.reset();
   chord_.reset();
   waiting_ = false;
-  pause_ = PauseState::kRunning;
-  paused_micros_ = 0;
+  pause_ = PlayPause();
   jumps_ = 0;
   hit_.assign(music_.human_track ? music_.human_track->events.size() : 0, 0);
   velocities_.clear();
@@ -83,9 +82,7 @@ void SongPractice::Start(BarMap bars, const Options& options) {
 }
 
 void SongPractice::Frame(int32_t& song_clock, uint32_t wall_clock) {
-  if (pause_ == PauseState::kCountingIn && static_cast<int32_t>(wall_clock - count_in_end_) >= 0) {
-    pause_ = PauseState::kRunning;
-    paused_micros_ += wall_clock - pause_began_;
+  if (pause_.CountInOver(wall_clock)) {
     // A chord still waited for keeps the music standing; otherwise it goes on (and a wait not
     // reached yet is armed again: going on drops it).
     if (!waiting_) {
@@ -93,7 +90,7 @@ void SongPractice::Frame(int32_t& song_clock, uint32_t wall_clock) {
       chord_.reset();
     }
   }
-  if (pause_ != PauseState::kRunning) return;
+  if (!pause_.Running()) return;
   if (options_.practice && loop_.On() && song_clock >= loop_.EndTick(bars_)) JumpBack(song_clock);
   if (!WaitOn() || !music_.human_track) {
     waiting_ = false;
@@ -251,35 +248,15 @@ void SongPractice::ToggleWait() {
 }
 
 void SongPractice::TogglePause(uint32_t wall_clock) {
-  switch (pause_) {
-    case PauseState::kRunning:
-      pause_ = PauseState::kPaused;
-      pause_began_ = wall_clock;
-      engine_.HoldSong();
-      engine_.EndSoundingNotes();
-      if (music_.human_track)
-        for (SongEvent& slot : music_.human_track->lane_slots) slot.velocity = 0;  // ended with the rest
-      break;
-    case PauseState::kPaused: {
-      pause_ = PauseState::kCountingIn;
-      // One beat of the music as it plays (its tempo at the practice speed).
-      const double bpm = std::max<double>(1.0, music_.tempo) * SpeedShare();
-      count_in_micros_ = static_cast<uint32_t>(std::lround(60'000'000.0 / bpm));
-      count_in_end_ = wall_clock + count_in_micros_;
-      break;
-    }
-    case PauseState::kCountingIn: pause_ = PauseState::kPaused; break;
-  }
-}
-
-double SongPractice::CountInLeft(uint32_t wall_clock) const {
-  if (pause_ != PauseState::kCountingIn || count_in_micros_ == 0) return pause_ == PauseState::kPaused ? 1.0 : 0.0;
-  const auto left = static_cast<int32_t>(count_in_end_ - wall_clock);
-  return std::clamp(static_cast<double>(left) / count_in_micros_, 0.0, 1.0);
-}
-
-uint64_t SongPractice::PausedMicros(uint32_t wall_clock) const {
-  return paused_micros_ + (pause_ == PauseState::kRunning ? 0u : wall_clock - pause_began_);
+  const bool running = pause_.Running();
+  // A count-in of one beat of the music as it plays (its tempo at the practice speed).
+  const double bpm = std::max<double>(1.0, music_.tempo) * SpeedShare();
+  pause_.Toggle(wall_clock, static_cast<uint32_t>(std::lround(60'000'000.0 / bpm)));
+  if (!running) return;  // the count-in begins, or the pause goes on: the music stands meanwhile
+  engine_.HoldSong();
+  engine_.EndSoundingNotes();
+  if (music_.human_track)
+    for (SongEvent& slot : music_.human_track->lane_slots) slot.velocity = 0;  // ended with the rest
 }
 
 }  // namespace tam

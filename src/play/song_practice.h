@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "play/bar_map.h"
+#include "play/play_pause.h"
 #include "play/practice_loop.h"
 #include "song/song_track.h"
 
@@ -38,9 +39,6 @@ PartVelocities SavePartVelocities(const CTamMusic& music);
 // held note left in its lanes; every note's velocity as `saved` has it.
 void RewindParts(CTamMusic& music, int32_t tick, const PartVelocities& saved);
 
-// Whether the music runs, stands for a pause, or counts in to go on.
-enum class PauseState { kRunning, kPaused, kCountingIn };
-
 // The transport of one play of our songs besides its normal run: the pause with its one-beat
 // count-in (every play), and in a practice play the speed, the loop over bars with each pass's
 // accuracy, and the wait mode. It sends its changes to the music engine and changes the song
@@ -71,7 +69,7 @@ class SongPractice {
   // notes are drawn and presses judged. None while the music is not waiting.
   std::optional<int32_t> StandingClock() const;
   // False while paused or counting in: presses do nothing then.
-  bool TakesPresses() const { return pause_ == PauseState::kRunning; }
+  bool TakesPresses() const { return pause_.Running(); }
   // True for a press on `lane` while the music waits for other lanes: a fault that moves nothing.
   bool IsWrongLane(int lane) const;
 
@@ -105,11 +103,11 @@ class SongPractice {
   bool Waiting() const { return waiting_; }
   // The lanes of the chord waited for that are not judged yet.
   std::array<bool, kLaneCount> WaitLanes() const;
-  PauseState Pause() const { return pause_; }
+  PauseState Pause() const { return pause_.State(); }
   // The share of the count-in's beat still to come (1 at its start, 0 at its end).
-  double CountInLeft(uint32_t wall_clock) const;
+  double CountInLeft(uint32_t wall_clock) const { return pause_.CountInLeft(wall_clock); }
   // The microseconds of the play spent paused or counting in so far.
-  uint64_t PausedMicros(uint32_t wall_clock) const;
+  uint64_t PausedMicros(uint32_t wall_clock) const { return pause_.PausedMicros(wall_clock); }
 
  private:
   // The notes of the loop's section in the human part (in mix play its player notes).
@@ -133,11 +131,7 @@ class SongPractice {
   std::optional<LoopPass> last_pass_;
   std::optional<WaitChord> chord_;  // the chord the wait is armed at
   bool waiting_ = false;
-  PauseState pause_ = PauseState::kRunning;
-  uint32_t pause_began_ = 0;  // wall clock of the pause
-  uint32_t count_in_end_ = 0;
-  uint32_t count_in_micros_ = 0;
-  uint64_t paused_micros_ = 0;  // of the pauses that are over
+  PlayPause pause_;
   uint32_t jumps_ = 0;
 };
 
