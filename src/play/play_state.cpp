@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/trace.h"
 #include "play/lane_keys.h"
 #include "play/lane_play.h"
 #include "play/latency.h"
@@ -86,6 +87,7 @@ void PlayState::Press(int lane, PlayContext& context) {
   SongTrack& human = *music_.human_track;
   if (!practice_.TakesPresses()) return;
   if (practice_.IsWrongLane(lane)) {
+    if (!human.key_down[static_cast<size_t>(lane)]) platform::Trace("Practice: lane %d is not waited for: a fault\n", lane + 1);
     WrongLaneDown(human, lane, context);
     return;
   }

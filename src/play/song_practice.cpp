@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "platform/trace.h"
 #include "play/play_engine.h"
 #include "song/tam_music.h"
 
@@ -98,7 +100,15 @@ void SongPractice::Frame(int32_t& song_clock, uint32_t wall_clock) {
   }
   if (chord_ && ChordJudged()) DropWait();
   if (!chord_) ArmWait(song_clock);
+  const bool was_waiting = waiting_;
   waiting_ = chord_ && song_clock >= chord_->start - 1;
+  if (waiting_ && !was_waiting) {
+    std::string lanes;
+    const auto wanted = WaitLanes();
+    for (int lane = 0; lane < kLaneCount; ++lane)
+      if (wanted[static_cast<size_t>(lane)]) lanes += (lanes.empty() ? "" : " ") + std::to_string(lane + 1);
+    platform::Trace("Practice: the music waits at tick %lld for lane %s\n", static_cast<long long>(chord_->start), lanes.c_str());
+  }
 }
 
 void SongPractice::AfterPress(int lane, int hits_before) {
@@ -110,6 +120,7 @@ void SongPractice::AfterPress(int lane, int hits_before) {
     if (loop_.On()) current_pass_.hits = SectionHits();
   }
   if (WaitOn() && chord_ && ChordJudged()) {
+    platform::Trace("Practice: the chord at tick %lld is played, the music goes on\n", static_cast<long long>(chord_->start));
     DropWait();
     ArmWait(music_.song_clock);  // at once, before the music reaches the next chord
   }
@@ -171,6 +182,8 @@ void SongPractice::JumpBack(int32_t& song_clock) {
   music_.song_clock = song_clock;
   current_pass_ = {done.number + 1, done.notes, 0};
   ++jumps_;
+  platform::Trace("Practice: back from the end of bar %d to bar %d; pass %d hit %d of %d notes\n", *loop_.LastBar(),
+                  *loop_.FirstBar(), done.number, done.hits, done.notes);
 }
 
 int SongPractice::SectionNotes() const {
@@ -216,12 +229,14 @@ void SongPractice::MarkLoopStart(int32_t clock) {
   if (!options_.practice) return;
   loop_.MarkStart(bars_.BarAt(clock));
   LoopChanged();
+  platform::Trace("Practice: the loop begins with bar %d\n", *loop_.FirstBar());
 }
 
 void SongPractice::MarkLoopEnd(int32_t clock) {
   if (!options_.practice) return;
   loop_.MarkEnd(bars_.BarAt(clock));
   LoopChanged();
+  platform::Trace("Practice: the loop is bars %d to %d\n", *loop_.FirstBar(), *loop_.LastBar());
 }
 
 void SongPractice::ClearLoop() {
@@ -252,6 +267,7 @@ void SongPractice::TogglePause(uint32_t wall_clock) {
   // A count-in of one beat of the music as it plays (its tempo at the practice speed).
   const double bpm = std::max<double>(1.0, music_.tempo) * SpeedShare();
   pause_.Toggle(wall_clock, static_cast<uint32_t>(std::lround(60'000'000.0 / bpm)));
+  platform::Trace(pause_.State() == PauseState::kPaused ? "Pause\n" : "Pause: a beat's count-in\n");
   if (!running) return;  // the count-in begins, or the pause goes on: the music stands meanwhile
   engine_.HoldSong();
   engine_.EndSoundingNotes();

@@ -112,13 +112,14 @@ void PreGameStage::Draw() {
   dc.SetColor(white_);
   dc.DrawText(625, 475, status_);
   if (app_.music->IsPracticePlay()) {
-    // A practice play: the speed it starts at, which F7 and F8 change here already.
-    dc.SetTextJustify(platform::HorizontalJustify::kLeft, platform::VerticalJustify::kBottom);
+    // A practice play: the speed it starts at, which F7 and F8 change here already; under the
+    // title's board.
+    dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
     practice_text_ = PracticeLine(app_.music->practice.speed_percent);
     dc.SetColor(black_);
-    dc.DrawText(15, 476, practice_text_);
+    dc.DrawText(321, 281, practice_text_);
     dc.SetColor(white_);
-    dc.DrawText(14, 475, practice_text_);
+    dc.DrawText(320, 280, practice_text_);
   }
   const platform::Palette& palette = app_.display->GetPalette();
   auto rgb = [&](uint8_t index) {

@@ -343,8 +343,14 @@ void GameStage::DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite
   const SongTrack& track = *music.human_track;
   const int speed = std::max<int>(1, app_.settings.speed);
   practice_bar_.DrawLoopMarks(shown_, view_clock_, speed, layout);
-  // The notes stand where the music is heard (the latency behind the engine).
-  LayOutComingNotes(track, view_clock_, speed, layout, layout_);
+  // The notes stand where the music is heard (the latency behind the engine); those from a
+  // loop's end on never come while it loops.
+  NoteFieldLayout coming = layout;
+  if (shown_.practice && shown_.loop_first && shown_.loop_last) {
+    const int64_t end = (shown_.loop_end - view_clock_) / speed;
+    if (end >= 1 && end <= static_cast<int64_t>(layout.max_distance)) coming.max_distance = static_cast<uint32_t>(end - 1);
+  }
+  LayOutComingNotes(track, view_clock_, speed, coming, layout_);
   screen_.DrawNotes(layout_, notes, hold_bodies);
   LayOutPassedNotes(track, view_clock_, speed, layout, passed_layout_);
   screen_.DrawNotes(passed_layout_, notes, hold_bodies);
