@@ -52,9 +52,29 @@ const CurlApi& Curl() {
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
-}  // namespace
+// The caller's control and whether it stopped the request.
+struct Controlled {
+  const HttpGetControl& control;
+  bool stopped = false;
+};
 
-HttpGetResult HttpGet(const std::string& url, const std::string& agent, long timeout_seconds) {
+int BeforeRequest(void* data, char*, char*, int, int) {
+  auto* c = static_cast<Controlled*>(data);
+  if (!c->control.write_request || c->control.write_request()) return CURL_PREREQFUNC_OK;
+  c->stopped = true;
+  return CURL_PREREQFUNC_ABORT;
+}
+
+int WhileWaiting(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* c = static_cast<Controlled*>(data);
+  if (!c->control.give_up || !c->control.give_up()) return 0;
+  c->stopped = true;
+  return 1;
+}
+
+// One request: GET, or POST of `form` when it is given; `control` may stop it.
+HttpGetResult Request(const std::string& url, const std::string* form, const std::string& agent,
+                      long timeout_seconds, const HttpGetControl& control) {
   HttpGetResult result;
   const CurlApi& api = Curl();
   if (!api.loaded) {
@@ -68,7 +88,12 @@ HttpGetResult HttpGet(const std::string& url, const std::string& agent, long tim
   }
   api.easy_setopt(curl, CURLOPT_URL, url.c_str());
   api.easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-  api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  if (form) {
+    api.easy_setopt(curl, CURLOPT_POSTFIELDS, form->c_str());
+    api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form->size()));
+  } else {
+    api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
   api.easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
 #if LIBCURL_VERSION_NUM >= 0x075500
   api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -83,7 +108,24 @@ HttpGetResult HttpGet(const std::string& url, const std::string& agent, long tim
   api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // a worker thread: no SIGALRM for timeouts
   curl_write_callback discard = DiscardBody;
   api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+  Controlled controlled{control};
+  // A library without the call before the request (before 7.80) cannot promise that a stopped
+  // request never leaves: such a request is not made at all.
+  curl_prereq_callback before_request = BeforeRequest;
+  if (control.write_request && (api.easy_setopt(curl, CURLOPT_PREREQFUNCTION, before_request) != CURLE_OK ||
+                                api.easy_setopt(curl, CURLOPT_PREREQDATA, &controlled) != CURLE_OK)) {
+    api.easy_cleanup(curl);
+    result.error = "the HTTP client is too old (libcurl 7.80 or later is needed)";
+    return result;
+  }
+  if (control.give_up) {
+    curl_xferinfo_callback waiting = WhileWaiting;
+    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, waiting);
+    api.easy_setopt(curl, CURLOPT_XFERINFODATA, &controlled);
+    api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
   const CURLcode code = api.easy_perform(curl);
+  result.stopped = controlled.stopped;
   if (code == CURLE_OK) {
     result.answered = true;
     api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
@@ -92,6 +134,18 @@ HttpGetResult HttpGet(const std::string& url, const std::string& agent, long tim
   }
   api.easy_cleanup(curl);
   return result;
+}
+
+}  // namespace
+
+HttpGetResult HttpGet(const std::string& url, const std::string& agent, long timeout_seconds,
+                      const HttpGetControl& control) {
+  return Request(url, nullptr, agent, timeout_seconds, control);
+}
+
+HttpGetResult HttpPostForm(const std::string& url, const std::string& form, const std::string& agent,
+                           long timeout_seconds, const HttpGetControl& control) {
+  return Request(url, &form, agent, timeout_seconds, control);
 }
 
 }  // namespace tam::platform

@@ -174,7 +174,6 @@ void CountMiss(SongTrack& track, int32_t clock) {
 }
 
 void CheckMisses(SongTrack& track, const CTamMusic& music) {
-  if (!music.mix_mode) return;
   const uint32_t end = std::min<uint32_t>(track.cursor, static_cast<uint32_t>(track.events.size()));
   const uint32_t first = end > kMissLookBack ? end - kMissLookBack : 0;
   for (uint32_t i = first; i < end; ++i) {

@@ -89,8 +89,9 @@ bool MissedAt(int64_t start, int32_t clock);
 // Counts a Miss at `clock`: the Miss count rises, the combo breaks, the Hit text turns back to
 // "Hit" and "Miss" is shown from `clock`; the score stays.
 void CountMiss(SongTrack& track, int32_t clock);
-// In mix mode, turns the unjudged events among the five behind the cursor that started more than
-// 360 ticks before the song clock into Misses; does nothing outside mix mode.
+// Turns the unjudged events among the five behind the cursor of the human part `track` that
+// started more than 360 ticks before the song clock into Misses (the mix part and a part played
+// alone alike).
 void CheckMisses(SongTrack& track, const CTamMusic& music);
 // What a perfect play of a Be-Music Script chart judges: its notes on lanes, the long notes among
 // them (each judged again at its release) and the hold bonus those releases pay (1 per 128 ticks

@@ -10,6 +10,7 @@
 #include "play/judgement.h"
 #include "platform/trace.h"
 #include "results/ordinal.h"
+#include "results/play_kind.h"
 #include "results/score_table.h"
 #include "shell/app.h"
 #include "song/bms/key_sound_library.h"
@@ -59,7 +60,10 @@ void PostStage::Enter() {
   active_dialog_ = nullptr;
   closing_ = false;
   CTamMusic& music = *app_.music;
-  ranking_allowed_ = music.song_kind == SongKind::kTam && music.song_entry && music.song_entry->ranking_flag != 0;
+  kind_ = KindOfPlay(app_);
+  ranking_allowed_ = kind_ == PlayKind::kScored && music.song_kind == SongKind::kTam && music.song_entry &&
+                     music.song_entry->ranking_flag != 0;
+  recorded_ = false;
   auto_scratch_ = music.song_kind == SongKind::kBms && app_.key_sound_library && PlaysAutoScratch(*app_.key_sound_library);
   music.LoadScores();
   GraphicManager& g = *app_.graphics;
@@ -141,7 +145,7 @@ int PostStage::ListOffset(int rank_pos) {
 }
 
 void PostStage::UpdateLivePlace() {
-  if (remaining_ == 0) return;
+  if (remaining_ == 0 || !PlacedLive()) return;
   const int32_t displayed = score_ - remaining_;
   const CTamMusic& music = *app_.music;
   for (int e = rank_pos_ - 1; e >= 0; --e) {
@@ -164,28 +168,38 @@ void PostStage::CountUpStep() {
       slow_.Unload();
       fast_.Unload();
       end_.Play();
-      if (rank_pos_ == 0) first_.Play();
-      else if (rank_pos_ <= 49) ranker_.Play();
-      else unranker_.Play();
-      CTamMusic& music = *app_.music;
-      if (music.mix_mode) {
-        bool saved = true;
-        rank_pos_ = static_cast<int16_t>(music.RecordScore(score_, &saved));
-        save_failed_ = !saved;
-        if (save_failed_) platform::Trace("Result: the score of %s was not saved\n", music.ScoreTableName().c_str());
-        // The leader is the name as the table holds it, as the song list reads it back.
-        if (rank_pos_ == 0) {
-          if (music.song_kind == SongKind::kBms && music.bms_entry) music.bms_entry->leader = music.GetScoreEntry(0).name;
-          else if (music.song_kind == SongKind::kTam && music.song_entry) music.song_entry->leader = music.GetScoreEntry(0).name;
-        }
+      switch (kind_) {
+        case PlayKind::kScored: EndScoredCountUp(); break;
+        case PlayKind::kDemonstration: platform::Trace("Result: a demonstration, not recorded\n"); break;
+        case PlayKind::kPractice: platform::Trace("Result: a practice, not recorded\n"); break;
       }
       finished_ = true;
     }
   }
 }
 
+void PostStage::EndScoredCountUp() {
+  if (rank_pos_ == 0) first_.Play();
+  else if (rank_pos_ <= 49) ranker_.Play();
+  else unranker_.Play();
+  CTamMusic& music = *app_.music;
+  if (!music.mix_mode) return;
+  bool saved = true;
+  rank_pos_ = static_cast<int16_t>(music.RecordScore(score_, &saved));
+  recorded_ = true;
+  save_failed_ = !saved;
+  if (save_failed_) platform::Trace("Result: the score of %s was not saved\n", music.ScoreTableName().c_str());
+  // The leader is the name as the table holds it, as the song list reads it back.
+  if (rank_pos_ == 0) {
+    if (music.song_kind == SongKind::kBms && music.bms_entry) music.bms_entry->leader = music.GetScoreEntry(0).name;
+    else if (music.song_kind == SongKind::kTam && music.song_entry) music.song_entry->leader = music.GetScoreEntry(0).name;
+  }
+}
+
 std::string PostStage::PlaceMessage() const {
   const int pct = PlayerPercent() / 100;
+  if (Demonstration()) return Printf("%s %02d%%", kDemoName, pct);
+  if (Practice()) return Printf("%s %02d%%", kPracticeName, pct);
   switch (rank_pos_) {
     case 0:
     case 1:
@@ -200,6 +214,8 @@ std::string PostStage::NeedMessage() const {
   const int64_t displayed = int64_t{score_} - remaining_;
   // 64 bits: a stored score far from the player's cannot overflow the difference.
   auto need = [&](int i) { return static_cast<long long>(app_.music->GetScoreEntry(i).score - displayed); };
+  if (Demonstration()) return kDemoMessage;
+  if (Practice()) return kPracticeMessage;
   switch (rank_pos_) {
     case 0: return "You are a Best Ranker!";
     case kNotPlaced: return Printf("You Need %lld Points to be a Ranker", need(49));
@@ -230,19 +246,24 @@ void PostStage::DrawList() {
     const ScoreEntry top = music.GetScoreEntry(0);
     DrawRow(120, 1, top.name, top.score, Percent(Scaled(top.score)), text);
   }
-  const int f = ListOffset(rank_pos_);
+  // A play without a row of its own leaves the table as it stands, from its top.
+  const int f = PlacedLive() ? ListOffset(rank_pos_) : 0;
   const int32_t displayed = score_ - remaining_;
   const int player_percent = PlayerPercent();
-  // The player's name as the table records it (a placeholder for an empty name).
-  const std::string name = ScoreTable::RecordedName(app_.settings.user_id);
+  // The player's name as the table records it (a placeholder for an empty name); a
+  // demonstration's row is nobody's.
+  const std::string name = Demonstration() ? kDemoName : ScoreTable::RecordedName(app_.settings.user_id);
   if (rank_pos_ == 0) DrawRow(120, 1, name, displayed, player_percent, kPlayerRowColour);
   else if (rank_pos_ < kNotPlaced)
     DrawRow(130 + 18 * (rank_pos_ - f), rank_pos_ + 1, name, displayed, player_percent, kPlayerRowColour);
+  // Until the table holds the player (while counting, and for good when the play is not
+  // recorded), the rows below the player's move down one.
+  const bool shifted = PlacedLive() && !TableHoldsPlayer();
   int skip = 0;
   for (int u = 1; u <= 9; ++u) {
-    if (rank_pos_ == 0 && remaining_ != 0) skip = 1;
+    if (rank_pos_ == 0 && shifted) skip = 1;
     if (f + u == rank_pos_) {
-      if (remaining_ != 0) skip = 1;
+      if (shifted) skip = 1;
       continue;
     }
     const int index = f + u - skip;
@@ -327,6 +348,10 @@ void PostStage::FollowDialog() {
   if (!active_dialog_) return;
   active_dialog_->Draw();
   const uint32_t now = app_.timer.Read();
+  if (!closing_ && active_dialog_ == send_dialog_.get() && send_dialog_->TakeCloseRequest()) {
+    active_dialog_ = nullptr;  // a written record closes the dialog at once, as OK did before
+    return;
+  }
   if (!closing_ && active_dialog_ == send_dialog_.get() && send_dialog_->Done()) {
     send_dialog_->ClearDone();
     closing_ = true;

@@ -37,7 +37,8 @@ std::optional<RankingStore::Record> ParseLine(std::string_view line) {
   if (!ParseNumber(parts[0], r.song_size) || !ParseNumber(parts[1], r.score) || !ParseNumber(parts[2], r.code1) ||
       !ParseNumber(parts[3], r.code2) || !ParseNumber(parts[4], r.code3))
     return std::nullopt;
-  if (!ParseRankQuery(parts[5])) return std::nullopt;
+  // Records of earlier versions hold queries of their form: still sound records.
+  if (!ParseRankQuery(parts[5]) && !IsOldRankQuery(parts[5])) return std::nullopt;
   r.query = std::string(parts[5]);
   return r;
 }
@@ -76,29 +77,26 @@ bool RankingStore::Open(const std::string& path) {
     return false;
   }
   damaged_ = cut || !header_sound || header_end == std::string_view::npos;
-  if (header_sound && header_end != std::string_view::npos) {
-    rest.remove_prefix(header_end + 1);
-    while (!rest.empty()) {
-      const size_t end = rest.find('\n');
-      std::optional<Record> record;
-      if (end != std::string_view::npos) record = ParseLine(rest.substr(0, end));
-      if (!record) {
-        damaged_ = true;
-        break;
-      }
-      records_.push_back(std::move(*record));
-      rest.remove_prefix(end + 1);
+  // Every sound record is kept, wherever the damage lies: a line that is not one (the header
+  // included, when it is not sound) is passed over and the file counts as damaged.
+  if (header_sound) rest.remove_prefix(header_end == std::string_view::npos ? rest.size() : header_end + 1);
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (end == std::string_view::npos) damaged_ = true;  // a last line without its end was cut
+    std::optional<Record> record = ParseLine(line);
+    if (!record) {
+      damaged_ = true;
+      continue;
     }
+    records_.push_back(std::move(*record));
   }
   if (damaged_) {
     original_ = text;
     platform::Trace("Ranking record: %s is damaged; %zu sound records kept\n", path.c_str(), records_.size());
   }
   return true;
-}
-
-std::optional<std::string> RankingStore::BuildQuery(const RankQueryFields& fields, const std::string& password) {
-  return BuildRankQueryNow(fields, password);
 }
 
 bool RankingStore::AddRecord(uint16_t song_size, int32_t score, uint16_t code1, uint16_t code2, uint16_t code3,

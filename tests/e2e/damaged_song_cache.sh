@@ -2,8 +2,9 @@
 # A damaged entry of the song cache never keeps a good MIDI file from being played: the real
 # program plays a MIDI file from the command line once (its song goes into the cache), then
 # again after its cache entry was cut short, given a huge member count, or overwritten with
-# noise; each time the song is compiled again, the entry is whole again, and the song plays
-# automatically to its end, its score placed in the song's table.
+# noise; each time the song is compiled again, the entry is whole again, and the song is played
+# to its end (the presses of player_presses.sh: a demonstration would record nothing), its score
+# placed in the song's table.
 #   damaged_song_cache.sh PROGRAM DATA_DIR WORK_DIR      (under private_home.sh)
 set -u
 program=$1; data=$2; work=$3
@@ -12,11 +13,11 @@ fail() { echo "FAIL: $*"; [ -f "$work/stderr" ] && grep -v "^Rotate\|^Double" "$
 rm -rf "$work"; mkdir -p "$work"
 midi="$work/tune.mid"
 cp "$data/Common/Tut_bgm.mid" "$midi" || exit 99
-# The loading screen, the song (51 seconds), the result screen.
-printf 'wait 180\nkey Enter\nwait 3400\nkey Enter\nwait 200\nquit\n' > "$work/play.script"
+# The loading screen, the song (51 seconds, played for 45 of them), the result screen.
+{ printf 'wait 180\nkey Enter\n'; "$(dirname "$0")/player_presses.sh" 45
+  printf 'wait-ms 11700\nkey Enter\nwait 200\nquit\n'; } > "$work/play.script"
 play() {
-  TAMBALA_TRACE=1 "$program" --headless --test-clock --play "$midi" --autoplay --script "$work/play.script" \
-    2>"$work/stderr"
+  TAMBALA_TRACE=1 "$program" --headless --test-clock --play "$midi" --script "$work/play.script" 2>"$work/stderr"
 }
 play
 code=$?

@@ -32,6 +32,17 @@ for wanted in fluid-soundfont-gm fonts-dejavu-core fonts-nanum fonts-vlgothic li
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the section is not games"
 
+# The server's package holds its systemd unit where Debian's systemd reads units, starting the
+# server where the package puts it.
+rankd_deb=$(ls "$work"/out/tambala-rankd_*.deb 2>/dev/null | head -n1)
+if [ -z "$rankd_deb" ]; then
+  fail "no tambala-rankd package"
+else
+  unit=$(dpkg-deb --fsys-tarfile "$rankd_deb" | tar -xO ./usr/lib/systemd/system/tambala-rankd.service 2>/dev/null)
+  grep -q '^ExecStart=/usr/bin/tambala-rankd ' <<<"$unit" || fail "the unit of tambala-rankd: $unit"
+  dpkg-deb -c "$rankd_deb" | grep -q ' \./usr/bin/tambala-rankd$' || fail "tambala-rankd lacks /usr/bin/tambala-rankd"
+fi
+
 root=$work/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 for f in usr/games/tambala usr/games/tambala-easy usr/bin/tamc usr/bin/bmsinfo \

@@ -11,6 +11,13 @@ add_test(NAME install_manual_pages_render_without_warnings
     sh ${INSTALL_DIST}/man/tambala.6 ${INSTALL_DIST}/man/tamc.1 ${INSTALL_DIST}/man/bmsinfo.1
     ${INSTALL_DIST}/man/tambala-rankd.8)
 
+# The ranking server's systemd unit as installed: systemd-analyze verify accepts it, its
+# sandboxing rates below 3.0 in systemd-analyze security, and its command line starts a server
+# (see rankd_unit.sh). Skipped when systemd-analyze is missing.
+add_test(NAME install_rankd_systemd_unit_verifies_and_is_sandboxed
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rankd_unit.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(install_rankd_systemd_unit_verifies_and_is_sandboxed PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+
 # The Debian package: made from this build, unpacked into a scratch root and run from there
 # (see debian_package.sh). Skipped when dpkg-deb or cpack is missing.
 add_test(NAME e2e_debian_package_runs_from_a_scratch_root

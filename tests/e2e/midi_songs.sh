@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A Standard MIDI File dropped into the player's own song folder plays like any song: the real
 # program, headless by script under private_home.sh, lists it on the select screen (compiled
-# into the cache folder while the screen shows), plays it automatically from the select screen to the
-# result screen, and records the score in the song's own table in the player's data folder.
+# into the cache folder while the screen shows), plays it from the select screen to the result
+# screen (the presses of player_presses.sh), and records the score in the song's own table in the
+# player's data folder.
 # The program folder is a copy of the build's whose Album is empty, so the MIDI song is the
 # only one listed. Then --play of the file with --part 1 plays the cached song. WORK_DIR
 # receives the copy and the shots.
@@ -47,14 +48,15 @@ shot $work/select.png
 key Enter
 wait 240
 key Enter          # start
-wait 1080
+$("$(dirname "$0")/player_presses.sh" 11)
+wait 420
 shot $work/result.png
 key Enter
 wait 600
 quit
 SCRIPT
 
-TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --autoplay --script "$work/script" \
+TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --script "$work/script" \
   2>"$work/stderr"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code, expected 0 (a normal run)"

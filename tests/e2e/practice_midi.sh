@@ -5,7 +5,8 @@
 # the part until its lane is pressed, a wrong lane being a fault that moves nothing. The program
 # folder is a copy of the build's whose Album is empty, so the MIDI song is the only one listed.
 # WORK_DIR receives the copy and the shots: the practice board with the loop's marks, and the
-# music waiting with the lanes it waits for.
+# music waiting with the lanes it waits for, and the practice's result (Esc ends the song): its
+# counts with PRACTICE, never scored.
 #   practice_midi.sh PROGRAM DATA_DIR WORK_DIR
 set -u
 program=$1; data=$2; work=$3
@@ -73,8 +74,9 @@ key C
 key Space
 key M
 wait 30
-key Escape
+key Escape         # ends the song: the practice's result
 wait 240
+shot $work/result.png
 quit
 SCRIPT
 
@@ -82,7 +84,7 @@ TAMBALA_DATA="$work/data" TAMBALA_TRACE=1 "$program" --headless --test-clock --s
   2>"$work/stderr"
 code=$?
 [ "$code" = 0 ] || fail "exit code $code, expected 0 (a normal run)"
-for shot in loading loop waiting wrong; do [ -s "$work/$shot.png" ] || fail "no $shot.png"; done
+for shot in loading loop waiting wrong result; do [ -s "$work/$shot.png" ] || fail "no $shot.png"; done
 trace=$(grep -a "^Practice\|^Pause\|^Result" "$work/stderr")
 grep -q "^Practice: the loop is bars 3 to 4$" <<<"$trace" || fail "the loop was not marked as bars 3 to 4"
 grep -q "^Practice: back from the end of bar 4 to bar 3; pass 1 hit 0 of " <<<"$trace" || fail "the loop never jumped back"
@@ -95,4 +97,11 @@ goes_on=$(grep -n "^Practice: the chord at tick .* is played, the music goes on$
 [ -n "$goes_on" ] && [ "$goes_on" -gt "$fault" ] || fail "the music did not go on after the lane was pressed"
 [ "$(grep -c "^Practice: the chord at tick .* is played" <<<"$trace")" -ge 2 ] || fail "the second chord was not played"
 grep -q "^Practice: the music waits at tick .* for lane [2-5]$" <<<"$trace" || fail "a wait for a lane bars 3 and 4 do not play"
+grep -q "^Result: a practice, not recorded$" <<<"$trace" || fail "the practice did not end on a practice's result"
+[ ! -e "$XDG_DATA_HOME/tambala/Ranking.dat" ] || fail "the practice wrote a ranking record"
+for table in "$XDG_DATA_HOME"/tambala/scTables/*.sco; do
+  [ -e "$table" ] || continue
+  [ "$(basename "$table")" = template.sco ] && continue
+  [ "$(sort -u "$table")" = "newPlay 0" ] || fail "the practice wrote a row into $table: $(head -1 "$table")"
+done
 echo "$trace"

@@ -6,8 +6,8 @@ set(SONGS_E2E_EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_clean.sh)
 set(SONGS_E2E_OUT ${CMAKE_BINARY_DIR}/e2e/songs)
 file(MAKE_DIRECTORY ${SONGS_E2E_OUT})
 
-# A Be-Music Script chart from the command line: loading screen, automatic play, result screen,
-# the score in the chart's own table (base name and level).
+# A Be-Music Script chart from the command line: loading screen, automatic play, the result
+# screen of a demonstration, nothing in the chart's own table (base name and level).
 set(charts "BMAlbum/Brasswood Pack/Neon Circuit/neon_circuit.bms|122|neon_circuit6.sco"
   "BMAlbum/Brasswood Pack/Blue Alley Walk/blue_alley.bme|131|blue_alley5.sco")
 foreach(item IN LISTS charts)

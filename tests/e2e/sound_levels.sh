@@ -164,9 +164,10 @@ case $mode in
   fanfare)
     tambala=$1 data=$2 song=$3 song_seconds=$4
     export TAMBALA_DATA=$data
-    # The song to its end, the count-up to its end by itself, a while on the result screen.
-    capture fanfare "wait 180\nkey Enter\nwait $(((song_seconds + 20) * 60))\nquit\n" \
-      --play "$data/Album/$song" --part mix --autoplay
+    # The song played to its end by a player's presses (a demonstration places nowhere and has
+    # no fanfare), the count-up to its end by itself, a while on the result screen.
+    capture fanfare "wait 180\nkey Enter\n$("$(dirname "$0")/player_presses.sh" $((song_seconds - 1)))\nwait $((21 * 60))\nquit\n" \
+      --play "$data/Album/$song" --part mix
     table=$(ls "$XDG_DATA_HOME"/tambala/scTables/*.sco 2>/dev/null | grep -v template.sco | head -1)
     [ -n "$table" ] && head -1 "$table" | grep -Eq '^DEFAULT [0-9a-f]+$' ||
       fail "the play reached no result screen that placed it first: $(ls "$XDG_DATA_HOME/tambala/scTables" 2>&1)"

@@ -4,8 +4,8 @@
 #   user_folders.sh read-only-program TAMBALA DATA_DIR SONG SECONDS
 #     The program directory lies at a path holding blanks and Hangul and cannot be written (the
 #     per-user folders' paths hold blanks and Hangul too): the program runs, records the score
-#     of an automatic mix play in its own data folder, and writes nothing in the program
-#     directory.
+#     of a mix play (the presses of player_presses.sh) in its own data folder, and writes nothing
+#     in the program directory.
 #   user_folders.sh two-editions TAMBALA TAMBALA_EASY DATA_DIR SONG SECONDS
 #     Both editions play the same song at the same time from one writable program directory:
 #     each records into its own score table and settings, and neither writes the program
@@ -24,11 +24,13 @@ make_program_dir() {
 }
 listing() { (cd "$1" && find -L . -printf '%p %s %T@\n' | LC_ALL=C sort); }
 
-# The script of one automatic mix play: loading, a key to start, the song, the result's
-# count-up (sped up by a key), then quit.
+# The script of one mix play: loading, a key to start, the song played by a player's presses,
+# the result's count-up (sped up by a key), then quit.
 write_script() {
   local seconds=$1 file=$2
-  printf 'wait 180\nkey Enter\nwait %d\nkey Enter\nwait 600\nquit\n' $(((seconds + 8) * 60)) >"$file"
+  { printf 'wait 180\nkey Enter\n'
+    "$(dirname "$0")/player_presses.sh" $((seconds - 1))
+    printf 'wait %d\nkey Enter\nwait 600\nquit\n' $((9 * 60)); } >"$file"
 }
 
 # The one table a play made in DATA_FOLDER/scTables: its first row must be the player's score
@@ -57,7 +59,7 @@ case $mode in
     chmod -R a-w "$program"
     before=$(listing "$program")
     write_script "$seconds" "$E2E_HOME/play.script"
-    TAMBALA_DATA="$program" "$tambala" --headless --test-clock --play "$program/$song" --part mix --autoplay \
+    TAMBALA_DATA="$program" "$tambala" --headless --test-clock --play "$program/$song" --part mix \
       --script "$E2E_HOME/play.script"
     code=$?
     [ $code -eq 0 ] || fail "exit code $code, expected 0 (a normal end)"
@@ -72,7 +74,7 @@ case $mode in
     before=$(listing "$program")
     write_script "$seconds" "$E2E_HOME/play.script"
     for edition in "$tambala" "$easy"; do
-      TAMBALA_DATA="$program" "$edition" --headless --test-clock --play "$program/$song" --part mix --autoplay \
+      TAMBALA_DATA="$program" "$edition" --headless --test-clock --play "$program/$song" --part mix \
         --script "$E2E_HOME/play.script" &
     done
     for job in $(jobs -p); do

@@ -1,6 +1,7 @@
 // The whole road on the real program, headless on the test clock: main menu, select screen,
-// a song and its mix part, the loading screen, an automatic play, the result screen that records
-// the score, and the select screen showing the new leader.
+// a song and its mix part, the loading screen, a play at the keyboard, the result screen that
+// records the score, and the select screen showing the new leader; and a chart played by the
+// demonstration player, whose result screen shows it and records nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "song/tam_music.h"
 #include "stages/pre_game_stage.h"
 #include "support/headless_app.h"
+#include "support/keyboard_player.h"
 
 namespace tam {
 namespace {
@@ -28,7 +30,6 @@ constexpr uint32_t kDown = 0x5000;
 class WholeRoadTest : public ::testing::Test {
  protected:
   WholeRoadTest() {
-    app.autoplay = true;
     app.music->Scores().SetDirectory(tables.Path());  // never the build's own tables
   }
   TamStage* stage(StageId id) { return app.stages[id].get(); }
@@ -82,13 +83,20 @@ TEST_F(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
   ASSERT_EQ(app.current_stage, stage(STAGE_PRE_GAME));
   EXPECT_EQ(app.music->song_entry, song);
 
-  // Loading finishes, a key starts the game, which plays itself to the result screen.
+  // Loading finishes, a key starts the game; the player plays the part to the result screen.
   ASSERT_TRUE(LoadingDone()) << "the loading screen waits for a key";
   key(kEnter);
   ASSERT_EQ(app.current_stage, stage(STAGE_GAME));
-  ASSERT_TRUE(until(STAGE_POST, (song->length + 10) * 60));
+  testing_support::KeyboardPlayer player(app);
+  ASSERT_TRUE(headless.IterateUntil(
+      [&] {
+        if (app.current_stage == stage(STAGE_GAME)) player.Step();
+        return app.current_stage == stage(STAGE_POST);
+      },
+      (song->length + 10) * 60));
   const int32_t score = app.music->human_track->score.Get();
-  EXPECT_GT(score, 0);
+  EXPECT_GT(player.Presses(), 0);
+  EXPECT_GT(score, app.music->human_track->max_score * 9 / 10) << "the player hits nearly every note";
   auto* post = static_cast<PostStage*>(stage(STAGE_POST));
   ASSERT_TRUE(headless.IterateUntil([&] { return post->Finished(); }, 600));
   EXPECT_EQ(post->RankPos(), 0);
@@ -105,9 +113,11 @@ TEST_F(WholeRoadTest, MenuSelectLoadPlayResultAndTheNewLeader) {
 }
 
 // The same road for a Be-Music Script chart: the select screen's chart list (F8), a chart, the
-// loading screen, the chart's play screen played by the demonstration player, the result screen
-// that records the score in the chart's own table, and the chart's new leader.
+// loading screen, the chart's play screen played by the demonstration player, and the result
+// screen that shows the demonstration's score and records nothing (the chart's own table stays
+// new, its leader empty).
 TEST_F(WholeRoadTest, SelectAChartLoadPlayItByItselfAndTheResult) {
+  app.autoplay = true;
   app.settings.user_id = "CHARTIE";
 
   key(kEnter);
@@ -141,15 +151,18 @@ TEST_F(WholeRoadTest, SelectAChartLoadPlayItByItselfAndTheResult) {
   EXPECT_GT(score, human.max_score * 9 / 10) << "the demonstration player hits nearly every note";
   auto* post = static_cast<PostStage*>(stage(STAGE_POST));
   EXPECT_FALSE(post->RankingAllowed());
+  EXPECT_TRUE(post->Demonstration());
   ASSERT_TRUE(headless.IterateUntil([&] { return post->Finished(); }, 600));
-  EXPECT_EQ(post->RankPos(), 0);
+  EXPECT_EQ(post->RankPos(), 0) << "placed live";
+  EXPECT_EQ(post->PlaceMessage().rfind("DEMO ", 0), 0u) << post->PlaceMessage();
 
   const std::string table = app.music->ScoreTableName();
   EXPECT_EQ(table, fs::path(chart->path).stem().string() + std::to_string(chart->level));
-  ExpectLeaderOnDisk(table, "CHARTIE", score);
+  ExpectLeaderOnDisk(table, "newPlay", 0);
   key(0x1F73);  // s
   ASSERT_EQ(app.current_stage, stage(STAGE_SELECT));
-  EXPECT_EQ(chart->leader, "CHARTIE");
+  EXPECT_EQ(chart->leader, "");
+  app.autoplay = false;
 }
 
 }  // namespace

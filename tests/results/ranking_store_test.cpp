@@ -22,8 +22,9 @@ std::string Query(int32_t score) {
   f.percent = 61;
   f.song_codes = {2004, 3, 15};
   f.time = 1'800'000'000;
-  static const platform::RankKey key = platform::DeriveRankKey("Alice", "secret99").value();
-  return BuildRankQuery(f, key).value();
+  static const platform::RankKeyPair keys =
+      platform::DeriveRankKeyPair("secret99", platform::RankSaltOf("rank.example.org", "Alice")).value();
+  return BuildRankQuery(f, "rank.example.org", keys.secret_key).value();
 }
 
 std::string Text(const std::string& path) {
@@ -79,36 +80,58 @@ TEST_F(RankingStoreTest, RecordsRoundTripThroughTheVersionedFile) {
 }
 
 // A file damaged after its second record (a cut line, a garbled line, a record with a broken
-// query) keeps the sound records; the next save holds them plus the new one, and the damaged
-// original is kept aside byte for byte.
-TEST_F(RankingStoreTest, ADamagedFileKeepsItsSoundRecordsAndIsNeverReplacedWithLess) {
-  const std::string head = "TamRankingRecord 1\n640 100 2004 3 15 " + Query(100) + "\n640 200 2004 3 15 " +
-                           Query(200) + "\n";
-  const std::string damages[] = {
-      "640 300 2004 3",                                          // cut in the middle, no newline
-      "640 300 2004 3 15 " + Query(300),                         // cut before its newline
-      "garbage\n640 400 2004 3 15 " + Query(400) + "\n",         // a garbled line
-      "640 300 2004 3 15 " + Query(300).substr(0, 40) + "\n",    // a broken query
-      "640 3x0 2004 3 15 " + Query(300) + "\n",                  // a broken number
-      "640 300 70000 3 15 " + Query(300) + "\n",                 // a code out of range
+// query, a damaged header) keeps every sound record, also those after the damage; the next save
+// holds them plus the new one, and the damaged original is kept aside byte for byte.
+TEST_F(RankingStoreTest, ADamagedFileKeepsEverySoundRecordAndIsNeverReplacedWithLess) {
+  const std::string header = "TamRankingRecord 1\n";
+  const std::string sound = "640 100 2004 3 15 " + Query(100) + "\n640 200 2004 3 15 " + Query(200) + "\n";
+  const std::string later = "640 400 2004 3 15 " + Query(400) + "\n";
+  const struct {
+    std::string text;
+    std::string kept;  // the records the next save holds before the new one
+  } damages[] = {
+      {header + sound + "640 300 2004 3", sound},                                    // cut in the middle
+      {header + sound + "640 300 2004 3 15 " + Query(300), sound + "640 300 2004 3 15 " + Query(300) + "\n"},  // only its newline cut
+      {header + sound + "garbage\n" + later, sound + later},                       // a garbled line in the middle
+      {header + sound + "640 300 2004 3 15 " + Query(300).substr(0, 40) + "\n" + later, sound + later},  // a broken query
+      {header + sound + "640 3x0 2004 3 15 " + Query(300) + "\n" + later, sound + later},  // a broken number
+      {header + sound + "640 300 70000 3 15 " + Query(300) + "\n" + later, sound + later},  // a code out of range
+      {header + "640 1\n" + sound + "\n\n" + later + "x", sound + later},           // damage between every record
+      {"TamRankingRec\x01rd 1\n" + sound + later, sound + later},                   // a garbled header
+      {sound + later, sound + later},                                                // no header at all
   };
   int n = 0;
-  for (const std::string& damage : damages) {
+  for (const auto& damage : damages) {
     folder_ = dir_.Path() + "case" + std::to_string(n++) + "/";
     std::filesystem::create_directories(folder_);
-    const std::string original = head + damage;
-    Write(original);
+    Write(damage.text);
     RankingStore store;
-    ASSERT_TRUE(store.Open(Path())) << damage;
-    EXPECT_TRUE(store.Damaged()) << damage;
-    ASSERT_EQ(store.Records().size(), 2u) << damage;
+    ASSERT_TRUE(store.Open(Path())) << damage.text;
+    EXPECT_TRUE(store.Damaged()) << damage.text;
     ASSERT_TRUE(store.AddRecord(640, 500, 2004, 3, 15, Query(500)));
     ASSERT_TRUE(store.Save(Path()));
-    EXPECT_EQ(Text(Path()), head + "640 500 2004 3 15 " + Query(500) + "\n") << damage;
+    EXPECT_EQ(Text(Path()), header + damage.kept + "640 500 2004 3 15 " + Query(500) + "\n") << damage.text;
     const auto asides = Asides();
-    ASSERT_EQ(asides.size(), 1u) << damage;
-    EXPECT_EQ(Text(asides[0]), original) << "the damaged original is kept as it was";
+    ASSERT_EQ(asides.size(), 1u) << damage.text;
+    EXPECT_EQ(Text(asides[0]), damage.text) << "the damaged original is kept as it was";
   }
+}
+
+// Records written by earlier versions hold queries of the earlier form: they are sound records,
+// read and kept with the new ones.
+TEST_F(RankingStoreTest, RecordsOfEarlierVersionsAreKept) {
+  const std::string old_line =
+      "812 123456 2004 3 15 t1.Player01.123456.812.10-20-65535-0-7-300-4000.87.2004-3-15.1700000000."
+      "AxQlNkdYaXqLnK2-z-DxAg.T9Ss5v1J1sUiyRSmOWOYeuPbLEsYvggVYP1qRj8nMZ4\n";
+  Write("TamRankingRecord 1\n" + old_line);
+  RankingStore store;
+  ASSERT_TRUE(store.Open(Path()));
+  EXPECT_FALSE(store.Damaged());
+  ASSERT_EQ(store.Records().size(), 1u);
+  ASSERT_TRUE(store.AddRecord(640, 500, 2004, 3, 15, Query(500)));
+  ASSERT_TRUE(store.Save(Path()));
+  EXPECT_EQ(Text(Path()), "TamRankingRecord 1\n" + old_line + "640 500 2004 3 15 " + Query(500) + "\n");
+  EXPECT_TRUE(Asides().empty());
 }
 
 TEST_F(RankingStoreTest, AFileOfAnotherVersionOrUnreadableIsNeverOverwritten) {

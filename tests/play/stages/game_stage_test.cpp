@@ -13,6 +13,7 @@
 #include "platform/midi_sink.h"
 #include "play/stages/game_colors.h"
 #include "res/temp_directory.h"
+#include "results/post_stage.h"
 #include "shell/app.h"
 #include "shell/script_parser.h"
 #include "shell/script_runner.h"
@@ -242,6 +243,33 @@ TEST_F(GameStageTest, TheSongEndsThreeSecondsAfterItsLengthAndAutoplayHitsEveryN
   EXPECT_EQ(track.fault_count + track.miss_count, 0);
   EXPECT_GT(track.score.Get(), 0);
   EXPECT_EQ(game_->TimeText(), "0:03 / 0:04") << "refreshed once a second";
+}
+
+// A part played alone, by either part of the song, plays to its end and ends on the result
+// screen as a practice, every note the player let pass counted as a Miss as in the mix part;
+// the one note pressed is the part's only Hit.
+TEST_F(GameStageTest, APartPlayedAloneEndsOnItsResultWithItsUnplayedNotesMissed) {
+  App& app = headless_.app();
+  for (int part : {0, 1}) {
+    SCOPED_TRACE("part " + std::to_string(part + 1));
+    Start(part);
+    const SongTrack& track = *app.music->human_track;
+    ASSERT_EQ(track.events.size(), 4u);
+    const SongEvent first = track.events[0];
+    // The first note's lane pressed when the heard clock reaches the note.
+    ASSERT_TRUE(headless_.IterateUntil([&] { return game_->Play().HeardClock(app.sound->SongClock()) >= int32_t(first.start); }, 2000));
+    game_->Play().OnLaneKeyDown(first.lane);
+    game_->Play().OnLaneKeyUp(first.lane);
+    ASSERT_TRUE(headless_.IterateUntil([&] { return app.current_stage != game_; }, 2000));
+    EXPECT_EQ(app.current_stage, app.stages[STAGE_POST].get());
+    EXPECT_EQ(track.hit_count, 1);
+    EXPECT_EQ(track.miss_count, 3);
+    EXPECT_EQ(track.good_count + track.fault_count, 0);
+    const auto* post = static_cast<const PostStage*>(app.current_stage);
+    EXPECT_TRUE(post->Practice());
+    EXPECT_EQ(post->PlaceMessage().rfind("PRACTICE ", 0), 0u) << post->PlaceMessage();
+    app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  }
 }
 
 TEST_F(GameStageTest, ATempoChangePendingWhenASongIsLeftNeverReachesTheNextSong) {
