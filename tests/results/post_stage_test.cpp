@@ -419,41 +419,58 @@ TEST_F(PostStageTest, TheTitleStaysOnTheTitleBoardBeforeItsLabel) {
   }
 }
 
+// A chart's score goes into its own table under the player's name and leads its list; a practice
+// play of it (F9, --practice) shows PRACTICE and puts nothing there.
 TEST(PostStageScriptTest, AChartIsRecordedUnderItsBaseNameAndLevelAndItsLeaderIsTheChartsButNeverSent) {
-  res::TempDirectory dir;
-  testing_support::HeadlessApp headless;
-  App& app = headless.app();
-  // The played chart: scores of a script never go to the ranking, but its own table keeps them.
-  BmsEntry chart;
-  chart.path = dir.Path() + "Night Drive/night_drive.bme";
-  chart.level = 7;
-  SongEntry other;  // a song of our own chosen before: its table and leader stay untouched
-  app.music->song_entry = &other;
-  app.music->bms_entry = &chart;
-  app.music->song_kind = SongKind::kBms;
-  app.music->mix_mode = 1;
-  app.music->Scores().SetDirectory(dir.Path());
-  EXPECT_EQ(app.music->ScoreTableName(), "night_drive7");
-  app.music->SetHumanPlayer(0);
-  app.music->human_track->score.Set(321);
-  app.music->human_track->max_score = 1000;
-  app.settings.user_id = "CHARTER";
-  app.ChangeStage(STAGE_POST, Fade::kNo);
-  auto* post = static_cast<PostStage*>(app.current_stage);
-  EXPECT_FALSE(post->RankingAllowed());
-  EXPECT_EQ(post->OnKeyDown(0x3B00), STAGE_STAY) << "F1 (record) is not offered";
-  while (!post->Finished()) post->CountUpStep();
-  EXPECT_EQ(post->RankPos(), 0);
-  std::ifstream in(dir.Path() + "night_drive7.sco");
-  std::string name, hex;
-  ASSERT_TRUE(in >> name >> hex);
-  EXPECT_EQ(name, "CHARTER");
-  EXPECT_EQ(std::stoul(hex, nullptr, 16), 321u);
-  EXPECT_EQ(chart.leader, "CHARTER");
-  EXPECT_EQ(other.leader, "");
-  app.music->song_entry = nullptr;
-  app.music->bms_entry = nullptr;
-  app.music->song_kind = SongKind::kTam;
+  for (const bool practice : {false, true}) {
+    SCOPED_TRACE(practice ? "practice" : "scored");
+    res::TempDirectory dir;
+    testing_support::HeadlessApp headless;
+    App& app = headless.app();
+    // The played chart: scores of a script never go to the ranking, but its own table keeps them.
+    BmsEntry chart;
+    chart.path = dir.Path() + "Night Drive/night_drive.bme";
+    chart.level = 7;
+    SongEntry other;  // a song of our own chosen before: its table and leader stay untouched
+    app.music->song_entry = &other;
+    app.music->bms_entry = &chart;
+    app.music->song_kind = SongKind::kBms;
+    app.music->mix_mode = 1;
+    app.music->practice.on = practice;
+    app.music->Scores().SetDirectory(dir.Path());
+    EXPECT_EQ(app.music->ScoreTableName(), "night_drive7");
+    app.music->SetHumanPlayer(0);
+    app.music->human_track->score.Set(321);
+    app.music->human_track->max_score = 1000;
+    app.settings.user_id = "CHARTER";
+    app.ChangeStage(STAGE_POST, Fade::kNo);
+    auto* post = static_cast<PostStage*>(app.current_stage);
+    EXPECT_EQ(post->Kind(), practice ? PlayKind::kPractice : PlayKind::kScored);
+    EXPECT_FALSE(post->RankingAllowed());
+    EXPECT_EQ(post->OnKeyDown(0x3B00), STAGE_STAY) << "F1 (record) is not offered";
+    while (!post->Finished()) post->CountUpStep();
+    std::ifstream in(dir.Path() + "night_drive7.sco");
+    std::stringstream table;
+    table << in.rdbuf();
+    if (practice) {
+      EXPECT_EQ(post->RankPos(), PostStage::kNotPlaced);
+      EXPECT_EQ(post->PlaceMessage(), "PRACTICE 32%");
+      EXPECT_EQ(table.str().find("CHARTER"), std::string::npos) << table.str();
+      EXPECT_EQ(chart.leader, "");
+    } else {
+      EXPECT_EQ(post->RankPos(), 0);
+      std::string name, hex;
+      ASSERT_TRUE(table >> name >> hex);
+      EXPECT_EQ(name, "CHARTER");
+      EXPECT_EQ(std::stoul(hex, nullptr, 16), 321u);
+      EXPECT_EQ(chart.leader, "CHARTER");
+    }
+    EXPECT_EQ(other.leader, "");
+    app.music->practice.on = false;
+    app.music->song_entry = nullptr;
+    app.music->bms_entry = nullptr;
+    app.music->song_kind = SongKind::kTam;
+  }
 }
 
 }  // namespace
