@@ -14,6 +14,7 @@
 # written and the song's table gets no row. The frames are in E2E_HOME/shots (copied to the folder
 # TAMBALA_KEEP_SHOTS names, when it is set).
 set -u
+. "$(dirname "$0")/rankd_port.sh"
 rankd=$1 tambala=$2 data=$3 song=$4 seconds=$5
 shift 5
 play=("$@")
@@ -27,12 +28,7 @@ keep() { [ -n "${TAMBALA_KEEP_SHOTS:-}" ] && mkdir -p "$TAMBALA_KEEP_SHOTS" && c
 "$rankd" --listen 127.0.0.1:0 --db "$E2E_HOME/rank.db" >"$E2E_HOME/rankd.out" 2>"$E2E_HOME/rankd.log" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; keep' EXIT
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$E2E_HOME/rankd.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+port=$(rankd_port "$E2E_HOME/rankd.out")
 [ -n "$port" ] || fail "the server did not start"
 exec 3<>"/dev/tcp/127.0.0.1/$port" || fail "cannot reach the server"
 body="id=Alice&password=secret99"

@@ -142,6 +142,28 @@ TEST_F(MissTest, AnUnplayedNoteIsAMissOnce361TicksHavePassedInTheMixPartAndInAPa
   }
 }
 
+// A latency setting keeps the heard clock, that presses are judged at, behind the engine's song
+// clock: a note becomes a Miss 361 ticks after it was heard, not after the engine passed it, in
+// the mix part and in a part played alone.
+TEST_F(MissTest, AnUnplayedNoteIsAMiss361TicksAfterTheHeardClockPassedIt) {
+  for (int slot : {kMixSlot, 1}) {
+    SCOPED_TRACE(slot == kMixSlot ? "the mix part" : "part 2 alone");
+    test::PlayFixture fixture;
+    SongTrack& t = fixture.SetHumanPart({PlayNote(1000, 2), PlayNote(50000, 2)}, slot, 3);
+    const struct {
+      int32_t song_clock, heard_clock;
+      int misses;
+    } frames[] = {{1300, 1000, 0}, {1600, 1300, 0}, {1661, 1361, 1}, {1900, 1600, 1}};
+    for (const auto& f : frames) {
+      PlayContext context = fixture.Context(f.song_clock);
+      context.action_clock = f.heard_clock;
+      UpdateParts(context);
+      EXPECT_EQ(t.miss_count, f.misses) << "heard at " << f.heard_clock;
+    }
+    EXPECT_EQ(t.last_judgement_time, 1361);
+  }
+}
+
 // A part played alone counts the notes of its own that pass unplayed, every one of them by the
 // song's end, and none of the parts the synthesizer plays beside it.
 TEST_F(MissTest, APartPlayedAloneCountsItsOwnUnplayedNotesAndNoneOfTheOtherParts) {

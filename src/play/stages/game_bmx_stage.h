@@ -84,6 +84,7 @@ class GameBmxStage : public TamStage {
   const PracticeShown& Shown() const { return shown_; }
   // How often a practice loop has jumped back since the chart began.
   uint32_t Jumps() const { return jumps_; }
+  const GameScreen& Screen() const { return screen_; }
 
  private:
   using Gauge = GameScreen::Gauge;
@@ -158,7 +159,8 @@ class GameBmxStage : public TamStage {
   int64_t latency_micros_ = 0;  // the device's output latency and the player's setting
   int32_t song_end_ = 768;
   int32_t last_tempo_change_ = 0;
-  int32_t cursor_ = 0;
+  int32_t cursor_ = 0;       // the first event the clock has not reached: sounds and tempo changes
+  int32_t heard_cursor_ = 0;  // the first event the heard clock has not reached: the coming notes
   int32_t miss_cursor_ = 0;  // the first event the miss check has not passed
   std::string tempo_text_;
   std::string progress_text_;
