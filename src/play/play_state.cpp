@@ -102,7 +102,8 @@ PlayContext PlayState::ActionContext() {
   return context;
 }
 
-void PlayState::RunFrame(const FrameLock&, const platform::KeyStateTable& keys, uint32_t wall_clock) {
+void PlayState::RunFrame(const FrameLock&, const platform::KeyStateTable& keys, const ControllerLaneHolds& holds,
+                         uint32_t wall_clock) {
   music_.song_clock = engine_.SongClock();
   wall_clock_ = wall_clock;
   practice_.Frame(music_.song_clock, wall_clock);
@@ -112,7 +113,7 @@ void PlayState::RunFrame(const FrameLock&, const platform::KeyStateTable& keys, 
   context.action_clock = view_clock_;
   if (music_.human_track) {
     TamLanes lanes(*music_.human_track, context, [this](int lane, PlayContext& c) { Press(lane, c); });
-    PollLaneKeys(*music_.human_track, keys, music_.GetSettings().lane_keys, lane_velocity_, lanes);
+    PollLaneKeys(*music_.human_track, keys, music_.GetSettings().lane_keys, holds, lane_velocity_, lanes);
   }
   highest_level_ = UpdateParts(context);
 }

@@ -11,6 +11,7 @@
 namespace tam {
 
 class CTamMusic;
+class ControllerLaneHolds;
 class MascotSink;
 class PlayEngine;
 struct Edition;
@@ -52,11 +53,12 @@ class PlayState final : public PadReceiver {
   void SetMascot(MascotSink* mascot);
 
   // The play steps of one frame: the song clock read once from the engine, the transport's step
-  // (a count-in ending, a practice loop's jump, the wait), the lane keys polled (presses and
-  // releases judged against the heard clock of that moment), every part advanced. `wall_clock`
-  // is the stage's timer (microseconds) of this frame. Presses count only between EnterGame and
-  // LeaveGame, and not while the play is paused.
-  void RunFrame(const FrameLock& lock, const platform::KeyStateTable& keys, uint32_t wall_clock);
+  // (a count-in ending, a practice loop's jump, the wait), the lane keys and the game
+  // controllers' lanes polled (presses and releases judged against the heard clock of that
+  // moment), every part advanced. `wall_clock` is the stage's timer (microseconds) of this frame.
+  // Presses count only between EnterGame and LeaveGame, and not while the play is paused.
+  void RunFrame(const FrameLock& lock, const platform::KeyStateTable& keys, const ControllerLaneHolds& holds,
+                uint32_t wall_clock);
   // The play's transport: pause, and in a practice play speed, loop and wait (see SongPractice).
   SongPractice& Practice(const FrameLock&) { return practice_; }
   const SongPractice& Practice(const FrameLock&) const { return practice_; }
@@ -74,11 +76,12 @@ class PlayState final : public PadReceiver {
   // The controller key holding each lane (0: none).
   const std::array<uint8_t, kLaneCount>& LaneVelocities(const FrameLock&) const { return lane_velocity_; }
 
-  // Main thread, as soon as a lane key's event is read (between frames too): the key of `lane`
-  // went down. A press while the lane is free, judged at the heard song clock read now, as the
+  // Main thread, as soon as a lane key's or a game controller's event is read (between frames
+  // too): the key or control of `lane` went down. A press while the lane is free, judged at the heard song clock read now, as the
   // frame's polling would judge it at the frame's clock. Takes the lock.
   void OnLaneKeyDown(int lane);
-  // Main thread: the key of `lane` came up; a release while the lane is held by it alone.
+  // Main thread: the player let go of `lane` (its key or a game controller's control, and nothing
+  // else of the player's holds it); a release while no music-keyboard key holds it.
   void OnLaneKeyUp(int lane);
   // The same with the lock held (the frame lets go of a lane).
   void OnLaneKeyUp(const FrameLock& lock, int lane);

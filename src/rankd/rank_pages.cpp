@@ -136,7 +136,7 @@ std::string Page(const std::string& title, const std::string& subtitle, const st
   page += Html(subtitle);
   page += "</div></header><main>";
   page += body;
-  page += "</main><footer>tambala-rankd</footer></body></html>\n";
+  page += "</main><footer>tambala-rankd \xc2\xb7 free software under the <a href=\"https://www.gnu.org/licenses/gpl-3.0.html\">GNU General Public License, version 3 or later</a></footer></body></html>\n";
   return page;
 }
 

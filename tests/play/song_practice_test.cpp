@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/input_event.h"
+#include "play/controller_lane_holds.h"
 #include "play/play_state.h"
 #include "play/scheduler.h"
 #include "shell/edition.h"
@@ -44,7 +45,7 @@ class SongPracticeTest : public ::testing::Test {
   void Frame(int32_t clock, uint32_t wall = 0) {
     f_.Engine().SetSongClock(clock);
     auto lock = play_.LockFrame();
-    play_.RunFrame(lock, keys_, wall);
+    play_.RunFrame(lock, keys_, holds_, wall);
   }
   SongPractice& Practice() {
     auto lock = play_.LockFrame();
@@ -55,6 +56,7 @@ class SongPracticeTest : public ::testing::Test {
   test::PlayFixture f_;
   PlayState play_{f_.Music(), f_.Engine(), kEdition10P};
   platform::KeyStateTable keys_;
+  ControllerLaneHolds holds_;
 };
 
 TEST_F(SongPracticeTest, ThePracticeSpeedGoesToTheEngineInStepsOfFiveWithinHalfToFull) {
