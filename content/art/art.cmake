@@ -25,7 +25,7 @@ tambala_append_numbered(tambala_art_pictures TAM_LOGO 1 40 4 .bmp)
 # and the eight mascots with their frames and charinfo.ini.
 list(APPEND tambala_art_pictures bggame.bmp balloon.bmp game_graph.bmp game_graph2.bmp
   Fun_aa0.bmp Fun_aa1.bmp Fun_aa2.bmp Fun_ab0.bmp Fun_ab1.bmp Fun_ac0.bmp Fun_ac1.bmp
-  Fun_ac2.bmp Fun_ad0.bmp charinfo.ini)
+  Fun_ac2.bmp Fun_ad0.bmp Practice.bmp Pause.bmp charinfo.ini)
 foreach(n RANGE 1 7)
   list(APPEND tambala_art_pictures pal${n}.bmp)
 endforeach()

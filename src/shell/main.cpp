@@ -34,6 +34,8 @@ void PrintHelp(const char* program) {
       "                   Script chart FILE (.bms, .bme, .bml, .pms) at once\n"
       "  --part N         with --play of a song or MIDI file: play part N (1, 2, ...) or 'mix'\n"
       "                   (the default); a part alone is practice, never scored\n"
+      "  --practice       with --play: a practice play, never scored (the practice board:\n"
+      "                   speed F7/F8, loop F9/F10/F11, wait mode F4; see the README)\n"
       "  --midi-input NAME  play on the MIDI keyboard at ALSA sequencer port NAME (kept in\n"
       "                   the settings); 'none' for no MIDI keyboard, '' for the first\n"
       "                   hardware port connected (the default)\n"
@@ -111,6 +113,8 @@ int main(int argc, char** argv) {
       options.calibrate = true;
     } else if (arg == "--autoplay") {
       options.autoplay = true;
+    } else if (arg == "--practice") {
+      options.practice = true;
     } else if (arg == "--play" && i + 1 < argc) {
       options.play_path = argv[++i];
     } else if (arg == "--part" && i + 1 < argc) {
@@ -129,6 +133,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: unknown option '%s' (see --help)\n", argv[0], arg.c_str());
       return tam::kExitBadOptions;
     }
+  }
+  if (options.practice && options.play_path.empty()) {
+    std::fprintf(stderr, "%s: --practice goes with --play FILE\n", argv[0]);
+    return tam::kExitBadOptions;
   }
   if (options.headless) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

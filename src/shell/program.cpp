@@ -193,6 +193,8 @@ void RemoveLeftovers(App& app) {
 
 // --play: the named song and part are loaded and played at once.
 bool StartCommandLineSong(App& app, const ProgramOptions& options) {
+  // Where the play is chosen, whether it is a practice play.
+  app.music->practice.on = options.practice;
   if (IsScriptChartPath(options.play_path)) {
     if (options.play_part > 0) {
       std::fprintf(stderr, "tambala: --part chooses a part of a song file; a chart has none\n");

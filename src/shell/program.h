@@ -25,6 +25,7 @@ struct ProgramOptions {
   std::string play_path;      // a song file to play at once, empty for none
   int play_part = 0;          // its part, 1-based; 0 for the mix part
   bool autoplay = false;      // the game presses the keys itself
+  bool practice = false;      // the song of --play is a practice play
   std::string simulate_pad_path;  // --simulate-pad: a script for the simulated music keyboard
   std::vector<PadScriptEvent> simulated_pad_events;  // that script, read by RunProgram
   std::optional<std::string> midi_input;  // --midi-input: the MIDI keyboard's port, kept in the settings
