@@ -418,6 +418,9 @@ void RunIteration(App& app) {
   if (app.sound) app.sound->WatchStream();  // a stream that never starts is fatal
   app.PumpOfflineAudio();
   app.RunStartUpStep();
+  // The music engine is taken as soon as its soundfont is loaded (while the opening plays), not
+  // when a stage first needs it.
+  if (app.sound && app.sound->MusicStarting()) app.MusicReadyNow(MusicWait::kNo);
   for (;;) {
     app.pump.PumpPass();
     auto event = app.pump.Pop();
