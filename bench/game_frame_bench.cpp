@@ -7,11 +7,11 @@
 #include <time.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <memory>
 
+#include "held_frames.h"
 #include "platform/audio_device.h"
 #include "play/stages/game_stage.h"
 #include "shell/app.h"
@@ -25,11 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double ThreadCpuMicros() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
-}
+using tam::bench::ThreadCpuMicros;
 
 // The shipped song with the most notes a second in its mix part.
 std::string DensestSong() {
@@ -88,29 +84,16 @@ void BM_GameFrameBusiest(benchmark::State& state) {
   tam::App& app = run.headless.app();
   const uint32_t busy = BusiestTick(*app.music->human_track);
   run.headless.IterateUntil([&] { return app.music->song_clock >= static_cast<int32_t>(busy); }, 100000);
-  // The song clock stays at the busy moment: the frame's retrace wait returns at once, so the
-  // test clock does not move and no audio is rendered inside the timed frames.
-  app.display->SetIdleWait([](uint64_t) {});
+  // The song clock stays at the busy moment (the test clock is held in the timed frames).
   const auto* game = dynamic_cast<const tam::GameStage*>(app.current_stage);
-  const uint64_t rendered_before = app.sound->Device()->FramesRendered();
-  double process_before = 0, process_cpu = 0;
-  for (auto _ : state) {
-    process_before = static_cast<double>(std::clock());
-    const double before = ThreadCpuMicros();
-    benchmark::DoNotOptimize(app.current_stage->Frame());
-    state.SetIterationTime((ThreadCpuMicros() - before) / 1e6);
-    process_cpu += (static_cast<double>(std::clock()) - process_before) * 1e6 / CLOCKS_PER_SEC;
-  }
-  const uint64_t rendered = app.sound->Device()->FramesRendered() - rendered_before;
+  if (!tam::bench::TimeHeldFrames(state, app)) return;
   const size_t drawn = game ? game->ComingNotes().size() : 0;
-  if (rendered != 0 || drawn == 0) {
-    state.SkipWithError(("the timed frames rendered " + std::to_string(rendered) + " audio frames and drew " +
-                         std::to_string(drawn) + " notes").c_str());
+  if (drawn == 0) {
+    state.SkipWithError("the timed frames drew no note");
     return;
   }
   state.counters["song_clock"] = app.music->song_clock;
   state.counters["notes_drawn"] = static_cast<double>(drawn);
-  state.counters["process_cpu_us"] = process_cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GameFrameBusiest)->Unit(benchmark::kMicrosecond)->UseManualTime()
     ->Repetitions(5)->ReportAggregatesOnly(true);
