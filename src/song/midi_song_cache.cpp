@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/byte_io.h"
 #include "platform/regular_file.h"
@@ -83,6 +84,7 @@ bool FromCache(const CacheNames& names, const std::string& midi_path, MidiSongLo
     const SongFileCheck check = CheckSongFile(cached);
     if (check.IsSong()) {
       found.song_file = names.song_file;
+      found.song_bytes = std::move(cached);
       return true;
     }
     platform::Trace("MIDI song cache: %s is damaged (%s); it is made again from %s\n", names.song_file.c_str(),
@@ -173,6 +175,7 @@ MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cac
   }
   listing->RemoveOtherVersions(names->prefix, names->base + ".tam");
   found.song_file = names->song_file;
+  found.song_bytes = std::move(song->file);
   return found;
 }
 

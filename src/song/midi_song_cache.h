@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,7 @@ struct MidiSongLookup {
   bool compiled = false;                 // compiled now (else it was in the cache)
   bool needs_compiling = false;          // LookUpMidiSong: the cache holds neither a song nor a reason
   std::vector<std::string> warnings;     // the compiler's warnings, when compiled now
+  std::vector<uint8_t> song_bytes;       // the song file's bytes as read from the cache or written, with a song
 };
 
 // The entries of a song cache folder by the path hash they start with, read by one walk of the

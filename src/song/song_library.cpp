@@ -190,12 +190,13 @@ PreparedMidiSong PrepareMidiSong(const std::string& midi_path, const std::string
   }
   auto entry = std::make_unique<SongEntry>();
   std::string fault;
-  // The cache answers only a whole song (a damaged one is compiled again there); one that
-  // changed since is refused here.
-  if (made.song.song_file && ReadSongEntry(*made.song.song_file, instruments, *entry, &fault) != SongFileRead::kComplete) {
+  // The cache answers only a whole song (a damaged one is compiled again there), with the bytes
+  // it read or wrote: the entry is read from them, not from the file again.
+  if (made.song.song_file && ReadSongEntryFromBytes(made.song.song_bytes, instruments, *entry, &fault) != SongFileRead::kComplete) {
     made.song.song_file.reset();
     made.song.fault = fault;
   }
+  made.song.song_bytes = {};  // the list keeps only the entry
   if (!made.song.song_file) return made;
   entry->path = midi_path;
   entry->song_file = *made.song.song_file;
