@@ -1,5 +1,7 @@
 // Load on tambala-rankd: accepted score queries per second on loopback and their latency
-// (p50, p99), with SQLite and with PostgreSQL. Starts its own server processes (and
+// (p50, p99), every query's Ed25519 signature checked by the server, with SQLite and with
+// PostgreSQL; and what the game spends on its side: deriving a player's keys from the password
+// (Argon2id, once per send or record) and signing a query. Starts its own server processes (and
 // PostgreSQL in a temporary folder, as nobody when run as root) through the tests' harness.
 //   rankd_load [--queries N] [--connections C] [--players P] [--backend sqlite|postgres|both]
 #include <httplib.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "platform/rank_crypto.h"
 #include "rankd/support/rankd_harness.h"
 #include "results/rank_query.h"
+#include "results/rank_registration.h"
 
 namespace {
 
@@ -46,12 +50,14 @@ bool Measure(const char* name, const std::string& db, const Settings& s, const s
   httplib::Client setup("127.0.0.1", server.Port());
   std::vector<std::string> queries;
   queries.reserve(s.queries);
+  const std::string server_name = server.DefaultName();
   for (int p = 0; p < s.players; ++p) {
     const std::string id = "Load" + std::to_string(p);
-    auto res = setup.Post("/rank/register", "id=" + id + "&password=loadpass1",
+    const auto& keys = tam::test::KeysFor(server_name, id, "loadpass1");
+    auto res = setup.Post("/rank/register",
+                          tam::RankRegistrationForm(id, tam::platform::RankSaltOf(server_name, id), keys.public_key),
                           "application/x-www-form-urlencoded");
     if (!res || res->status != 201) return std::fprintf(stderr, "%s: register failed\n", name), false;
-    const auto key = tam::platform::DeriveRankKey(id, "loadpass1").value();
     for (int i = p; i < s.queries; i += s.players) {
       tam::RankQueryFields f;
       f.id = id;
@@ -62,7 +68,9 @@ bool Measure(const char* name, const std::string& db, const Settings& s, const s
       f.song_codes = {2004, 3, 15};
       f.time = Now();
       f.nonce = tam::platform::RandomRankNonce();
-      queries.push_back("/rank/ranking.asp?rank=" + tam::BuildRankQuery(f, key).value());
+      f.title = "Starfield Run";
+      f.artist = "Brasswood Studio";
+      queries.push_back("/rank/ranking.asp?rank=" + tam::BuildRankQuery(f, server_name, keys.secret_key).value());
     }
   }
   std::atomic<size_t> next{0};
@@ -97,6 +105,31 @@ bool Measure(const char* name, const std::string& db, const Settings& s, const s
   return refused == 0;
 }
 
+// The game's side of a send: the key derivation (median of `rounds`) and a query's signing.
+void MeasureGameSide(int rounds) {
+  std::vector<double> derive_ms;
+  std::optional<tam::platform::RankKeyPair> keys;
+  for (int i = 0; i < rounds; ++i) {
+    const auto t0 = Clock::now();
+    keys = tam::platform::DeriveRankKeyPair("loadpass1", tam::platform::RankSaltOf("rank.example.org", "Player01"));
+    derive_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  std::sort(derive_ms.begin(), derive_ms.end());
+  tam::RankQueryFields f;
+  f.id = "Player01";
+  f.title = "Starfield Run";
+  f.artist = "Brasswood Studio";
+  constexpr int kSigns = 2000;
+  const auto t0 = Clock::now();
+  size_t length = 0;
+  for (int i = 0; i < kSigns; ++i) length += tam::BuildRankQueryNow(f, "rank.example.org", keys->secret_key)->size();
+  const double sign_us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / kSigns;
+  std::printf("game side: key derivation (Argon2id, 64 MiB, 2 passes) median %.1f ms, min %.1f ms of %d; "
+              "signing a query %.1f us (%zu characters)\n",
+              derive_ms[derive_ms.size() / 2], derive_ms.front(), rounds, sign_us, length / kSigns);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +144,7 @@ int main(int argc, char** argv) {
   s.connections = std::clamp(s.connections, 1, 256);
   s.players = std::clamp(s.players, 1, 100);
   tam::test::TempFolder folder("rankd-load");
+  MeasureGameSide(9);
   bool ok = true;
   if (s.backend != "postgres") ok &= Measure("SQLite", folder.Path() + "/rank.db", s, folder.Path());
   if (s.backend != "sqlite") {

@@ -74,13 +74,13 @@ endforeach()
 tambala_append_numbered(tambala_art_pictures TUT_EVENT_3i 0 25 2 .bmp)
 # The options screen and its dialogs.
 list(APPEND tambala_art_pictures bgoption.bmp option_cursor.bmp option_btn0.bmp option_guage.bmp
-  option_speed.bmp option_volume.bmp option_port.bmp option_key.bmp)
+  option_speed.bmp option_volume.bmp option_port.bmp option_key.bmp option_rank.bmp)
 foreach(n RANGE 0 3)
   list(APPEND tambala_art_pictures opt_speed${n}.bmp opt_volume${n}.bmp opt_midi${n}.bmp opt_key${n}.bmp
-    option_speed_btn${n}.bmp option_vol_btn${n}.bmp)
+    opt_rank${n}.bmp option_speed_btn${n}.bmp option_vol_btn${n}.bmp)
 endforeach()
 foreach(n RANGE 0 2)
-  list(APPEND tambala_art_pictures option_key_btn${n}.bmp)
+  list(APPEND tambala_art_pictures option_key_btn${n}.bmp option_rank_btn${n}.bmp)
 endforeach()
 list(APPEND tambala_art_pictures option_port_btn0.bmp option_port_btn1.bmp)
 list(TRANSFORM tambala_art_pictures PREPEND ${TAMBALA_PACK_STAGING}/ OUTPUT_VARIABLE tambala_art_outputs)

@@ -8,7 +8,8 @@
 namespace tam {
 
 const std::array<platform::Rect, OptionStage::kItemCount> OptionStage::kItems = {{
-    {211, 128, 440, 165}, {279, 198, 508, 235}, {243, 273, 472, 310}, {150, 343, 379, 380}, {538, 436, 625, 463}}};
+    {211, 128, 440, 165}, {279, 198, 508, 235}, {243, 273, 472, 310}, {150, 343, 379, 380}, {232, 403, 461, 440},
+    {538, 436, 625, 463}}};
 
 OptionStage::OptionStage(App& app) : TamStage(app), engine_ports_(app.sound.get()) {}
 
@@ -22,6 +23,7 @@ bool OptionStage::Create() {
   dialogs_[kVolume] = std::make_unique<VDLgVolume>(app_, dialog_sounds_);
   dialogs_[kPort] = std::make_unique<VDLgPort>(app_, dialog_sounds_, engine_ports_);
   dialogs_[kKeys] = std::make_unique<VDLgKey>(app_, dialog_sounds_);
+  dialogs_[kRankServer] = std::make_unique<VDLgRankHost>(app_, dialog_sounds_);
   for (auto& dialog : dialogs_)
     if (!dialog->Create()) return false;
   text_color_ = kTextColor;
@@ -47,8 +49,9 @@ void OptionStage::Enter() {
   app_.display->SetPalette(palette);
   app_.display->RealizePalette(platform::RetraceWait::kNo);
   pointer_ = app_.graphics->AddTransparent(app_.LoadPackBitmap("option_cursor.bmp"), 255);
-  static const char* const kNames[4] = {"opt_speed%d.bmp", "opt_volume%d.bmp", "opt_midi%d.bmp", "opt_key%d.bmp"};
-  for (int item = 0; item < 4; ++item) {
+  static const char* const kNames[kDialogCount] = {"opt_speed%d.bmp", "opt_volume%d.bmp", "opt_midi%d.bmp",
+                                                   "opt_key%d.bmp", "opt_rank%d.bmp"};
+  for (int item = 0; item < kDialogCount; ++item) {
     for (int n = 0; n < 4; ++n) {
       char name[32];
       std::snprintf(name, sizeof name, kNames[item], n);

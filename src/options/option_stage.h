@@ -6,18 +6,20 @@
 #include "options/key_dialog.h"
 #include "options/midi_port_choice.h"
 #include "options/port_dialog.h"
+#include "options/rank_host_dialog.h"
 #include "options/vdlg.h"
 #include "platform/surface.h"
 #include "shell/tam_stage.h"
 
 namespace tam {
 
-// The options screen: note speed, volume, MIDI output port and note keys, each opening its
-// dialog over the screen, and the way back to the main menu. Changes are in use at once and
-// the settings store keeps them.
+// The options screen: note speed, volume, MIDI output port, note keys and the ranking server,
+// each opening its dialog over the screen, and the way back to the main menu. Changes are in use
+// at once and the settings store keeps them.
 class OptionStage : public TamStage {
  public:
-  enum Item { kSpeed, kVolume, kPort, kKeys, kExit, kItemCount };
+  enum Item { kSpeed, kVolume, kPort, kKeys, kRankServer, kExit, kItemCount };
+  static constexpr int kDialogCount = kExit;
   static const std::array<platform::Rect, kItemCount> kItems;
   static constexpr uint8_t kTextColor = 18;
   static constexpr uint32_t kFadeStepMicros = 60'000;
@@ -25,7 +27,7 @@ class OptionStage : public TamStage {
 
   explicit OptionStage(App& app);
   ~OptionStage() override;
-  // Makes the four dialogs and loads the two program-wide dialog sounds.
+  // Makes the five dialogs and loads the two program-wide dialog sounds.
   bool Create() override;
   void Enter() override;
   void Draw() override;
@@ -56,14 +58,14 @@ class OptionStage : public TamStage {
   uint32_t change_time_ = 0;
   DialogSounds dialog_sounds_;
   EnginePortChoice engine_ports_;
-  std::array<std::unique_ptr<VDLg>, 4> dialogs_;
+  std::array<std::unique_ptr<VDLg>, kDialogCount> dialogs_;
   VDLg* active_ = nullptr;
   CWaveSound focus_move_;
   CWaveSound focus_decide_;
   Sprite* background_ = nullptr;
   Sprite* pointer_ = nullptr;
   Sprite* exit_highlight_ = nullptr;
-  std::array<std::array<Sprite*, 4>, 4> item_pictures_{};
+  std::array<std::array<Sprite*, 4>, kDialogCount> item_pictures_{};
 };
 
 }  // namespace tam

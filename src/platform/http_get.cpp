@@ -72,10 +72,9 @@ int WhileWaiting(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 1;
 }
 
-}  // namespace
-
-HttpGetResult HttpGet(const std::string& url, const std::string& agent, long timeout_seconds,
-                      const HttpGetControl& control) {
+// One request: GET, or POST of `form` when it is given; `control` may stop it.
+HttpGetResult Request(const std::string& url, const std::string* form, const std::string& agent,
+                      long timeout_seconds, const HttpGetControl& control) {
   HttpGetResult result;
   const CurlApi& api = Curl();
   if (!api.loaded) {
@@ -89,7 +88,12 @@ HttpGetResult HttpGet(const std::string& url, const std::string& agent, long tim
   }
   api.easy_setopt(curl, CURLOPT_URL, url.c_str());
   api.easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-  api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  if (form) {
+    api.easy_setopt(curl, CURLOPT_POSTFIELDS, form->c_str());
+    api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form->size()));
+  } else {
+    api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
   api.easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
 #if LIBCURL_VERSION_NUM >= 0x075500
   api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -130,6 +134,18 @@ HttpGetResult HttpGet(const std::string& url, const std::string& agent, long tim
   }
   api.easy_cleanup(curl);
   return result;
+}
+
+}  // namespace
+
+HttpGetResult HttpGet(const std::string& url, const std::string& agent, long timeout_seconds,
+                      const HttpGetControl& control) {
+  return Request(url, nullptr, agent, timeout_seconds, control);
+}
+
+HttpGetResult HttpPostForm(const std::string& url, const std::string& form, const std::string& agent,
+                           long timeout_seconds, const HttpGetControl& control) {
+  return Request(url, &form, agent, timeout_seconds, control);
 }
 
 }  // namespace tam::platform

@@ -4,7 +4,7 @@
 
 namespace tam::platform {
 
-// What a GET request came to.
+// What a request (GET or POST) came to.
 struct HttpGetResult {
   bool answered = false;  // the server sent an HTTP answer (see status)
   long status = 0;        // its HTTP status when answered
@@ -26,5 +26,11 @@ struct HttpGetControl {
 // `control` may stop it: before the request is written nothing of it leaves the machine.
 HttpGetResult HttpGet(const std::string& url, const std::string& agent, long timeout_seconds,
                       const HttpGetControl& control = {});
+
+// Sends POST `url` with the form body `form` (application/x-www-form-urlencoded, already
+// encoded), otherwise as HttpGet (HTTP/1.0, the agent, the time limit). Blocks. Neither the URL
+// nor the body is ever logged. `control` may stop it as it stops HttpGet.
+HttpGetResult HttpPostForm(const std::string& url, const std::string& form, const std::string& agent,
+                           long timeout_seconds, const HttpGetControl& control = {});
 
 }  // namespace tam::platform

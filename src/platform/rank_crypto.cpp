@@ -2,54 +2,100 @@
 
 #include <sodium.h>
 
+#include <cstdlib>
+#include <initializer_list>
+
 namespace tam::platform {
 namespace {
 
-constexpr std::string_view kSaltDomain = "tambala ranking salt v1";
+constexpr std::string_view kSaltDomain = "tambala ranking salt v2";
+constexpr std::string_view kOldSaltDomain = "tambala ranking salt v1";
 
-static_assert(kRankKeyBytes >= crypto_generichash_KEYBYTES_MIN &&
-              kRankKeyBytes <= crypto_generichash_KEYBYTES_MAX);
-static_assert(kRankTagBytes >= crypto_generichash_BYTES_MIN &&
-              kRankTagBytes <= crypto_generichash_BYTES_MAX);
 static_assert(kRankSaltBytes == crypto_pwhash_SALTBYTES);
+static_assert(kRankPublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
+static_assert(kRankSecretKeyBytes == crypto_sign_SECRETKEYBYTES);
+static_assert(kRankSignatureBytes == crypto_sign_BYTES);
+static_assert(crypto_sign_SEEDBYTES == 32);
 
 bool SodiumReady() {
   static const bool ready = sodium_init() >= 0;
   return ready;
 }
 
-}  // namespace
+const uint8_t* Data(std::string_view text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
-RankKey::~RankKey() { sodium_memzero(bytes_.data(), bytes_.size()); }
-
-RankKey& RankKey::operator=(const RankKey& other) {
-  bytes_ = other.bytes_;
-  return *this;
-}
-
-std::array<uint8_t, kRankSaltBytes> RankSalt(std::string_view id) {
-  std::array<uint8_t, kRankSaltBytes> salt{};
+// BLAKE2b of the parts, each followed by a zero byte, so that no two lists of parts hash alike.
+RankSalt SaltHash(std::initializer_list<std::string_view> parts) {
+  RankSalt salt{};
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, salt.size());
-  crypto_generichash_update(&state, reinterpret_cast<const uint8_t*>(kSaltDomain.data()),
-                            kSaltDomain.size());
   const uint8_t separator = 0;
-  crypto_generichash_update(&state, &separator, 1);
-  crypto_generichash_update(&state, reinterpret_cast<const uint8_t*>(id.data()), id.size());
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (!first) crypto_generichash_update(&state, &separator, 1);
+    crypto_generichash_update(&state, Data(part), part.size());
+    first = false;
+  }
   crypto_generichash_final(&state, salt.data(), salt.size());
   return salt;
 }
 
-std::optional<RankKey> DeriveRankKey(std::string_view id, std::string_view password) {
-  if (!SodiumReady()) return std::nullopt;
-  const auto salt = RankSalt(id);
-  RankKey key;
-  if (crypto_pwhash(key.Bytes().data(), key.Bytes().size(), password.data(), password.size(),
-                    salt.data(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                    crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+// Argon2id with the interactive limits into `out`.
+bool Argon2id(std::span<uint8_t> out, std::string_view password, const RankSalt& salt) {
+  return SodiumReady() &&
+         crypto_pwhash(out.data(), out.size(), password.data(), password.size(), salt.data(),
+                       crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                       crypto_pwhash_ALG_ARGON2ID13) == 0;
+}
+
+}  // namespace
+
+template <size_t N>
+void SecretBytes<N>::Wipe() {
+  sodium_memzero(bytes_.data(), bytes_.size());
+}
+template class SecretBytes<kRankSecretKeyBytes>;
+template class SecretBytes<kOldRankKeyBytes>;
+
+RankSalt RankSaltOf(std::string_view server_name, std::string_view id) {
+  return SaltHash({kSaltDomain, server_name, id});
+}
+
+std::optional<RankKeyPair> DeriveRankKeyPair(std::string_view password, const RankSalt& salt) {
+  SecretBytes<crypto_sign_SEEDBYTES> seed;
+  if (!Argon2id(seed.Bytes(), password, salt)) return std::nullopt;
+  RankKeyPair keys;
+  if (crypto_sign_seed_keypair(keys.public_key.data(), keys.secret_key.Bytes().data(), seed.Bytes().data()) != 0)
     return std::nullopt;
-  }
+  return keys;
+}
+
+RankSignature SignRankMessage(const RankSecretKey& secret_key, std::string_view message) {
+  RankSignature signature{};
+  crypto_sign_detached(signature.data(), nullptr, Data(message), message.size(), secret_key.Bytes().data());
+  return signature;
+}
+
+bool RankSignatureMatches(const RankPublicKey& public_key, std::string_view message,
+                          std::span<const uint8_t> signature) {
+  if (signature.size() != kRankSignatureBytes || !SodiumReady()) return false;
+  return crypto_sign_verify_detached(signature.data(), Data(message), message.size(), public_key.data()) == 0;
+}
+
+bool IsUsableRankPublicKey(const RankPublicKey& public_key) {
+  return SodiumReady() && crypto_core_ed25519_is_valid_point(public_key.data()) == 1;
+}
+
+RankSalt OldRankSaltOf(std::string_view id) { return SaltHash({kOldSaltDomain, id}); }
+
+std::optional<OldRankKey> DeriveOldRankKey(std::string_view id, std::string_view password) {
+  OldRankKey key;
+  if (!Argon2id(key.Bytes(), password, OldRankSaltOf(id))) return std::nullopt;
   return key;
+}
+
+bool SameOldRankKey(const OldRankKey& a, std::span<const uint8_t> b) {
+  return b.size() == a.Bytes().size() && sodium_memcmp(a.Bytes().data(), b.data(), b.size()) == 0;
 }
 
 std::array<uint8_t, kRankNonceBytes> RandomRankNonce() {
@@ -57,22 +103,6 @@ std::array<uint8_t, kRankNonceBytes> RandomRankNonce() {
   if (!SodiumReady()) abort();  // no safe nonce can be had; never send a predictable one
   randombytes_buf(nonce.data(), nonce.size());
   return nonce;
-}
-
-std::array<uint8_t, kRankTagBytes> RankTag(const RankKey& key, std::string_view message) {
-  std::array<uint8_t, kRankTagBytes> tag{};
-  crypto_generichash(tag.data(), tag.size(), reinterpret_cast<const uint8_t*>(message.data()),
-                     message.size(), key.Bytes().data(), key.Bytes().size());
-  return tag;
-}
-
-bool RankTagMatches(const RankKey& key, std::string_view message,
-                    std::span<const uint8_t> tag) {
-  if (tag.size() != kRankTagBytes) return false;
-  auto expected = RankTag(key, message);
-  const bool same = crypto_verify_32(expected.data(), tag.data()) == 0;
-  sodium_memzero(expected.data(), expected.size());
-  return same;
 }
 
 std::string Base64UrlEncode(std::span<const uint8_t> bytes) {

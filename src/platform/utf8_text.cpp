@@ -19,6 +19,49 @@ std::string FitToField(std::string_view text, size_t max_bytes) {
   return std::string(text.substr(0, end));
 }
 
+bool IsStrictUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    int extra;
+    uint32_t cp;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (end - p <= extra) return false;
+    for (int i = 1; i <= extra; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+      return false;
+    }
+    p += extra + 1;
+  }
+  return true;
+}
+
+size_t CharacterCut(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return text.size();
+  size_t end = max_bytes;
+  while (end > 0 && IsContinuation(static_cast<uint8_t>(text[end]))) --end;
+  // A joining mark right after the cut belongs to the character before it: cut before that.
+  size_t pos = end;
+  if (end > 0 && JoinsPrevious(NextCodePoint(text, pos))) end = PreviousCharacterStart(text, end);
+  return end;
+}
+
 char32_t NextCodePoint(std::string_view text, size_t& pos) {
   const auto lead = static_cast<uint8_t>(text[pos]);
   size_t length = 1;

@@ -9,6 +9,13 @@ namespace tam::platform {
 // sequence, so a cut name still draws.
 std::string FitToField(std::string_view text, size_t max_bytes);
 
+// Whether `text` is strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsStrictUtf8(std::string_view text);
+
+// The longest beginning of `text` of at most `max_bytes` bytes that ends at a character
+// boundary: never inside a UTF-8 sequence, never between a letter and its joining accent.
+size_t CharacterCut(std::string_view text, size_t max_bytes);
+
 // The code point that starts at byte `pos` of `text`; `pos` moves past it. A malformed or
 // truncated sequence is one U+FFFD per byte, so every byte is consumed exactly once.
 char32_t NextCodePoint(std::string_view text, size_t& pos);

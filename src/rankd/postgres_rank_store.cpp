@@ -2,17 +2,24 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tam::rankd {
 namespace {
 
+// A database of the earlier version kept each player's key derived from the password ("key")
+// and no song names: the key is kept aside as the old key, to be renewed with the password.
 constexpr const char* kSchema = R"SQL(
 SELECT pg_advisory_lock(7426110);
 CREATE TABLE IF NOT EXISTS players (
-  id TEXT PRIMARY KEY, salt TEXT NOT NULL, key TEXT NOT NULL, created BIGINT NOT NULL);
+  id TEXT PRIMARY KEY, salt TEXT NOT NULL, public_key TEXT NOT NULL DEFAULT '',
+  old_key TEXT NOT NULL DEFAULT '', created BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS nonces (
   player TEXT NOT NULL, nonce TEXT NOT NULL, time BIGINT NOT NULL,
   PRIMARY KEY (player, nonce));
@@ -24,13 +31,38 @@ CREATE TABLE IF NOT EXISTS scores (
   song TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL, percent INTEGER NOT NULL,
   time BIGINT NOT NULL, PRIMARY KEY (song, player));
 CREATE INDEX IF NOT EXISTS scores_rank ON scores (song, score DESC, time);
+DO $$ BEGIN
+  IF EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+             AND table_name = 'players' AND column_name = 'key') THEN
+    ALTER TABLE players RENAME COLUMN key TO old_key;
+    ALTER TABLE players ADD COLUMN public_key TEXT NOT NULL DEFAULT '';
+  END IF;
+END $$;
+ALTER TABLE songs ADD COLUMN IF NOT EXISTS title TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN IF NOT EXISTS artist TEXT NOT NULL DEFAULT '';
 SELECT pg_advisory_unlock(7426110);
 )SQL";
+
+// The statements of every query, prepared on each connection.
+constexpr const char* kFindPlayer = "SELECT public_key, old_key FROM players WHERE id = $1";
+constexpr const char* kForgetNonces = "DELETE FROM nonces WHERE time < $1";
+constexpr const char* kAddNonce =
+    "INSERT INTO nonces (player, nonce, time) VALUES ($1, $2, $3) ON CONFLICT (player, nonce) DO NOTHING";
+constexpr const char* kAddSong =
+    "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (code) DO UPDATE SET "
+    "title = excluded.title, artist = excluded.artist WHERE songs.title = '' AND songs.artist = ''";
+constexpr const char* kKeepBest =
+    "INSERT INTO scores (song, player, score, percent, time) "
+    "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (song, player) DO UPDATE SET "
+    "score = excluded.score, percent = excluded.percent, time = excluded.time "
+    "WHERE excluded.score > scores.score";
 
 constexpr const char* kSongColumns =
     "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
     "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
-    "player ASC LIMIT 1), MAX(c.time) FROM songs s JOIN scores c ON c.song = s.code ";
+    "player ASC LIMIT 1), MAX(c.time), s.title, s.artist FROM songs s JOIN scores c ON c.song = s.code ";
+constexpr const char* kSongGroups = "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size, s.title, s.artist ";
 
 // A query result that clears itself.
 class Result {
@@ -59,6 +91,24 @@ Result Run(PGconn* conn, const char* sql, const std::vector<std::string>& params
                              nullptr, nullptr, 0));
 }
 
+// The statements prepared on one connection, by the address of their SQL text (a constant).
+using PreparedSet = std::unordered_set<const char*>;
+
+// As Run, with the statement prepared on the connection at its first use: a query's statements
+// are then neither parsed nor planned again.
+Result RunPrepared(PGconn* conn, PreparedSet& prepared, const char* sql, const std::vector<std::string>& params) {
+  char name[32];
+  std::snprintf(name, sizeof name, "q%zx", reinterpret_cast<size_t>(sql));
+  if (!prepared.count(sql)) {
+    Result made(PQprepare(conn, name, sql, static_cast<int>(params.size()), nullptr));
+    if (!made.Ok()) return Run(conn, sql, params);
+    prepared.insert(sql);
+  }
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  return Result(PQexecPrepared(conn, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+}
+
 SongSummary ReadSong(const Result& r, int row) {
   SongSummary song;
   song.code = r.Text(row, 0);
@@ -69,42 +119,71 @@ SongSummary ReadSong(const Result& r, int row) {
   song.best_score = static_cast<int32_t>(r.Int(row, 6));
   song.best_player = r.Text(row, 7);
   song.last_time = r.Int(row, 8);
+  song.title = r.Text(row, 9);
+  song.artist = r.Text(row, 10);
   return song;
 }
 
 class PostgresRankStore final : public RankStore {
  public:
   PostgresRankStore(std::string conninfo, std::vector<PGconn*> connections)
-      : conninfo_(std::move(conninfo)), idle_(std::move(connections)) {}
+      : conninfo_(std::move(conninfo)), idle_(std::move(connections)) {
+    for (PGconn* conn : idle_) prepared_[conn];
+  }
   ~PostgresRankStore() override {
     for (PGconn* conn : idle_) PQfinish(conn);
   }
 
-  RegisterResult Register(const std::string& id,
-                          const std::array<uint8_t, platform::kRankSaltBytes>& salt,
-                          const platform::RankKey& key, int64_t now) override {
+  RegisterResult Register(const std::string& id, const platform::RankSalt& salt,
+                          const platform::RankPublicKey& public_key, int64_t now) override {
     Lease lease(*this);
     if (!lease.conn) return RegisterResult::kFailed;
-    std::string key_text = platform::Base64UrlEncode(key.Bytes());
     Result r = Run(lease.conn,
-                   "INSERT INTO players (id, salt, key, created) VALUES ($1, $2, $3, $4) "
+                   "INSERT INTO players (id, salt, public_key, old_key, created) VALUES ($1, $2, $3, '', $4) "
                    "ON CONFLICT (id) DO NOTHING",
-                   {id, platform::Base64UrlEncode(salt), key_text, std::to_string(now)});
-    std::fill(key_text.begin(), key_text.end(), '\0');
+                   {id, platform::Base64UrlEncode(salt), platform::Base64UrlEncode(public_key), std::to_string(now)});
     if (!r.Ok()) return lease.Failed(), RegisterResult::kFailed;
     return r.Changed() == "1" ? RegisterResult::kRegistered : RegisterResult::kTaken;
   }
 
-  LookupResult FindKey(const std::string& id, platform::RankKey& key) override {
+  LookupResult FindPublicKey(const std::string& id, platform::RankPublicKey& public_key) override {
     Lease lease(*this);
     if (!lease.conn) return LookupResult::kFailed;
-    Result r = Run(lease.conn, "SELECT key FROM players WHERE id = $1", {id});
+    Result r = RunPrepared(lease.conn, lease.Prepared(), kFindPlayer, {id});
     if (!r.Ok()) return lease.Failed(), LookupResult::kFailed;
     if (r.Rows() == 0) return LookupResult::kUnknown;
-    const auto bytes = platform::Base64UrlDecode(r.Text(0, 0));
-    if (!bytes || bytes->size() != key.Bytes().size()) return LookupResult::kFailed;
-    std::copy(bytes->begin(), bytes->end(), key.Bytes().begin());
+    if (r.Text(0, 0).empty()) return r.Text(0, 1).empty() ? LookupResult::kFailed : LookupResult::kOld;
+    const auto bytes = platform::Base64UrlDecodeFixed<platform::kRankPublicKeyBytes>(r.Text(0, 0));
+    if (!bytes) return LookupResult::kFailed;
+    public_key = *bytes;
     return LookupResult::kFound;
+  }
+
+  LookupResult FindOldKey(const std::string& id, platform::OldRankKey& old_key) override {
+    Lease lease(*this);
+    if (!lease.conn) return LookupResult::kFailed;
+    Result r = Run(lease.conn, "SELECT public_key, old_key FROM players WHERE id = $1", {id});
+    if (!r.Ok()) return lease.Failed(), LookupResult::kFailed;
+    if (r.Rows() == 0) return LookupResult::kUnknown;
+    if (!r.Text(0, 0).empty()) return LookupResult::kFound;
+    const auto bytes = platform::Base64UrlDecodeFixed<platform::kOldRankKeyBytes>(r.Text(0, 1));
+    if (!bytes) return LookupResult::kFailed;
+    old_key.Bytes() = *bytes;
+    return LookupResult::kOld;
+  }
+
+  RenewResult Renew(const std::string& id, const platform::OldRankKey& old_key, const platform::RankSalt& salt,
+                    const platform::RankPublicKey& public_key) override {
+    Lease lease(*this);
+    if (!lease.conn) return RenewResult::kFailed;
+    std::string old_text = platform::Base64UrlEncode(old_key.Bytes());
+    Result r = Run(lease.conn,
+                   "UPDATE players SET salt = $1, public_key = $2, old_key = '' "
+                   "WHERE id = $3 AND public_key = '' AND old_key = $4",
+                   {platform::Base64UrlEncode(salt), platform::Base64UrlEncode(public_key), id, old_text});
+    std::fill(old_text.begin(), old_text.end(), '\0');
+    if (!r.Ok()) return lease.Failed(), RenewResult::kFailed;
+    return r.Changed() == "1" ? RenewResult::kRenewed : RenewResult::kNotOld;
   }
 
   SubmitResult Submit(const RankQueryFields& f, const std::string& song_code,
@@ -112,7 +191,7 @@ class PostgresRankStore final : public RankStore {
     Lease lease(*this);
     if (!lease.conn) return SubmitResult::kFailed;
     if (!Run(lease.conn, "BEGIN").Ok()) return lease.Failed(), SubmitResult::kFailed;
-    const SubmitResult result = SubmitInTransaction(lease.conn, f, song_code, forget_before);
+    const SubmitResult result = SubmitInTransaction(lease.conn, lease.Prepared(), f, song_code, forget_before);
     if (result == SubmitResult::kAccepted && Run(lease.conn, "COMMIT").Ok()) return result;
     Run(lease.conn, "ROLLBACK");
     if (result != SubmitResult::kReplayed) lease.Failed();
@@ -122,9 +201,8 @@ class PostgresRankStore final : public RankStore {
   std::optional<std::vector<SongSummary>> Songs() override {
     Lease lease(*this);
     if (!lease.conn) return std::nullopt;
-    Result r = Run(lease.conn, (std::string(kSongColumns) +
-                                "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size "
-                                "ORDER BY s.code1, s.code2, s.code3, s.code").c_str());
+    Result r = Run(lease.conn,
+                   (std::string(kSongColumns) + kSongGroups + "ORDER BY s.code1, s.code2, s.code3, s.code").c_str());
     if (!r.Ok()) return lease.Failed(), std::nullopt;
     std::vector<SongSummary> songs;
     for (int i = 0; i < r.Rows(); ++i) songs.push_back(ReadSong(r, i));
@@ -135,10 +213,7 @@ class PostgresRankStore final : public RankStore {
     failed = true;
     Lease lease(*this);
     if (!lease.conn) return std::nullopt;
-    Result r = Run(lease.conn, (std::string(kSongColumns) +
-                                "WHERE s.code = $1 "
-                                "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size").c_str(),
-                   {code});
+    Result r = Run(lease.conn, (std::string(kSongColumns) + "WHERE s.code = $1 " + kSongGroups).c_str(), {code});
     if (!r.Ok()) return lease.Failed(), std::nullopt;
     failed = false;
     if (r.Rows() == 0) return std::nullopt;
@@ -171,12 +246,17 @@ class PostgresRankStore final : public RankStore {
       store_.idle_.pop_back();
     }
     ~Lease() {
-      if (failed_ && PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+      if (failed_ && PQstatus(conn) != CONNECTION_OK) {
+        PQreset(conn);
+        Prepared().clear();  // a new session has no prepared statements
+      }
       std::lock_guard lock(store_.mutex_);
       store_.idle_.push_back(conn);
       store_.available_.notify_one();
     }
     void Failed() { failed_ = true; }
+    // The statements prepared on this connection (touched only by the connection's holder).
+    PreparedSet& Prepared() { return store_.prepared_.at(conn); }
     PGconn* conn = nullptr;
 
    private:
@@ -184,32 +264,23 @@ class PostgresRankStore final : public RankStore {
     bool failed_ = false;
   };
 
-  static SubmitResult SubmitInTransaction(PGconn* conn, const RankQueryFields& f,
+  static SubmitResult SubmitInTransaction(PGconn* conn, PreparedSet& prepared, const RankQueryFields& f,
                                           const std::string& song_code, int64_t forget_before) {
-    if (!Run(conn, "DELETE FROM nonces WHERE time < $1", {std::to_string(forget_before)}).Ok()) {
+    if (!RunPrepared(conn, prepared, kForgetNonces, {std::to_string(forget_before)}).Ok()) {
       return SubmitResult::kFailed;
     }
-    Result nonce = Run(conn,
-                       "INSERT INTO nonces (player, nonce, time) VALUES ($1, $2, $3) "
-                       "ON CONFLICT (player, nonce) DO NOTHING",
-                       {f.id, platform::Base64UrlEncode(f.nonce), std::to_string(f.time)});
+    Result nonce = RunPrepared(conn, prepared, kAddNonce, {f.id, platform::Base64UrlEncode(f.nonce), std::to_string(f.time)});
     if (!nonce.Ok()) return SubmitResult::kFailed;
     if (nonce.Changed() != "1") return SubmitResult::kReplayed;
-    if (!Run(conn,
-             "INSERT INTO songs (code, code1, code2, code3, song_size) VALUES ($1, $2, $3, $4, $5) "
-             "ON CONFLICT (code) DO NOTHING",
-             {song_code, std::to_string(f.song_codes[0]), std::to_string(f.song_codes[1]),
-              std::to_string(f.song_codes[2]), std::to_string(f.song_size)})
+    if (!RunPrepared(conn, prepared, kAddSong,
+                     {song_code, std::to_string(f.song_codes[0]), std::to_string(f.song_codes[1]),
+                      std::to_string(f.song_codes[2]), std::to_string(f.song_size), f.title, f.artist})
              .Ok()) {
       return SubmitResult::kFailed;
     }
-    Result score = Run(conn,
-                       "INSERT INTO scores (song, player, score, percent, time) "
-                       "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (song, player) DO UPDATE SET "
-                       "score = excluded.score, percent = excluded.percent, time = excluded.time "
-                       "WHERE excluded.score > scores.score",
-                       {song_code, f.id, std::to_string(f.score), std::to_string(f.percent),
-                        std::to_string(f.time)});
+    Result score = RunPrepared(conn, prepared, kKeepBest,
+                               {song_code, f.id, std::to_string(f.score), std::to_string(f.percent),
+                                std::to_string(f.time)});
     return score.Ok() ? SubmitResult::kAccepted : SubmitResult::kFailed;
   }
 
@@ -217,6 +288,7 @@ class PostgresRankStore final : public RankStore {
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<PGconn*> idle_;
+  std::unordered_map<PGconn*, PreparedSet> prepared_;  // one set per connection, made with the pool
 };
 
 }  // namespace

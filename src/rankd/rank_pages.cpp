@@ -111,6 +111,12 @@ td.player { font-weight: bold; color: #ecece2; }
 .when { color: #9a8462; font-size: 12px; }
 .empty { text-align: center; color: #b89a6a; padding: 30px 10px; font-style: italic; }
 .code { font-family: "DejaVu Sans Mono", monospace; font-size: 11px; color: #7a6446; }
+.detail { font-size: 12px; color: #b89a6a; margin-top: 2px; }
+.join { margin-top: 22px; padding: 12px 22px 14px; color: #d8c8a8; line-height: 1.5; }
+.join h2 { margin: 4px 0 6px; font-family: "DejaVu Serif", serif; font-size: 15px; letter-spacing: 3px;
+  color: #c8973c; text-transform: uppercase; font-weight: normal; }
+.join ol { margin: 0; padding-left: 22px; }
+.join code { color: #ffe2a0; font-family: "DejaVu Sans Mono", monospace; }
 nav { margin-bottom: 12px; font-size: 13px; }
 footer { text-align: center; color: #6a5030; font-size: 12px; margin: 0 0 24px; }
 )CSS";
@@ -134,6 +140,31 @@ std::string Page(const std::string& title, const std::string& subtitle, const st
   return page;
 }
 
+// The song codes as the pages name a song without a title.
+std::string CodesLabel(const SongSummary& song) {
+  const auto& c = song.song_codes;
+  char buffer[64];
+  if (c[0] >= 1900 && c[0] <= 2999 && c[1] >= 1 && c[1] <= 12 && c[2] >= 1 && c[2] <= 31) {
+    std::snprintf(buffer, sizeof buffer, "Song of %04u-%02u-%02u", c[0], c[1], c[2]);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "Song %u/%u/%u", c[0], c[1], c[2]);
+  }
+  return buffer;
+}
+
+// How a player joins: the game registers the ID with the first score it sends.
+std::string JoinSection(const std::string& join_address) {
+  return "<div class=\"plate join\"><h2>How to join</h2><ol>"
+         "<li>In Tambala, open <b>Options</b>, choose <b>RANKING SERVER</b> and enter <code>" +
+         Html(join_address) +
+         "</code>.</li>"
+         "<li>Play a ranking song in the mix part. On the result screen press <b>SEND</b> (F3), type an ID "
+         "and a password of your own (letters and digits, up to 32 each) and press OK.</li>"
+         "<li>The first send registers the ID for you (\u201cRegistered New ID\u201d); later sends need "
+         "the same password. The server never sees the password and keeps no key that could sign "
+         "for you, so keep it: it is the only key to the ID.</li></ol></div>";
+}
+
 std::string CodesJson(const SongSummary& song) {
   return "[" + std::to_string(song.song_codes[0]) + "," + std::to_string(song.song_codes[1]) +
          "," + std::to_string(song.song_codes[2]) + "]";
@@ -142,37 +173,37 @@ std::string CodesJson(const SongSummary& song) {
 }  // namespace
 
 std::string SongLabel(const SongSummary& song) {
-  const auto& c = song.song_codes;
-  char buffer[64];
-  if (c[0] >= 1900 && c[0] <= 2999 && c[1] >= 1 && c[1] <= 12 && c[2] >= 1 && c[2] <= 31) {
-    std::snprintf(buffer, sizeof buffer, "Song of %04u-%02u-%02u", c[0], c[1], c[2]);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "Song %u/%u/%u", c[0], c[1], c[2]);
-  }
-  return std::string(buffer) + ", size " + std::to_string(song.song_size);
+  if (!song.title.empty()) return song.title;
+  return CodesLabel(song) + ", size " + std::to_string(song.song_size);
 }
 
-std::string SongsPage(const std::vector<SongSummary>& songs) {
+std::string SongDetail(const SongSummary& song) {
+  std::string detail = song.artist.empty() ? "" : song.artist + " \xc2\xb7 ";
+  return detail + CodesLabel(song) + ", size " + std::to_string(song.song_size);
+}
+
+std::string SongsPage(const std::vector<SongSummary>& songs, const std::string& join_address) {
   std::string body = "<div class=\"plate\"><table><thead><tr><th>Song</th>"
                      "<th class=\"num\">Players</th><th class=\"num\">Best score</th>"
                      "<th>Best player</th><th>Last play</th></tr></thead><tbody>";
   for (const auto& song : songs) {
     body += "<tr><td><a href=\"/song/" + song.code + "\">" + Html(SongLabel(song)) +
-            "</a><div class=\"code\">" + song.code + "</div></td><td class=\"num\">" +
-            std::to_string(song.players) + "</td><td class=\"num\">" + Grouped(song.best_score) +
-            "</td><td class=\"player\">" + Html(song.best_player) + "</td><td class=\"when\">" +
-            UtcTime(song.last_time) + "</td></tr>";
+            "</a><div class=\"detail\">" + Html(SongDetail(song)) + "</div><div class=\"code\">" + song.code +
+            "</div></td><td class=\"num\">" + std::to_string(song.players) + "</td><td class=\"num\">" +
+            Grouped(song.best_score) + "</td><td class=\"player\">" + Html(song.best_player) +
+            "</td><td class=\"when\">" + UtcTime(song.last_time) + "</td></tr>";
   }
   if (songs.empty()) {
     body += "<tr><td class=\"empty\" colspan=\"5\">No scores yet. Play a ranking song and "
             "send your score.</td></tr>";
   }
   body += "</tbody></table></div>";
+  body += JoinSection(join_address);
   return Page("Songs", std::to_string(songs.size()) + (songs.size() == 1 ? " song" : " songs") +
                            " with scores", body);
 }
 
-std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows) {
+std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows, const std::string& join_address) {
   std::string body = "<nav><a href=\"/\">\xe2\x86\x90 All songs</a> \xc2\xb7 "
                      "<a href=\"/api/song/" + song.code + "\">JSON</a></nav>"
                      "<div class=\"plate\"><table><thead><tr><th>Place</th><th>Player</th>"
@@ -190,9 +221,10 @@ std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows)
             "%</td><td class=\"when\">" + UtcTime(row.time) + "</td></tr>";
   }
   body += "</tbody></table></div>";
+  body += JoinSection(join_address);
   return Page(SongLabel(song),
-              "Top " + std::to_string(rows.size()) + " of " + std::to_string(song.players) +
-                  (song.players == 1 ? " player" : " players"),
+              SongDetail(song) + " \xc2\xb7 Top " + std::to_string(rows.size()) + " of " +
+                  std::to_string(song.players) + (song.players == 1 ? " player" : " players"),
               body);
 }
 
@@ -207,7 +239,8 @@ std::string SongsJson(const std::vector<SongSummary>& songs) {
   for (size_t i = 0; i < songs.size(); ++i) {
     const auto& s = songs[i];
     if (i != 0) out += ',';
-    out += "{\"code\":" + Json(s.code) + ",\"codes\":" + CodesJson(s) +
+    out += "{\"code\":" + Json(s.code) + ",\"title\":" + Json(s.title) + ",\"artist\":" + Json(s.artist) +
+           ",\"codes\":" + CodesJson(s) +
            ",\"song_size\":" + std::to_string(s.song_size) + ",\"label\":" + Json(SongLabel(s)) +
            ",\"players\":" + std::to_string(s.players) +
            ",\"best_score\":" + std::to_string(s.best_score) +
@@ -218,7 +251,8 @@ std::string SongsJson(const std::vector<SongSummary>& songs) {
 }
 
 std::string SongJson(const SongSummary& song, const std::vector<ScoreRow>& rows) {
-  std::string out = "{\"code\":" + Json(song.code) + ",\"codes\":" + CodesJson(song) +
+  std::string out = "{\"code\":" + Json(song.code) + ",\"title\":" + Json(song.title) +
+                    ",\"artist\":" + Json(song.artist) + ",\"codes\":" + CodesJson(song) +
                     ",\"song_size\":" + std::to_string(song.song_size) +
                     ",\"label\":" + Json(SongLabel(song)) +
                     ",\"players\":" + std::to_string(song.players) + ",\"scores\":[";

@@ -1,16 +1,20 @@
 #include "rankd/rank_server.h"
 
 #include <httplib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "platform/rank_crypto.h"
 #include "rankd/form_fields.h"
 #include "rankd/rank_pages.h"
 #include "rankd/rate_limiter.h"
+#include "results/rank_host.h"
 #include "results/rank_query.h"
 
 namespace tam::rankd {
@@ -19,6 +23,9 @@ namespace {
 constexpr int kTopRows = 50;
 constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxPassword = 32;
+// What a query of an earlier version of the game gets: that game shows the status, a person
+// reading the answer this.
+constexpr const char* kOldVersionText = "Refused: Old Version (update the game to send scores)";
 
 // What the request log says about a request beyond its line: set by the handler, read by the
 // logger, which runs on the same worker thread right after it. Never a secret.
@@ -99,8 +106,23 @@ class RankServerImpl {
 
   int Bind() {
     if (!Valid()) return -1;
-    if (options_.port == 0) return server_->bind_to_any_port(options_.host);
-    return server_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+    const int port = options_.port == 0 ? server_->bind_to_any_port(options_.host)
+                                        : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    if (port > 0 && names_.empty()) names_.push_back(DefaultName(port));
+    return port;
+  }
+
+  // The name of a server named by no --name: its address and port as a player would write them.
+  std::string DefaultName(int port) const {
+    std::string host = options_.host;
+    if (host == "0.0.0.0" || host == "::") {
+      char name[256] = {};
+      host = gethostname(name, sizeof name - 1) == 0 && name[0] ? name : "localhost";
+    }
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    const int scheme_port = options_.tls_cert.empty() ? 80 : 443;
+    const std::string text = port == scheme_port ? host : host + ":" + std::to_string(port);
+    return ParseRankServerName(text).value_or(text);
   }
   bool Serve() { return server_->listen_after_bind(); }
   void Stop() { server_->stop(); }
@@ -128,19 +150,26 @@ class RankServerImpl {
     }
     const std::string text = req.get_param_value("rank");
     if (text.size() > kRankQueryMaxLength) return Text(res, 414, "query too long");
+    if (IsOldRankQuery(text)) return Text(res, 426, kOldVersionText);
     const auto query = ParseRankQuery(text);
     if (!query) return Text(res, 400, "malformed query");
     const RankQueryFields& f = query->fields;
     const std::string song = RankSongCode(f);
     t_log_note = "id=" + f.id + " song=" + song + " score=" + std::to_string(f.score);
-    platform::RankKey key;
-    switch (store_.FindKey(f.id, key)) {
+    platform::RankPublicKey public_key;
+    switch (store_.FindPublicKey(f.id, public_key)) {
       case LookupResult::kFound: break;
-      case LookupResult::kUnknown: return Text(res, 403, "unknown ID: register it first");
+      case LookupResult::kUnknown: return Text(res, 404, "unknown ID: register it first");
+      case LookupResult::kOld:
+        return Text(res, 410,
+                    "this ID was registered by an earlier version: its owner renews it with POST /rank/register "
+                    "(id and password, over HTTPS or on the server's machine)");
       case LookupResult::kFailed: return Text(res, 503, "database unavailable");
     }
-    if (!VerifyRankQuery(*query, key)) {
-      return Text(res, 401, "query not signed by this ID's password (wrong password or changed)");
+    if (!SignedForThisServer(*query, public_key)) {
+      return Text(res, 401,
+                  "query not signed by this ID's key for this server (wrong password, changed query, or "
+                  "made for another server)");
     }
     const int64_t now = NowSeconds();
     if (f.time < now - options_.window_seconds || f.time > now + options_.window_seconds) {
@@ -154,48 +183,111 @@ class RankServerImpl {
     Text(res, 200, "accepted");
   }
 
+  // Whether `query` is signed with `public_key` for one of this server's names.
+  bool SignedForThisServer(const ParsedRankQuery& query, const platform::RankPublicKey& public_key) const {
+    for (const std::string& name : names_)
+      if (VerifyRankQuery(query, name, public_key)) return true;
+    return false;
+  }
+
+  // A password registration is taken only where the password cannot be read on its way: over
+  // TLS, from this machine, or from a proxy on this machine that took it over HTTPS.
+  bool PasswordChannelIsSafe(const httplib::Request& req) const {
+    return req.ssl != nullptr ||
+           (IsLoopbackAddress(req.remote_addr) && (!options_.behind_proxy || !req.has_header("X-Forwarded-For") ||
+                                                   req.get_header_value("X-Forwarded-Proto") == "https"));
+  }
+
   void Register(const httplib::Request& req, httplib::Response& res) {
-    const bool over_tls = req.ssl != nullptr;
-    const bool secure = over_tls || (IsLoopbackAddress(req.remote_addr) &&
-                                     (!options_.behind_proxy || !req.has_header("X-Forwarded-For") ||
-                                      req.get_header_value("X-Forwarded-Proto") == "https"));
-    if (!secure) return Text(res, 403, "register over HTTPS or from this machine only");
     if (!register_limit_.Allow(ClientAddress(req), SteadyMs())) {
       res.set_header("Retry-After", "60");
       return Text(res, 429, "too many registrations from this address; try again later");
     }
     auto form = ParseFormFields(req.body);
-    if (!form || form->count("id") != 1 || form->count("password") != 1) {
-      return Text(res, 400, "form fields id and password expected");
-    }
+    if (!form || form->count("id") != 1) return Text(res, 400, "form fields id, salt and key expected");
     const std::string id = (*form)["id"];
-    std::string& password = (*form)["password"];
     t_log_note = "id=" + (IsValidRankId(id) ? id : std::string("(invalid)"));
-    auto wipe = [&] { std::fill(password.begin(), password.end(), '\0'); };
-    if (!IsValidRankId(id)) return wipe(), Text(res, 400, "ID: 1 to 32 letters or digits");
-    if (password.size() < kMinPassword || password.size() > kMaxPassword ||
-        !IsLettersAndDigits(password)) {
-      return wipe(), Text(res, 400, "password: 6 to 32 letters or digits");
+    if (form->count("password") == 1 && form->size() == 2) {
+      std::string& password = (*form)["password"];
+      RegisterWithPassword(req, id, password, res);
+      std::fill(password.begin(), password.end(), '\0');
+      return;
     }
-    // Argon2id takes 64 MiB: one derivation at a time.
-    std::optional<platform::RankKey> key;
-    {
-      std::lock_guard lock(derive_mutex_);
-      key = platform::DeriveRankKey(id, password);
+    if (form->size() != 3 || form->count("salt") != 1 || form->count("key") != 1) {
+      return Text(res, 400, "form fields id, salt and key expected");
     }
-    wipe();
-    if (!key) return Text(res, 503, "cannot derive the key now");
-    switch (store_.Register(id, platform::RankSalt(id), *key, NowSeconds())) {
+    if (!IsValidRankId(id)) return Text(res, 400, "ID: 1 to 32 letters or digits");
+    const auto salt = platform::Base64UrlDecodeFixed<platform::kRankSaltBytes>((*form)["salt"]);
+    const auto key = platform::Base64UrlDecodeFixed<platform::kRankPublicKeyBytes>((*form)["key"]);
+    if (!salt || !key || !platform::IsUsableRankPublicKey(*key)) {
+      return Text(res, 400, "salt: 16 bytes, key: an Ed25519 public key, both URL-safe base64");
+    }
+    if (!SaltOfThisServer(id, *salt)) {
+      return Text(res, 421, "the salt is not this server's: name it " + names_.front() + " (RANKHOST http(s)://" +
+                                names_.front() + ")");
+    }
+    switch (store_.Register(id, *salt, *key, NowSeconds())) {
       case RegisterResult::kRegistered: return Text(res, 201, "registered");
       case RegisterResult::kTaken: return Text(res, 409, "ID already registered");
       case RegisterResult::kFailed: return Text(res, 503, "database unavailable");
     }
   }
 
+  // Whether `salt` is the salt of `id` on one of this server's names.
+  bool SaltOfThisServer(const std::string& id, const platform::RankSalt& salt) const {
+    for (const std::string& name : names_)
+      if (platform::RankSaltOf(name, id) == salt) return true;
+    return false;
+  }
+
+  // The tools' registration: the server derives the keys for its first name from the password
+  // and keeps the public key. An ID registered by an earlier version is renewed when the
+  // password is the one its old key was derived from.
+  void RegisterWithPassword(const httplib::Request& req, const std::string& id, const std::string& password,
+                            httplib::Response& res) {
+    if (!PasswordChannelIsSafe(req)) {
+      return Text(res, 403, "a password is taken over HTTPS or from this machine only; the game registers "
+                            "with a public key from everywhere");
+    }
+    if (!IsValidRankId(id)) return Text(res, 400, "ID: 1 to 32 letters or digits");
+    if (password.size() < kMinPassword || password.size() > kMaxPassword || !IsLettersAndDigits(password)) {
+      return Text(res, 400, "password: 6 to 32 letters or digits");
+    }
+    platform::OldRankKey old_key;
+    const LookupResult found = store_.FindOldKey(id, old_key);
+    if (found == LookupResult::kFailed) return Text(res, 503, "database unavailable");
+    if (found == LookupResult::kFound) return Text(res, 409, "ID already registered");
+    const platform::RankSalt salt = platform::RankSaltOf(names_.front(), id);
+    std::optional<platform::RankKeyPair> keys;
+    std::optional<platform::OldRankKey> claimed;
+    {
+      // Argon2id takes 64 MiB: one derivation at a time.
+      std::lock_guard lock(derive_mutex_);
+      if (found == LookupResult::kOld) claimed = platform::DeriveOldRankKey(id, password);
+      keys = platform::DeriveRankKeyPair(password, salt);
+    }
+    if (!keys || (found == LookupResult::kOld && !claimed)) return Text(res, 503, "cannot derive the key now");
+    if (found == LookupResult::kUnknown) {
+      switch (store_.Register(id, salt, keys->public_key, NowSeconds())) {
+        case RegisterResult::kRegistered: return Text(res, 201, "registered");
+        case RegisterResult::kTaken: return Text(res, 409, "ID already registered");
+        case RegisterResult::kFailed: return Text(res, 503, "database unavailable");
+      }
+    }
+    if (!platform::SameOldRankKey(*claimed, old_key.Bytes())) {
+      return Text(res, 401, "not the password this ID was registered with");
+    }
+    switch (store_.Renew(id, old_key, salt, keys->public_key)) {
+      case RenewResult::kRenewed: return Text(res, 200, "renewed: the ID takes queries of this version now");
+      case RenewResult::kNotOld: return Text(res, 409, "ID already renewed");
+      case RenewResult::kFailed: return Text(res, 503, "database unavailable");
+    }
+  }
+
   void SongsPageRoute(const httplib::Request&, httplib::Response& res) {
     const auto songs = store_.Songs();
     if (!songs) return Text(res, 503, "database unavailable");
-    res.set_content(SongsPage(*songs), "text/html; charset=utf-8");
+    res.set_content(SongsPage(*songs, JoinAddress()), "text/html; charset=utf-8");
   }
 
   void SongsJsonRoute(const httplib::Request&, httplib::Response& res) {
@@ -217,7 +309,13 @@ class RankServerImpl {
     const auto rows = store_.TopScores(code, kTopRows);
     if (!rows) return Text(res, 503, "database unavailable");
     if (json) return res.set_content(SongJson(*song, *rows), "application/json");
-    res.set_content(SongPage(*song, *rows), "text/html; charset=utf-8");
+    res.set_content(SongPage(*song, *rows, JoinAddress()), "text/html; charset=utf-8");
+  }
+
+  // The RANKHOST players write to join: this server's first name, with https:// when it serves
+  // HTTPS itself or behind a proxy.
+  std::string JoinAddress() const {
+    return (options_.tls_cert.empty() && !options_.behind_proxy ? "http://" : "https://") + names_.front();
   }
 
   // One line per request: time, client, method, path without its query, status, and the note
@@ -243,6 +341,7 @@ class RankServerImpl {
 
   RankdOptions options_;
   RankStore& store_;
+  std::vector<std::string> names_ = options_.names;  // set before serving, read-only after
   RateLimiter register_limit_;
   RateLimiter query_limit_;
   std::mutex derive_mutex_;

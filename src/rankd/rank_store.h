@@ -14,6 +14,8 @@ namespace tam::rankd {
 // One song (one chart) that has scores.
 struct SongSummary {
   std::string code;
+  std::string title;   // the first the server took for the code; "" when no query named it
+  std::string artist;
   std::array<uint16_t, 3> song_codes{};
   uint16_t song_size = 0;
   int64_t players = 0;
@@ -31,25 +33,39 @@ struct ScoreRow {
 };
 
 enum class RegisterResult { kRegistered, kTaken, kFailed };
-enum class LookupResult { kFound, kUnknown, kFailed };
+// kOld: the ID was registered by an earlier version, which kept a key derived from the
+// password instead of a public key; it takes no query until its owner renews it (Renew).
+enum class LookupResult { kFound, kUnknown, kOld, kFailed };
+enum class RenewResult { kRenewed, kNotOld, kFailed };
 enum class SubmitResult { kAccepted, kReplayed, kFailed };
 
-// The ranking server's database: players with their derived keys, the nonces seen, and the
-// best score of each player on each song. Every operation is safe to call from several threads
-// and, on PostgreSQL, from several server processes sharing the database.
+// The ranking server's database: players with their salts and public keys (never a password
+// or anything that can sign), the nonces seen, the songs with the first title and artist named
+// for them, and the best score of each player on each song. A database of an earlier version
+// is brought to this form when it is opened: its players keep their IDs and scores, their old
+// keys are kept aside (kOld) until renewed, and its songs have no title until a query names
+// one. Every operation is safe to call from several threads and, on PostgreSQL, from several
+// server processes sharing the database.
 class RankStore {
  public:
   virtual ~RankStore() = default;
 
-  // Adds a player with the salt and derived key (never a password); kTaken when the ID exists.
-  virtual RegisterResult Register(const std::string& id,
-                                  const std::array<uint8_t, platform::kRankSaltBytes>& salt,
-                                  const platform::RankKey& key, int64_t now) = 0;
-  // The derived key of a registered player.
-  virtual LookupResult FindKey(const std::string& id, platform::RankKey& key) = 0;
+  // Adds a player with the salt and public key; kTaken when the ID exists (also as kOld).
+  virtual RegisterResult Register(const std::string& id, const platform::RankSalt& salt,
+                                  const platform::RankPublicKey& public_key, int64_t now) = 0;
+  // The public key of a registered player.
+  virtual LookupResult FindPublicKey(const std::string& id, platform::RankPublicKey& public_key) = 0;
+  // The old key of a player registered by an earlier version (kOld), to check a password.
+  virtual LookupResult FindOldKey(const std::string& id, platform::OldRankKey& old_key) = 0;
+  // Gives the player of `id`, still registered with `old_key`, the salt and public key of the
+  // new keys and forgets the old key; kNotOld when the ID is not (or no longer) in that state.
+  virtual RenewResult Renew(const std::string& id, const platform::OldRankKey& old_key,
+                            const platform::RankSalt& salt, const platform::RankPublicKey& public_key) = 0;
   // In one transaction: remembers the query's nonce (kReplayed, and nothing changes, when the
-  // player used it before), forgets nonces older than `forget_before`, and keeps the query's
-  // score when it beats the player's best on the song.
+  // player used it before), forgets nonces older than `forget_before`, names the song with the
+  // query's title and artist when it has none yet, and keeps the query's score when it beats
+  // the player's best on the song. The names are stored as the query carries them (sound
+  // UTF-8 without control characters).
   virtual SubmitResult Submit(const RankQueryFields& fields, const std::string& song_code,
                               int64_t forget_before) = 0;
   // Every song with at least one score, by song codes; nullopt when the database fails.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "results/rank_host.h"
+
 namespace tam::rankd {
 namespace {
 
@@ -33,17 +35,27 @@ bool ReadListen(std::string_view text, std::string& host, int& port) {
 
 std::string RankdHelp() {
   return R"(Usage: tambala-rankd [OPTION]...
-The Tambala ranking server: players register an ID, the game sends scores as signed
-queries to /rank/ranking.asp, and everyone sees the best scores of every song.
+The Tambala ranking server: players register an ID with a public key, the game sends scores as
+queries signed for this server to /rank/ranking.asp, and everyone sees the best scores of every
+song. The server keeps public keys only: nothing in its database can sign a query.
 
 Options:
   --listen ADDR:PORT     address and port to serve (default 127.0.0.1:8080); "[::1]:8080" for
                          IPv6, ":8080" for every address; port 0 takes a free port. The line
                          "listening on ADDR:PORT" on standard output tells the port taken.
+  --name HOST[:PORT]     a name of this server as players write it in the game's RANKING SERVER
+                         option (its RANKHOST), without the scheme: "rank.example.org" for
+                         https://rank.example.org, "rank.example.org:8080" for
+                         http://rank.example.org:8080. Every query and every key is made for
+                         the name: a query made for another server is refused. May be given
+                         more than once (the first is the one the pages show). Default: the
+                         --listen address and port (the machine's host name for every
+                         address), without the port when it is 80 (443 with --tls-cert).
   --db PATH|CONNINFO     the database (default tambala-rank.db in the current folder): a file
                          path is an SQLite database (made when missing); "postgresql://..." or
                          a key=value conninfo ("host=... dbname=...") is PostgreSQL, which
-                         several tambala-rankd processes may share.
+                         several tambala-rankd processes may share. A database of an earlier
+                         version is brought up to date when it is opened (see below).
   --db-connections N     PostgreSQL connections kept open (default 4, 1..64).
   --threads N            request worker threads (default 8, 1..256).
   --window SECONDS       how far a query's time may be from the server's clock (default 300);
@@ -51,26 +63,33 @@ Options:
   --register-rate N      registrations tried per minute per address (default 5, 0: no limit).
   --query-rate N         score queries per minute per address (default 60, 0: no limit).
   --tls-cert FILE        serve HTTPS with this certificate (PEM, the chain after it) ...
-  --tls-key FILE         ... and this private key (PEM); registration is then accepted from
-                         everywhere, since the password travels encrypted.
+  --tls-key FILE         ... and this private key (PEM).
   --behind-proxy         run behind a TLS-terminating reverse proxy on this machine: the
-                         client address is the last one in X-Forwarded-For, and registration
-                         is accepted when X-Forwarded-Proto is "https". Without it,
-                         registration is accepted only from loopback addresses.
+                         client address is the last one in X-Forwarded-For, and a password
+                         registration is accepted when X-Forwarded-Proto is "https".
   --no-request-log       do not write a line per request on standard error.
   --help                 show this text and exit.
 
-Registration carries a password: it is accepted only over HTTPS (--tls-cert and --tls-key, or
-a proxy with --behind-proxy) or from this machine.
-
 Endpoints:
-  POST /rank/register    form fields id (1-32 letters or digits) and password (6-32 letters or
-                         digits); stores the key derived from the password, never the password.
+  POST /rank/register    form fields id (1-32 letters or digits), salt and key: the salt the
+                         game derives for the ID on this server's name and the Ed25519 public
+                         key, both URL-safe base64. Nothing secret: taken over plain HTTP from
+                         everywhere, each ID once (the first key keeps it). The game registers
+                         an ID by itself the first time it sends with it.
+                         Or, for tools: id and password (6-32 letters or digits), taken only
+                         over HTTPS or from this machine: the server derives the keys for its
+                         first name and forgets the password. This also renews an ID
+                         registered by an earlier version, whose password it checks.
   GET  /rank/ranking.asp?rank=QUERY   a score query made by the game.
-  GET  /                 the songs; GET /song/CODE the best 50 of a song.
+  GET  /                 the songs and how to join; GET /song/CODE the best 50 of a song.
   GET  /api/songs, /api/song/CODE     the same as JSON.
 
-The request log never holds a password, a query's tag or the query itself.
+Databases of an earlier version kept a key derived from each password, which could sign for
+its player. Opened by this version, such a player keeps the ID and the scores, but the server
+refuses the ID's queries (410) until its owner renews it with the password, as above; the old
+key is forgotten then. Queries of earlier versions of the game are refused (426).
+
+The request log never holds a password, a key, a query's signature or the query itself.
 )";
 }
 
@@ -99,6 +118,11 @@ std::optional<RankdOptions> ParseRankdOptions(int argc, char** argv, std::string
     } else if (arg == "--db") {
       if (!value(v) || v.empty()) return fail("--db needs a path or a PostgreSQL conninfo");
       o.db = std::string(v);
+    } else if (arg == "--name") {
+      if (!value(v)) return fail("--name needs a host name");
+      const auto name = ParseRankServerName(v);
+      if (!name) return fail("--name needs a host name or HOST:PORT, not " + std::string(v));
+      o.names.push_back(*name);
     } else if (arg == "--tls-cert") {
       if (!value(v) || v.empty()) return fail("--tls-cert needs a file");
       o.tls_cert = std::string(v);

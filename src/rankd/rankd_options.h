@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tam::rankd {
 
@@ -17,6 +18,10 @@ struct RankdOptions {
   bool behind_proxy = false;
   std::string tls_cert;  // with tls_key: serve HTTPS itself
   std::string tls_key;
+  // The names this server answers to, as the game's RANKHOST names it ("rank.example.org",
+  // "127.0.0.1:8080"; results/rank_host.h): queries and keys are made for one of them. Empty:
+  // the listening address and port (the machine's host name when it listens on every address).
+  std::vector<std::string> names;
   bool log_requests = true;
   bool help = false;
 };

@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <optional>
 
 namespace tam::rankd {
 namespace {
@@ -11,25 +15,71 @@ constexpr const char* kSchema = R"SQL(
 PRAGMA journal_mode=WAL;
 PRAGMA synchronous=NORMAL;
 CREATE TABLE IF NOT EXISTS players (
-  id TEXT PRIMARY KEY, salt TEXT NOT NULL, key TEXT NOT NULL, created INTEGER NOT NULL);
+  id TEXT PRIMARY KEY, salt TEXT NOT NULL, public_key TEXT NOT NULL DEFAULT '',
+  old_key TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS nonces (
   player TEXT NOT NULL, nonce TEXT NOT NULL, time INTEGER NOT NULL,
   PRIMARY KEY (player, nonce));
 CREATE INDEX IF NOT EXISTS nonces_time ON nonces (time);
 CREATE TABLE IF NOT EXISTS songs (
   code TEXT PRIMARY KEY, code1 INTEGER NOT NULL, code2 INTEGER NOT NULL, code3 INTEGER NOT NULL,
-  song_size INTEGER NOT NULL);
+  song_size INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '', artist TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS scores (
   song TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL, percent INTEGER NOT NULL,
   time INTEGER NOT NULL, PRIMARY KEY (song, player));
 CREATE INDEX IF NOT EXISTS scores_rank ON scores (song, score DESC, time);
 )SQL";
 
-// A prepared statement that finalises itself.
+// A database of the earlier version kept each player's key derived from the password ("key")
+// and no song names: the key is kept aside as the old key, to be renewed with the password.
+constexpr const char* kRenameOldKey = R"SQL(
+ALTER TABLE players RENAME COLUMN key TO old_key;
+ALTER TABLE players ADD COLUMN public_key TEXT NOT NULL DEFAULT '';
+)SQL";
+constexpr const char* kAddSongNames = R"SQL(
+ALTER TABLE songs ADD COLUMN title TEXT NOT NULL DEFAULT '';
+ALTER TABLE songs ADD COLUMN artist TEXT NOT NULL DEFAULT '';
+)SQL";
+
+// The statements of one connection, each prepared once: preparing them anew took a good part
+// of a query's time. Keyed by the SQL text's address (the texts are constants).
+class StatementCache {
+ public:
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  ~StatementCache() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  // The prepared statement of `sql`, null when it cannot be prepared.
+  sqlite3_stmt* Get(const char* sql) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end()) return found->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) return nullptr;
+    statements_.emplace(sql, stmt);
+    return stmt;
+  }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<const char*, sqlite3_stmt*> statements_;
+};
+
+// A prepared statement in use: one of its own, finalised with it, or one of a cache, reset and
+// unbound for the next use.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(sqlite3* db, const char* sql) : owned_(true) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  Statement(StatementCache& cache, const char* sql) : stmt_(cache.Get(sql)), owned_(false) {}
+  ~Statement() {
+    if (owned_) {
+      sqlite3_finalize(stmt_);
+    } else if (stmt_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool Valid() const { return stmt_ != nullptr; }
@@ -51,39 +101,69 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  bool owned_;
 };
 
 class SqliteRankStore final : public RankStore {
  public:
-  explicit SqliteRankStore(sqlite3* db) : db_(db) {}
-  ~SqliteRankStore() override { sqlite3_close(db_); }
+  explicit SqliteRankStore(sqlite3* db) : db_(db), statements_(std::make_unique<StatementCache>(db)) {}
+  ~SqliteRankStore() override {
+    statements_.reset();  // finalised before the connection closes
+    sqlite3_close(db_);
+  }
 
-  RegisterResult Register(const std::string& id,
-                          const std::array<uint8_t, platform::kRankSaltBytes>& salt,
-                          const platform::RankKey& key, int64_t now) override {
+  RegisterResult Register(const std::string& id, const platform::RankSalt& salt,
+                          const platform::RankPublicKey& public_key, int64_t now) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
-                "INSERT INTO players (id, salt, key, created) VALUES (?, ?, ?, ?) "
+    Statement s(*statements_,
+                "INSERT INTO players (id, salt, public_key, old_key, created) VALUES (?, ?, ?, '', ?) "
                 "ON CONFLICT (id) DO NOTHING");
-    s.Text(1, id).Text(2, platform::Base64UrlEncode(salt));
-    std::string key_text = platform::Base64UrlEncode(key.Bytes());
-    s.Text(3, key_text).Int(4, now);
-    std::fill(key_text.begin(), key_text.end(), '\0');
+    s.Text(1, id).Text(2, platform::Base64UrlEncode(salt)).Text(3, platform::Base64UrlEncode(public_key)).Int(4, now);
     if (s.Step() != SQLITE_DONE) return RegisterResult::kFailed;
     return sqlite3_changes(db_) == 1 ? RegisterResult::kRegistered : RegisterResult::kTaken;
   }
 
-  LookupResult FindKey(const std::string& id, platform::RankKey& key) override {
+  LookupResult FindPublicKey(const std::string& id, platform::RankPublicKey& public_key) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT key FROM players WHERE id = ?");
+    Statement s(*statements_, "SELECT public_key, old_key FROM players WHERE id = ?");
     s.Text(1, id);
     const int step = s.Step();
     if (step == SQLITE_DONE) return LookupResult::kUnknown;
     if (step != SQLITE_ROW) return LookupResult::kFailed;
-    const auto bytes = platform::Base64UrlDecode(s.ColumnText(0));
-    if (!bytes || bytes->size() != key.Bytes().size()) return LookupResult::kFailed;
-    std::copy(bytes->begin(), bytes->end(), key.Bytes().begin());
+    const std::string text = s.ColumnText(0);
+    if (text.empty()) return s.ColumnText(1).empty() ? LookupResult::kFailed : LookupResult::kOld;
+    const auto bytes = platform::Base64UrlDecodeFixed<platform::kRankPublicKeyBytes>(text);
+    if (!bytes) return LookupResult::kFailed;
+    public_key = *bytes;
     return LookupResult::kFound;
+  }
+
+  LookupResult FindOldKey(const std::string& id, platform::OldRankKey& old_key) override {
+    std::lock_guard lock(mutex_);
+    Statement s(*statements_, "SELECT public_key, old_key FROM players WHERE id = ?");
+    s.Text(1, id);
+    const int step = s.Step();
+    if (step == SQLITE_DONE) return LookupResult::kUnknown;
+    if (step != SQLITE_ROW) return LookupResult::kFailed;
+    if (!s.ColumnText(0).empty()) return LookupResult::kFound;
+    const auto bytes = platform::Base64UrlDecodeFixed<platform::kOldRankKeyBytes>(s.ColumnText(1));
+    if (!bytes) return LookupResult::kFailed;
+    old_key.Bytes() = *bytes;
+    return LookupResult::kOld;
+  }
+
+  RenewResult Renew(const std::string& id, const platform::OldRankKey& old_key, const platform::RankSalt& salt,
+                    const platform::RankPublicKey& public_key) override {
+    std::lock_guard lock(mutex_);
+    Statement s(*statements_,
+                "UPDATE players SET salt = ?, public_key = ?, old_key = '' "
+                "WHERE id = ? AND public_key = '' AND old_key = ?");
+    std::string old_text = platform::Base64UrlEncode(old_key.Bytes());
+    s.Text(1, platform::Base64UrlEncode(salt)).Text(2, platform::Base64UrlEncode(public_key)).Text(3, id);
+    s.Text(4, old_text);
+    std::fill(old_text.begin(), old_text.end(), '\0');
+    if (s.Step() != SQLITE_DONE) return RenewResult::kFailed;
+    return sqlite3_changes(db_) == 1 ? RenewResult::kRenewed : RenewResult::kNotOld;
   }
 
   SubmitResult Submit(const RankQueryFields& f, const std::string& song_code,
@@ -104,7 +184,7 @@ class SqliteRankStore final : public RankStore {
 
   std::optional<std::vector<SongSummary>> Songs() override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, kSongsSql);
+    Statement s(*statements_, kSongsSql);
     std::vector<SongSummary> songs;
     while (true) {
       const int step = s.Step();
@@ -116,7 +196,7 @@ class SqliteRankStore final : public RankStore {
 
   std::optional<SongSummary> Song(const std::string& code, bool& failed) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, kSongSql);
+    Statement s(*statements_, kSongSql);
     s.Text(1, code);
     const int step = s.Step();
     failed = step != SQLITE_ROW && step != SQLITE_DONE;
@@ -126,7 +206,7 @@ class SqliteRankStore final : public RankStore {
 
   std::optional<std::vector<ScoreRow>> TopScores(const std::string& code, int limit) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Statement s(*statements_,
                 "SELECT player, score, percent, time FROM scores WHERE song = ? "
                 "ORDER BY score DESC, time ASC, player ASC LIMIT ?");
     s.Text(1, code).Int(2, limit);
@@ -144,12 +224,12 @@ class SqliteRankStore final : public RankStore {
   static constexpr const char* kSongColumns =
       "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
       "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
-      "player ASC LIMIT 1), MAX(c.time) FROM songs s JOIN scores c ON c.song = s.code ";
+      "player ASC LIMIT 1), MAX(c.time), s.title, s.artist FROM songs s JOIN scores c ON c.song = s.code ";
   static inline const std::string kSongsSqlText = std::string(kSongColumns) +
-      "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size "
+      "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size, s.title, s.artist "
       "ORDER BY s.code1, s.code2, s.code3, s.code";
   static inline const std::string kSongSqlText = std::string(kSongColumns) +
-      "WHERE s.code = ? GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size";
+      "WHERE s.code = ? GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size, s.title, s.artist";
   static inline const char* kSongsSql = kSongsSqlText.c_str();
   static inline const char* kSongSql = kSongSqlText.c_str();
 
@@ -163,19 +243,21 @@ class SqliteRankStore final : public RankStore {
     song.best_score = static_cast<int32_t>(s.ColumnInt(6));
     song.best_player = s.ColumnText(7);
     song.last_time = s.ColumnInt(8);
+    song.title = s.ColumnText(9);
+    song.artist = s.ColumnText(10);
     return song;
   }
 
-  bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  bool Exec(const char* sql) { return Statement(*statements_, sql).Step() == SQLITE_DONE; }
 
   SubmitResult SubmitInTransaction(const RankQueryFields& f, const std::string& song_code,
                                    int64_t forget_before) {
     {
-      Statement s(db_, "DELETE FROM nonces WHERE time < ?");
+      Statement s(*statements_, "DELETE FROM nonces WHERE time < ?");
       if (s.Int(1, forget_before).Step() != SQLITE_DONE) return SubmitResult::kFailed;
     }
     {
-      Statement s(db_,
+      Statement s(*statements_,
                   "INSERT INTO nonces (player, nonce, time) VALUES (?, ?, ?) "
                   "ON CONFLICT (player, nonce) DO NOTHING");
       s.Text(1, f.id).Text(2, platform::Base64UrlEncode(f.nonce)).Int(3, f.time);
@@ -183,13 +265,16 @@ class SqliteRankStore final : public RankStore {
       if (sqlite3_changes(db_) != 1) return SubmitResult::kReplayed;
     }
     {
-      Statement s(db_,
-                  "INSERT INTO songs (code, code1, code2, code3, song_size) VALUES (?, ?, ?, ?, ?) "
-                  "ON CONFLICT (code) DO NOTHING");
+      Statement s(*statements_,
+                  "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (code) DO UPDATE SET "
+                  "title = excluded.title, artist = excluded.artist "
+                  "WHERE songs.title = '' AND songs.artist = ''");
       s.Text(1, song_code).Int(2, f.song_codes[0]).Int(3, f.song_codes[1]).Int(4, f.song_codes[2]);
-      if (s.Int(5, f.song_size).Step() != SQLITE_DONE) return SubmitResult::kFailed;
+      s.Int(5, f.song_size).Text(6, f.title).Text(7, f.artist);
+      if (s.Step() != SQLITE_DONE) return SubmitResult::kFailed;
     }
-    Statement s(db_,
+    Statement s(*statements_,
                 "INSERT INTO scores (song, player, score, percent, time) VALUES (?, ?, ?, ?, ?) "
                 "ON CONFLICT (song, player) DO UPDATE SET score = excluded.score, "
                 "percent = excluded.percent, time = excluded.time "
@@ -200,7 +285,30 @@ class SqliteRankStore final : public RankStore {
 
   std::mutex mutex_;
   sqlite3* db_;
+  std::unique_ptr<StatementCache> statements_;  // used under mutex_ only
 };
+
+// Whether `table` has the column `column`; nullopt when that cannot be read.
+std::optional<bool> HasColumn(sqlite3* db, const char* table, const char* column) {
+  Statement s(db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
+  s.Text(1, table).Text(2, column);
+  if (s.Step() != SQLITE_ROW) return std::nullopt;
+  return s.ColumnInt(0) == 1;
+}
+
+// Brings a database of the earlier version to this one (see RankStore), in one transaction that
+// also keeps a second server opening the database at the same time from doing it again.
+bool Migrate(sqlite3* db, char** message) {
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, message) != SQLITE_OK) return false;
+  const auto old_key = HasColumn(db, "players", "key");
+  const auto names = HasColumn(db, "songs", "title");
+  const bool done = old_key && names &&
+                    (!*old_key || sqlite3_exec(db, kRenameOldKey, nullptr, nullptr, message) == SQLITE_OK) &&
+                    (*names || sqlite3_exec(db, kAddSongNames, nullptr, nullptr, message) == SQLITE_OK) &&
+                    sqlite3_exec(db, "COMMIT", nullptr, nullptr, message) == SQLITE_OK;
+  if (!done) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return done;
+}
 
 }  // namespace
 
@@ -215,7 +323,7 @@ std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::str
   }
   sqlite3_busy_timeout(db, 5000);
   char* message = nullptr;
-  if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+  if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK || !Migrate(db, &message)) {
     if (error) *error = message ? message : "cannot create the tables";
     sqlite3_free(message);
     sqlite3_close(db);

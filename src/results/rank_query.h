@@ -10,29 +10,39 @@
 namespace tam {
 
 // The ranking query: the text the game puts after "/rank/ranking.asp?rank=" and the ranking
-// server reads. It carries the score and the description of the played chart in the clear and
-// proves the player's ID with a tag under the key derived from the password; the password and
-// the key never leave the machine. The text, fields separated by '.':
+// server reads. It carries the score, the description of the played chart and the song's title
+// and artist, signed with the player's secret key (platform/rank_crypto.h) for one ranking
+// server; the password and the secret key never leave the machine. The text, fields separated
+// by '.':
 //
-//   t1.<ID>.<score>.<SongSize>.<s0>-<s1>-...-<s6>.<percent>.<code1>-<code2>-<code3>.<time>.<nonce>.<tag>
+//   t2.<ID>.<numbers>.<title>.<artist>.<signature>
 //
-// ID 1 to 32 letters or digits; score a signed 32-bit decimal; SongSize, the seven chart sums,
-// percent and the three song codes unsigned 16-bit decimals (a code is its 16 bits read
-// unsigned); time the seconds since 1970 (decimal, at most 12 digits); nonce 16 random bytes
-// and tag 32 bytes, both URL-safe base64 without padding. Numbers are written without leading
-// zeros or signs (but the '-' of a negative score). The tag is the keyed BLAKE2b of everything
-// before ".<tag>". Every character is URL-safe; the longest text is well under 232.
+// ID 1 to 32 letters or digits. <numbers> is 48 bytes in URL-safe base64 without padding (64
+// characters), each number big-endian: the score (signed 32-bit), SongSize, the seven chart
+// sums, percent and the three song codes (unsigned 16-bit each; a code is its 16 bits read
+// unsigned), the time (seconds since 1970, unsigned 32-bit) and 16 random bytes of nonce.
+// <title> and <artist> are the song's UTF-8 texts in URL-safe base64 (empty for none): without
+// control characters, and together within 43 characters of base64 (see FitRankNames), cut at a
+// character boundary. <signature> is the Ed25519 signature (86 characters) of the domain text
+// "tambala ranking query 2", a zero byte, the server's name (see results/rank_host.h), a zero
+// byte and everything of the query before ".<signature>": a query made for one server is
+// refused by every other. The longest query is 232 characters, the limit of the text.
 //
-// The game fills RankQueryFields from the play (the song codes are the entry's 16-bit ranking
-// codes read unsigned), calls BuildRankQueryNow off the frame loop, and sends
-// GET <RANKHOST>/rank/ranking.asp?rank=<text>. The ranking server (src/rankd) answers 200 when
-// it took the score and otherwise 400 malformed, 414 too long, 401 wrong password or changed
-// query, 403 unknown ID or time more than five minutes off, 409 replayed, 429 too many
-// attempts, 503 database down, each with a short text. A player registers the ID once with
-// POST /rank/register (form fields id and password) on the server's machine or over HTTPS.
+// The game fills RankQueryFields from the play, signs it off the frame loop (RankSender) and
+// sends GET <RANKHOST>/rank/ranking.asp?rank=<text>. The ranking server (src/rankd) answers 200
+// when it took the score and otherwise 400 malformed, 414 too long, 401 not signed by the ID's
+// key (a wrong password, a changed query, or one made for another server), 403 time more than
+// five minutes off, 404 unknown ID, 409 replayed, 410 an ID registered by an earlier version
+// (its owner renews it, see the README), 426 a query of an earlier version ("t1"), 429 too many
+// attempts, 503 database down, each with a short text. An unknown ID is registered with
+// POST /rank/register (results/rank_registration.h) and the query sent again.
 
 constexpr size_t kRankQueryMaxLength = 232;
 constexpr size_t kRankIdMaxLength = 32;
+// What the title and the artist may take of the query, in characters of base64 (32 bytes of
+// text when one of them is empty): what the longest ID, the numbers and the signature leave of
+// the 232. It does not grow for a shorter ID, so every player sends a song's names alike.
+constexpr size_t kRankNamesMaxChars = 43;
 
 // What a query says.
 struct RankQueryFields {
@@ -44,35 +54,51 @@ struct RankQueryFields {
   std::array<uint16_t, 3> song_codes{};
   int64_t time = 0;
   std::array<uint8_t, platform::kRankNonceBytes> nonce{};
+  std::string title;   // as the query carries them: see FitRankNames
+  std::string artist;
 };
 
-// A query text read back: its fields, the text the tag covers and the tag itself.
+// A query text read back: its fields, the text the signature covers (without the server's
+// name) and the signature itself.
 struct ParsedRankQuery {
   RankQueryFields fields;
   std::string signed_text;
-  std::array<uint8_t, platform::kRankTagBytes> tag{};
+  platform::RankSignature signature{};
 };
 
 // Whether `id` can be a ranking ID: 1 to 32 ASCII letters or digits.
 bool IsValidRankId(std::string_view id);
 
-// The query text of `fields` tagged with `key`; nullopt when the ID is not valid or the time
-// is negative or has more than 12 digits.
-std::optional<std::string> BuildRankQuery(const RankQueryFields& fields,
-                                          const platform::RankKey& key);
+// A title and an artist as a query carries them: every byte that is not part of sound UTF-8 and
+// every control character becomes '?'; then, when the two do not fit kRankNamesMaxChars
+// together, each is cut at a character boundary (never inside a UTF-8 sequence, never before a
+// joining accent) to its half, a shorter one leaving what it does not need to the other.
+void FitRankNames(std::string& title, std::string& artist);
+
+// The query text of `fields` signed with `secret_key` for the server `server_name`, the title
+// and the artist fitted (FitRankNames); nullopt when the ID is not valid or the time is
+// negative or beyond 32 bits.
+std::optional<std::string> BuildRankQuery(const RankQueryFields& fields, std::string_view server_name,
+                                          const platform::RankSecretKey& secret_key);
 
 // The query of a play made now, as the game sends or records it: `fields` with the current time
-// and a fresh random nonce, tagged with the key derived from `id` and `password` (Argon2id: a
-// fraction of a second and 64 MiB, so not on the frame loop). nullopt when the ID is not valid
-// or no key can be had. Neither the password nor the key is kept or written anywhere.
-std::optional<std::string> BuildRankQueryNow(RankQueryFields fields, std::string_view password);
+// and a fresh random nonce, signed with `secret_key` for `server_name`. nullopt as
+// BuildRankQuery.
+std::optional<std::string> BuildRankQueryNow(RankQueryFields fields, std::string_view server_name,
+                                             const platform::RankSecretKey& secret_key);
 
-// Reads a query text strictly (every field in its one written form, nothing more, at most 232
-// characters); nullopt for anything else. Does not check the tag.
+// Reads a query text strictly (every field in the one form BuildRankQuery writes, nothing more,
+// at most 232 characters); nullopt for anything else. Does not check the signature.
 std::optional<ParsedRankQuery> ParseRankQuery(std::string_view text);
 
-// Whether the tag of `query` was made with `key`.
-bool VerifyRankQuery(const ParsedRankQuery& query, const platform::RankKey& key);
+// Whether `query` was signed for the server `server_name` with the secret key of `public_key`.
+bool VerifyRankQuery(const ParsedRankQuery& query, std::string_view server_name,
+                     const platform::RankPublicKey& public_key);
+
+// Whether `text` is a query in the form of earlier versions ("t1.": the same fields in decimal,
+// without names, and a keyed-hash tag), read as strictly as ParseRankQuery reads its own. Such a
+// query cannot be checked any more: the server refuses it, the ranking record keeps it.
+bool IsOldRankQuery(std::string_view text);
 
 // The code that names the played chart on the ranking server: 44 lower-case hex digits, the
 // three song codes, SongSize and the seven sums, four digits each. Two plays of the same chart

@@ -37,7 +37,8 @@ std::optional<RankingStore::Record> ParseLine(std::string_view line) {
   if (!ParseNumber(parts[0], r.song_size) || !ParseNumber(parts[1], r.score) || !ParseNumber(parts[2], r.code1) ||
       !ParseNumber(parts[3], r.code2) || !ParseNumber(parts[4], r.code3))
     return std::nullopt;
-  if (!ParseRankQuery(parts[5])) return std::nullopt;
+  // Records of earlier versions hold queries of their form: still sound records.
+  if (!ParseRankQuery(parts[5]) && !IsOldRankQuery(parts[5])) return std::nullopt;
   r.query = std::string(parts[5]);
   return r;
 }
@@ -96,10 +97,6 @@ bool RankingStore::Open(const std::string& path) {
     platform::Trace("Ranking record: %s is damaged; %zu sound records kept\n", path.c_str(), records_.size());
   }
   return true;
-}
-
-std::optional<std::string> RankingStore::BuildQuery(const RankQueryFields& fields, const std::string& password) {
-  return BuildRankQueryNow(fields, password);
 }
 
 bool RankingStore::AddRecord(uint16_t song_size, int32_t score, uint16_t code1, uint16_t code2, uint16_t code3,

@@ -16,7 +16,8 @@ namespace tam {
 //   <SongSize> <score> <code1> <code2> <code3> <query>  (one line per record, oldest first)
 //
 // SongSize and the three song codes are unsigned 16-bit decimals, the score a signed 32-bit
-// decimal, the query the text of results/rank_query.h; fields are separated by one space and
+// decimal, the query the text of results/rank_query.h (or of its earlier form, which records of
+// earlier versions hold); fields are separated by one space and
 // every line ends with '\n'. The file is written whole or not at all (temporary file, flush,
 // rename). A damaged file (a cut or garbled line, a garbled header) keeps every sound record,
 // also those after the damage: only the lines that are not records are passed over. Before the
@@ -39,9 +40,6 @@ class RankingStore {
   // Reads the record file at `path` (a missing file is an empty record); false when the file
   // exists but cannot be read or is of another version (Save then refuses to replace it).
   bool Open(const std::string& path);
-  // The query of a play made now (see BuildRankQueryNow): nullopt for an ID that cannot be one
-  // or when no key can be had. Slow (a password hash): never on the frame loop of a send.
-  static std::optional<std::string> BuildQuery(const RankQueryFields& fields, const std::string& password);
   // Adds a record in memory; false (nothing added) when the query is not one.
   bool AddRecord(uint16_t song_size, int32_t score, uint16_t code1, uint16_t code2, uint16_t code3,
                  const std::string& query);

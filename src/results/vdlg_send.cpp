@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/trace.h"
 #include "results/chart_sums.h"
+#include "results/rank_host.h"
+#include "results/ranking_store.h"
 #include "shell/app.h"
 #include "song/song_entry.h"
 #include "song/tam_music.h"
@@ -26,9 +27,13 @@ void VDLgSend::Prepare(int mode) {
   edit_field_ = kIdEdit;  // typing goes to the ID at once: no click needed
   save_password_ = app_.settings.save_pass;
   failure_.clear();
+  progress_.clear();
   status_index_ = 0;
   done_ = false;
-  CancelSend();  // an opening never follows the send of an earlier one
+  CancelSend();  // an opening never follows the job of an earlier one
+  started_ = false;
+  close_request_ = false;
+  registered_shown_ = false;
   mode_ = mode == kSendMode ? kSendMode : kRecordMode;
   if (!loaded_) {
     GraphicManager& g = *app_.graphics;
@@ -46,7 +51,20 @@ std::string VDLgSend::RecordPath() const { return app_.user_data_dir + RankingSt
 std::string VDLgSend::StatusLine() const {
   if (!failure_.empty()) return failure_;
   if (mode_ == kRecordMode) return kRecordStatus;
+  if (!progress_.empty()) return progress_;
+  if (!started_) return ServerLine();
   return kStatusTexts[static_cast<size_t>(std::clamp<int>(status_index_, 0, 4))];
+}
+
+std::string VDLgSend::ServerLine() const {
+  const std::optional<RankHost> host = ParseRankHost(app_.settings.rank_host);
+  return host ? "Server: " + host->name : "No Ranking Server Set";
+}
+
+bool VDLgSend::TakeCloseRequest() {
+  const bool requested = close_request_;
+  close_request_ = false;
+  return requested;
 }
 
 RankQueryFields VDLgSend::QueryFields() const {
@@ -60,6 +78,8 @@ RankQueryFields VDLgSend::QueryFields() const {
     const int32_t max = music.human_track->max_score;
     if (max > 0) f.percent = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{f.score} * 100 / max, 0, 65535));
   }
+  f.title = music.title;
+  f.artist = music.artist;
   if (music.song_entry) {
     f.song_codes = {static_cast<uint16_t>(music.song_entry->ranking_code1),
                     static_cast<uint16_t>(music.song_entry->ranking_code2),
@@ -70,14 +90,40 @@ RankQueryFields VDLgSend::QueryFields() const {
 
 void VDLgSend::Poll() {
   if (!sending_) return;
+  if (mode_ == kSendMode) return FollowSend();
   switch (sender_.Current()) {
-    case RankSender::Phase::kPosting: status_index_ = 3; break;
     case RankSender::Phase::kSucceeded:
+      sending_ = false;
+      close_request_ = true;
+      break;
+    case RankSender::Phase::kFailed:
+      sending_ = false;
+      failure_ = sender_.FailureText();
+      break;
+    default: break;
+  }
+}
+
+void VDLgSend::FollowSend() {
+  const RankSender::Phase phase = sender_.Current();
+  if (sender_.Registered() && !registered_shown_) {
+    registered_shown_ = true;
+    registered_since_ = app_.timer.Read();
+    progress_ = kRegisteredStatus;
+  }
+  switch (phase) {
+    case RankSender::Phase::kPosting: status_index_ = 3; break;
+    case RankSender::Phase::kRegistering: progress_ = kRegisteringStatus; break;
+    case RankSender::Phase::kSucceeded:
+      // The player should see that the ID was registered before the dialog closes.
+      if (registered_shown_ && app_.timer.Read() - registered_since_ < kRegisteredShown) break;
+      progress_.clear();
       status_index_ = 4;
       sending_ = false;
       done_ = true;
       break;
     case RankSender::Phase::kFailed:
+      progress_.clear();
       status_index_ = 0;
       sending_ = false;
       failure_ = sender_.FailureText();
@@ -115,7 +161,8 @@ void VDLgSend::Draw() {
   dc.DrawText(288, 242, edit_field_ == kPasswordEdit ? stars + "_" : stars);
   dc.SetColor(kStatusColour);
   dc.SetTextJustify(platform::HorizontalJustify::kRight, platform::VerticalJustify::kTop);
-  dc.DrawText(317, 290, StatusLine());
+  // Right-aligned at the OK button, the line may take the dialog's width to its left.
+  DrawKitTextFitted(dc, app_.KitFontLadder(KitFontId::kEngOnly8), 317, 290, StatusLine(), 317 - rect_.left - 8);
 }
 
 bool VDLgSend::CloseKeepingCheckBox() {
@@ -125,7 +172,8 @@ bool VDLgSend::CloseKeepingCheckBox() {
 }
 
 // Closing the dialog closes its connection: a send in flight is dropped and never delivered
-// (unless its request had already left), and the next OK starts a new one at once.
+// (unless its request had already left), a record in flight is never written (unless its write
+// had begun), and the next OK starts a new one at once.
 void VDLgSend::CancelSend() {
   sender_.Cancel();
   sending_ = false;
@@ -221,40 +269,28 @@ void VDLgSend::OnMouseMove(const platform::InputEvent& event) {
 
 bool VDLgSend::OkAction() {
   app_.settings.save_pass = save_password_;
-  if (mode_ == kRecordMode) return Record();
-  Send();
+  if (mode_ == kRecordMode) Record();
+  else Send();
   return false;
 }
 
-bool VDLgSend::Record() {
+void VDLgSend::Record() {
+  if (sender_.Busy()) return;
   failure_.clear();
   const RankQueryFields fields = QueryFields();
   if (!IsValidRankId(fields.id)) {
     failure_ = "Invalid ID";
-    return false;
+    return;
   }
-  const std::optional<std::string> query = RankingStore::BuildQuery(fields, app_.settings.tam_pass);
-  if (!query) {
-    failure_ = "Cannot Sign the Record";
-    return false;
-  }
-  const std::string path = RecordPath();
-  store_.Open(path);
-  store_.AddRecord(fields.song_size, fields.score, fields.song_codes[0], fields.song_codes[1], fields.song_codes[2],
-                   *query);
-  const bool saved = store_.Save(path);
-  store_.Close();
-  if (!saved) {
-    platform::Trace("Ranking record: the score could not be written\n");
-    failure_ = "Cannot Write Ranking.dat";
-    return false;
-  }
-  return true;
+  sending_ = sender_.StartRecord(app_.settings.rank_host, fields, app_.settings.tam_pass, RecordPath());
+  Poll();
 }
 
 void VDLgSend::Send() {
   if (sender_.Busy()) return;
   failure_.clear();
+  progress_.clear();
+  registered_shown_ = false;
   status_index_ = 0;
   const RankQueryFields fields = QueryFields();
   if (!IsValidRankId(fields.id)) {
@@ -262,6 +298,7 @@ void VDLgSend::Send() {
     return;
   }
   password_sent_ = app_.settings.tam_pass;
+  started_ = true;
   sending_ = sender_.Start(app_.settings.rank_host, fields, app_.settings.tam_pass);
   Poll();
 }

@@ -7,7 +7,6 @@
 #include "play/protected_int.h"
 #include "results/rank_query.h"
 #include "results/rank_sender.h"
-#include "results/ranking_store.h"
 
 namespace tam {
 
@@ -17,8 +16,10 @@ namespace tam {
 // typing when the dialog opens, Tab, Up and Down go between the fields, Space ticks the box and
 // Enter in the password field presses OK); OK then records the score in the local
 // ranking record (record mode) or sends it to the ranking server of the RANKHOST setting (send
-// mode, off the frame loop, the dialog showing how far it got). A completed send raises the
-// done flag; the result screen then closes the dialog.
+// mode), both off the frame loop, the dialog showing how far it got. Before a send its status
+// line names the server; a send with an ID the server does not know registers it first
+// ("Registered New ID"). A completed send raises the done flag; the result screen then closes
+// the dialog. A written record asks to be closed at once (TakeCloseRequest).
 class VDLgSend : public VDLg {
  public:
   static constexpr platform::Rect kRect{150, 169, 489, 311};
@@ -40,6 +41,10 @@ class VDLgSend : public VDLg {
       "Initializing Internet..", "Finding Server..", "Connecting Server..", "Posting Score..",
       "Send Process Complete"};
   static constexpr const char* kRecordStatus = "Write to File - Ranking.dat";
+  static constexpr const char* kRegisteringStatus = "Registering New ID..";
+  static constexpr const char* kRegisteredStatus = "Registered New ID";
+  // How long "Registered New ID" stays up at least before the send completes, in microseconds.
+  static constexpr uint32_t kRegisteredShown = 1'000'000;
 
   VDLgSend(App& app, DialogSounds& sounds) : VDLg(app, sounds, kRect) { colour_index_ = kColour; }
   bool Create() override;
@@ -55,6 +60,8 @@ class VDLgSend : public VDLg {
   void SetScore(const ProtectedInt& score) { score_copy_ = score; }
   // Clears the done flag (the result screen has seen it).
   void ClearDone() { done_ = false; }
+  // Whether a record was written since the last call (the result screen then closes the dialog).
+  bool TakeCloseRequest();
   // Follows a send in flight (called by Draw every frame).
   void Poll();
 
@@ -63,7 +70,7 @@ class VDLgSend : public VDLg {
   int StatusIndex() const { return status_index_; }
   bool SavePassword() const { return save_password_ != 0; }
   bool Sending() const { return sender_.Busy(); }
-  // Tests hold the sends of this dialog at their steps (see RankSender::SetHold).
+  // Tests hold the sends and records of this dialog at their steps (see RankSender::SetHold).
   void SetSendHold(RankSender::Hold hold) { sender_.SetHold(std::move(hold)); }
   // The status line as drawn.
   std::string StatusLine() const;
@@ -74,23 +81,31 @@ class VDLgSend : public VDLg {
 
  private:
   bool OkAction();
-  bool Record();
+  void Record();
   void Send();
   bool CloseKeepingCheckBox();
   void StartTyping(int16_t field);
   void CancelSend();
   void ForgetRefusedPassword();
+  // The status line of a send not started yet: the server it goes to.
+  std::string ServerLine() const;
+  // Follows a send: its phase becomes the status; "Registered New ID" stays up a moment.
+  void FollowSend();
 
   int save_password_ = 1;
   int mode_ = kRecordMode;
   int16_t edit_field_ = kNoField;
   int16_t status_index_ = 0;
   std::string failure_;  // shown instead of the status text after a failure
+  std::string progress_;  // shown instead of the status text while a new ID is registered
   ProtectedInt score_copy_;
-  RankingStore store_;
   RankSender sender_;
-  bool sending_ = false;  // a send of this opening is followed
+  bool sending_ = false;    // a send or record of this opening is followed
   std::string password_sent_;  // the password of that send, until its answer
+  bool started_ = false;    // a send of this opening was started (the status line no longer names the server)
+  bool close_request_ = false;
+  bool registered_shown_ = false;  // "Registered New ID" is up, since registered_since_
+  uint32_t registered_since_ = 0;
   Sprite* back_record_ = nullptr;
   Sprite* back_send_ = nullptr;
   Sprite* check_ = nullptr;

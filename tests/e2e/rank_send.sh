@@ -2,16 +2,19 @@
 # A score sent from the real game to a real ranking server on loopback, headless by script under
 # private_home.sh (E2E_HOME holds this run's folders):
 #   rank_send.sh RANKD TAMBALA DATA_DIR SONG SECONDS SHOT_DIR
-# The server starts on a free port with an SQLite database of this run; the player "Alice"
-# registers; the settings name the server as RANKHOST. First the game plays the ranking song
-# SONG (SECONDS long) by itself (--autoplay): its result screen offers neither RECORD (F1) nor
-# SEND (F3), so nothing reaches the server, no record is written and the song's table gets no
-# row. Then the player plays it in mix mode (the presses of player_presses.sh), and on the
-# result screen SEND (F3) opens the dialog, where the script types the ID and the password and
-# presses Enter, from the keyboard alone. The server must then list Alice's score for the song,
-# its log must hold neither the password nor the query, and the game must have written no local
-# ranking record. SHOT_DIR receives frames of both result screens and of the dialog.
+# The server starts on a free port with an SQLite database of this run. Run 1 of the game sets
+# the server in the options (RANKING SERVER) and quits; the settings then hold it as RANKHOST.
+# Run 2 plays the ranking song SONG (SECONDS long) by itself (--autoplay): its result screen
+# offers neither RECORD (F1) nor SEND (F3), so nothing reaches the server, no record is written
+# and the song's table gets no row. Run 3 is the player's play of it in mix mode (the presses of
+# player_presses.sh), and on the result screen SEND (F3) opens the dialog, where the script types
+# a new ID and its password and presses Enter, from the keyboard alone: the server does not know
+# the ID, so the game registers it and sends again. The server must then list Alice's score
+# under the song's title (in headless Chromium too, when it is installed), its log must hold
+# neither the password nor the query, and the game must have written no local ranking record.
+# SHOT_DIR receives frames of the options, of both result screens and of the dialog.
 set -u
+. "$(dirname "$0")/rankd_port.sh"
 rankd=$1 tambala=$2 data=$3 song=$4 seconds=$5 shots=$6
 fail() { echo "FAIL: $*"; [ -f "$E2E_HOME/rankd.log" ] && sed 's/^/rankd: /' "$E2E_HOME/rankd.log" | tail -20; exit 1; }
 [ -n "${E2E_HOME:-}" ] || fail "run under private_home.sh"
@@ -20,12 +23,7 @@ mkdir -p "$shots" || fail "cannot make $shots"
 "$rankd" --listen 127.0.0.1:0 --db "$E2E_HOME/rank.db" >"$E2E_HOME/rankd.out" 2>"$E2E_HOME/rankd.log" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$E2E_HOME/rankd.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+port=$(rankd_port "$E2E_HOME/rankd.out")
 [ -n "$port" ] || fail "the server did not start"
 
 # One HTTP/1.0 request on loopback through bash's /dev/tcp: http METHOD PATH [FORM]; prints the
@@ -42,12 +40,15 @@ http() {
   cat <&3
   exec 3<&-
 }
-http POST /rank/register "id=Alice&password=secret99" | head -1 | grep -q ' 201 ' || fail "registration refused"
 
-config="$XDG_CONFIG_HOME/tambala"
-mkdir -p -m 700 "$config"
-printf 'RANKHOST string "http://127.0.0.1:%s"\n' "$port" >"$config/settings"
-chmod 600 "$config/settings"
+# Run 1: the main menu, Options (F5), the fifth item, the address typed, Enter keeps it; quit.
+options="$E2E_HOME/options.script"
+printf 'wait 5\nkey Enter\nwait 60\nkey F5\nwait 60\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\nwait 10\ntext http://127.0.0.1:%s\nwait 5\nshot %s\nkey Enter\nwait 5\nshot %s\nkey Escape\nwait 60\nkey F8\nwait 60\n' \
+  "$port" "$shots/options_server.png" "$shots/options_after.png" >"$options"
+TAMBALA_DATA="$data" "$tambala" --headless --test-clock --script "$options" 2>"$E2E_HOME/options.log" ||
+  fail "the options run ended with $?: $(tail -5 "$E2E_HOME/options.log")"
+grep -qx "RANKHOST string \"http://127.0.0.1:$port\"" "$XDG_CONFIG_HOME/tambala/settings" ||
+  fail "the settings do not hold the server: $(grep RANKHOST "$XDG_CONFIG_HOME/tambala/settings")"
 
 # The demonstration to its result screen, F1 and F3, a click on each of the two buttons' places.
 script="$E2E_HOME/demo.script"
@@ -75,18 +76,35 @@ TAMBALA_TRACE=1 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "
   --script "$script" 2>"$E2E_HOME/game.log"
 code=$?
 [ $code -eq 0 ] || fail "exit code $code, expected 0 (a normal end): $(tail -5 "$E2E_HOME/game.log")"
+grep -q "Ranking: the server answered 404" "$E2E_HOME/game.log" ||
+  fail "the new ID was not refused as unknown first: $(grep Ranking "$E2E_HOME/game.log")"
+grep -q "Ranking: the server answered 201 to the registration of a new ID" "$E2E_HOME/game.log" ||
+  fail "the game did not register the new ID: $(grep Ranking "$E2E_HOME/game.log")"
 grep -q "Ranking: the server answered 200" "$E2E_HOME/game.log" ||
   fail "no accepted send in the game's trace: $(grep Ranking "$E2E_HOME/game.log")"
+grep -q " POST /rank/register 201 id=Alice" "$E2E_HOME/rankd.log" || fail "the server registered no Alice"
 
 songs=$(http GET /api/songs | sed '1,/^\r$/d')
 code_path=$(printf '%s' "$songs" | grep -o '"code":"[^"]*"' | head -1 | cut -d'"' -f4)
 [ -n "$code_path" ] || fail "no song listed: $songs"
 song_json=$(http GET "/api/song/$code_path" | sed '1,/^\r$/d')
 printf '%s' "$song_json" | grep -Eq '"player":"Alice","score":[1-9][0-9]*' || fail "Alice's score is not listed: $song_json"
+printf '%s' "$song_json" | grep -q '"title":"Starfield Run","artist":"Brasswood Studio"' ||
+  fail "the song is not named by its title: $song_json"
+if command -v chromium >/dev/null; then
+  # Chromium keeps its profile in this run's folder, never in a home.
+  chromium --headless --no-sandbox --disable-gpu --user-data-dir="$E2E_HOME/chromium" \
+    --dump-dom "http://127.0.0.1:$port/song/$code_path" >"$E2E_HOME/page.html" 2>"$E2E_HOME/chromium.log" ||
+    fail "Chromium could not load the song page: $(tail -3 "$E2E_HOME/chromium.log")"
+  grep -q '<h1>Starfield Run</h1>' "$E2E_HOME/page.html" || fail "the page does not show the title"
+  grep -q '<td class="player">Alice</td>' "$E2E_HOME/page.html" || fail "the page does not list Alice"
+fi
 
-for secret in secret99 "rank=t1"; do
+for secret in secret99 "rank=t2"; do
   ! grep -q "$secret" "$E2E_HOME/rankd.log" "$E2E_HOME/game.log" || fail "a log holds '$secret'"
 done
 [ ! -e "$XDG_DATA_HOME/tambala/Ranking.dat" ] || fail "a send wrote the local ranking record"
-for shot in demo demo_clicks played typed sending after; do [ -s "$shots/$shot.png" ] || fail "no frame $shot"; done
+for shot in options_server options_after demo demo_clicks played typed sending after; do
+  [ -s "$shots/$shot.png" ] || fail "no frame $shot"
+done
 echo "ok: $song_json"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "options/dialog_captions.h"
+#include "options/rank_host_dialog.h"
 #include "play/lane_keys.h"
 #include "platform/png_file.h"
 #include "res/temp_directory.h"
@@ -336,9 +337,9 @@ TEST_F(OptionStageTest, ItemsByKeysAndMouseAndTheCursorStaysWhenThePointerLeaves
   EXPECT_EQ(stage_->Selected(), 0);
   stage_->OnKeyDown(kUp);
   EXPECT_EQ(stage_->Selected(), 0);
-  for (int i = 0; i < 6; ++i) stage_->OnKeyDown(kDown);
+  for (int i = 0; i < 7; ++i) stage_->OnKeyDown(kDown);
   EXPECT_EQ(stage_->Selected(), OptionStage::kExit);
-  EXPECT_EQ(stage_->PreviousItem(), OptionStage::kKeys);
+  EXPECT_EQ(stage_->PreviousItem(), OptionStage::kRankServer);
   const platform::Rect volume = OptionStage::kItems[OptionStage::kVolume];
   stage_->OnMouseMove(At(volume.left + 1, volume.top + 1, platform::EventKind::kMouseMove));
   EXPECT_EQ(stage_->Selected(), OptionStage::kVolume);
@@ -381,7 +382,7 @@ TEST_F(OptionStageTest, DrawsEveryItemAndDialog) {
   for (int i = 0; i < 20; ++i) headless_.Iterate();  // through the fade-in
   app().mouse_x = 600;
   app().mouse_y = 300;
-  static const char* const kNames[] = {"speed", "volume", "port", "keys", "exit"};
+  static const char* const kNames[] = {"speed", "volume", "port", "keys", "ranking_server", "exit"};
   for (int item = 0; item < OptionStage::kItemCount; ++item) {
     while (stage_->Selected() < item) stage_->OnKeyDown(kDown);
     headless_.clock().Advance(200'000);
@@ -392,7 +393,7 @@ TEST_F(OptionStageTest, DrawsEveryItemAndDialog) {
   Shot("options_fading");
   FakePorts ports({MusicPortList::kBuiltinDescription, "Midi Through: Midi Through Port-0"}, {true, true});
   stage_->PortDialog().UsePorts(ports);
-  for (int item = 0; item < 4; ++item) {
+  for (int item = 0; item < OptionStage::kDialogCount; ++item) {
     VDLg& dialog = OpenDialog(item);
     if (item == OptionStage::kSpeed) {
       app().music->SetSpeed(6);
@@ -410,6 +411,10 @@ TEST_F(OptionStageTest, DrawsEveryItemAndDialog) {
       app().keys.Set(0x10, false);
       dialog.OnMouseMove(At(300, 310, platform::EventKind::kMouseMove));
     }
+    if (item == OptionStage::kRankServer) {
+      for (char c : std::string("https://rank.example.org")) dialog.OnKeyDown(static_cast<uint8_t>(c));
+      dialog.OnMouseMove(At(420, 420, platform::EventKind::kMouseMove));
+    }
     Shot((std::string("options_dialog_") + kNames[item]).c_str());
     EXPECT_EQ(stage_->ActiveDialog(), &dialog);
     stage_->OnKeyDown(kEscape);
@@ -424,8 +429,9 @@ TEST_F(OptionStageTest, PicturesMatchTheirRectangles) {
     EXPECT_EQ(b.height, r.bottom - r.top) << name;
   };
   size_is("bgoption.bmp", {0, 0, platform::kScreenWidth, platform::kScreenHeight});
-  static const char* const kItemNames[4] = {"opt_speed", "opt_volume", "opt_midi", "opt_key"};
-  for (int item = 0; item < 4; ++item)
+  static const char* const kItemNames[OptionStage::kDialogCount] = {"opt_speed", "opt_volume", "opt_midi",
+                                                                    "opt_key", "opt_rank"};
+  for (int item = 0; item < OptionStage::kDialogCount; ++item)
     for (int n = 0; n < 4; ++n) size_is(kItemNames[item] + std::to_string(n) + ".bmp", OptionStage::kItems[item]);
   size_is("option_btn0.bmp", OptionStage::kItems[OptionStage::kExit]);
   size_is("option_guage.bmp", VDLgSpeed::kGauge);
@@ -440,6 +446,75 @@ TEST_F(OptionStageTest, PicturesMatchTheirRectangles) {
   }
   for (int i = 0; i < 2; ++i) size_is("option_port_btn" + std::to_string(i) + ".bmp", VDLgPort::kButtons[i]);
   for (int i = 0; i < 3; ++i) size_is("option_key_btn" + std::to_string(i) + ".bmp", VDLgKey::kButtons[i]);
+  size_is("option_rank.bmp", VDLgRankHost::kRect);
+  for (int i = 0; i < 3; ++i) size_is("option_rank_btn" + std::to_string(i) + ".bmp", VDLgRankHost::kButtons[i]);
+}
+
+// The ranking server is typed into its dialog from the moment it opens; OK and Enter check the
+// address when it is accepted: a sound one becomes RANKHOST in its written form, an empty one
+// clears it, anything else is refused and the dialog stays open. Esc and Cancel keep the setting.
+TEST_F(OptionStageTest, TheRankingServerIsTypedAndCheckedWhenItIsAccepted) {
+  constexpr uint32_t kBackspace = 0x0E08;
+  auto type = [&](VDLg& dialog, const std::string& text) {
+    for (char c : text) dialog.OnKeyDown(static_cast<uint8_t>(c));
+  };
+  struct Case {
+    std::string typed;
+    bool accepted;
+    std::string stored;  // RANKHOST afterwards
+    std::string note;    // the line under the field before OK
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080", true, "http://127.0.0.1:8080", "Server name: 127.0.0.1:8080"},
+      {"HTTPS://Rank.Example.org/", true, "https://rank.example.org", "Server name: rank.example.org"},
+      {"https://example.org/tambala", true, "https://example.org/tambala", "Server name: example.org"},
+      {"rank.example.org", false, "http://old.example.org", ""},
+      {"ftp://rank.example.org", false, "http://old.example.org", ""},
+      {"http://rank.example.org:99999", false, "http://old.example.org", ""},
+      {"http://user@rank.example.org", false, "http://old.example.org", ""},
+  };
+  for (const Case& c : cases) {
+    app().settings.rank_host = "http://old.example.org";
+    auto& dialog = static_cast<VDLgRankHost&>(OpenDialog(OptionStage::kRankServer));
+    EXPECT_EQ(dialog.Text(), "http://old.example.org") << "the field opens with the setting";
+    for (size_t i = 0; i < 40; ++i) dialog.OnKeyDown(kBackspace);
+    EXPECT_EQ(dialog.Text(), "");
+    EXPECT_EQ(dialog.Note(), VDLgRankHost::kEmptyNote);
+    type(dialog, c.typed);
+    EXPECT_EQ(dialog.Text(), c.typed);
+    EXPECT_EQ(dialog.Note(), c.note) << c.typed;
+    Shot("options_rank_server_typed");
+    stage_->OnKeyDown(kEnter);
+    EXPECT_EQ(app().settings.rank_host, c.stored) << c.typed;
+    EXPECT_EQ(stage_->ActiveDialog() == nullptr, c.accepted) << c.typed;
+    if (!c.accepted) {
+      EXPECT_EQ(dialog.Note(), VDLgRankHost::kRefusedNote) << c.typed;
+      stage_->OnKeyDown(kEscape);
+      EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+      EXPECT_EQ(app().settings.rank_host, "http://old.example.org") << "Esc keeps the setting";
+    }
+  }
+  // Typing takes no blank or control character; Clear and OK leave no server; Cancel keeps it.
+  app().settings.rank_host = "http://old.example.org";
+  auto& dialog = static_cast<VDLgRankHost&>(OpenDialog(OptionStage::kRankServer));
+  type(dialog, " 	/x");
+  EXPECT_EQ(dialog.Text(), "http://old.example.org/x");
+  const auto click = [&](VDLgRankHost::Button button) {
+    const platform::Rect r = VDLgRankHost::kButtons[button];
+    stage_->OnMouseMove(At(r.left + 2, r.top + 2, platform::EventKind::kMouseMove));
+    EXPECT_EQ(dialog.Hovered(), button);
+    stage_->OnMouseDown(At(r.left + 2, r.top + 2));
+  };
+  click(VDLgRankHost::kCancel);
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  EXPECT_EQ(app().settings.rank_host, "http://old.example.org");
+  OpenDialog(OptionStage::kRankServer);
+  click(VDLgRankHost::kClear);
+  EXPECT_EQ(dialog.Text(), "");
+  EXPECT_EQ(stage_->ActiveDialog(), &dialog) << "Clear keeps the dialog open";
+  click(VDLgRankHost::kOk);
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  EXPECT_EQ(app().settings.rank_host, "") << "no ranking server";
 }
 
 // A rebinding made in the options is in the settings after a restart.

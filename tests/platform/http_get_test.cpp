@@ -3,16 +3,18 @@
 // given up while it waits for its answer ends without one.
 #include "platform/http_get.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "support/loopback_listener.h"
 
 namespace tam::platform {
 namespace {
@@ -21,19 +23,17 @@ namespace {
 class SilentServer {
  public:
   SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const testing_support::LoopbackSocket listening = testing_support::ListenOnLoopback();
+    fd_ = listening.fd;
+    port_ = listening.port;
     reader_ = std::thread([this] {
       const int c = accept(fd_, nullptr, nullptr);
       if (c < 0) return;
-      accepted_ = true;
+      {
+        std::lock_guard lock(mutex_);
+        accepted_ = true;
+      }
+      accepted_changed_.notify_all();
       char buffer[512];
       for (ssize_t n; (n = read(c, buffer, sizeof buffer)) > 0;) {
         std::lock_guard lock(mutex_);
@@ -54,7 +54,12 @@ class SilentServer {
     std::lock_guard lock(mutex_);
     return received_;
   }
-  bool Accepted() const { return accepted_; }
+  // Whether the client connected: its connection may wait to be accepted after the client has
+  // gone, so this waits for the accept (at most 30 s, for a client that never connected).
+  bool Accepted() {
+    std::unique_lock lock(mutex_);
+    return accepted_changed_.wait_for(lock, std::chrono::seconds(30), [&] { return accepted_; });
+  }
 
  private:
   int fd_ = -1;
@@ -62,7 +67,8 @@ class SilentServer {
   std::thread reader_;
   std::mutex mutex_;
   std::string received_;
-  std::atomic<bool> accepted_{false};
+  std::condition_variable accepted_changed_;
+  bool accepted_ = false;
 };
 
 TEST(HttpGetTest, ARequestStoppedBeforeItIsWrittenSendsNothing) {
@@ -77,8 +83,9 @@ TEST(HttpGetTest, ARequestStoppedBeforeItIsWrittenSendsNothing) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(got.stopped);
   EXPECT_FALSE(got.answered);
-  EXPECT_TRUE(server.Accepted()) << "the connection was made";
+  // Received waits for the server's reader to see the connection end, so it has accepted it.
   EXPECT_EQ(server.Received(), "") << "nothing of the request left";
+  EXPECT_TRUE(server.Accepted()) << "the connection was made";
 }
 
 TEST(HttpGetTest, ARequestGivenUpWhileWaitingEndsWithoutAnAnswer) {

@@ -14,7 +14,9 @@
 
 #include "platform/rank_crypto.h"
 #include "rankd/support/rankd_harness.h"
+#include "rankd/support/rank_database.h"
 #include "results/rank_query.h"
+#include "results/rank_registration.h"
 
 namespace tam {
 namespace {
@@ -30,16 +32,6 @@ int64_t Now() {
       .count();
 }
 
-const platform::RankKey& KeyOf(const std::string& id, const std::string& password) {
-  static std::map<std::string, platform::RankKey> keys;
-  const std::string name = id + '\n' + password;
-  auto found = keys.find(name);
-  if (found == keys.end()) {
-    found = keys.emplace(name, platform::DeriveRankKey(id, password).value()).first;
-  }
-  return found->second;
-}
-
 RankQueryFields Play(const std::string& id, int32_t score, uint16_t chart = 1) {
   RankQueryFields f;
   f.id = id;
@@ -53,8 +45,14 @@ RankQueryFields Play(const std::string& id, int32_t score, uint16_t chart = 1) {
   return f;
 }
 
-std::string Query(const RankQueryFields& f, const std::string& password) {
-  return BuildRankQuery(f, KeyOf(f.id, password)).value();
+// The query of `f` signed with the keys of `password` for the server `name`, as the game makes it.
+std::string QueryFor(const RankQueryFields& f, const std::string& password, const std::string& name) {
+  return BuildRankQuery(f, name, test::KeysFor(name, f.id, password).secret_key).value();
+}
+
+// The registration form of `id` with the keys of `password` for the server `name`.
+std::string RegistrationFor(const std::string& id, const std::string& password, const std::string& name) {
+  return RankRegistrationForm(id, platform::RankSaltOf(name, id), test::KeysFor(name, id, password).public_key);
 }
 
 class RankdServerTest : public ::testing::TestWithParam<Backend> {
@@ -82,10 +80,11 @@ class RankdServerTest : public ::testing::TestWithParam<Backend> {
   }
 
   // Starts a server process (more than one may share the database) and answers its client.
-  httplib::Client& StartServer(const std::vector<std::string>& extra = {"--query-rate", "0"}) {
+  httplib::Client& StartServer(const std::vector<std::string>& extra = {"--query-rate", "0"},
+                               const std::string& db = "") {
     auto process = std::make_unique<test::RankdProcess>();
     const std::string log = temp_.Path() + "/rankd" + std::to_string(servers_.size()) + ".log";
-    EXPECT_TRUE(process->Start(db_, extra, log)) << test::ReadWholeFile(log);
+    EXPECT_TRUE(process->Start(db.empty() ? db_ : db, extra, log)) << test::ReadWholeFile(log);
     clients_.push_back(std::make_unique<httplib::Client>("127.0.0.1", process->Port()));
     servers_.push_back(std::move(process));
     return *clients_.back();
@@ -94,12 +93,33 @@ class RankdServerTest : public ::testing::TestWithParam<Backend> {
   std::string Log(size_t server = 0) {
     return test::ReadWholeFile(temp_.Path() + "/rankd" + std::to_string(server) + ".log");
   }
+  // The name server `index` answers to (its address and port: no --name given).
+  std::string Name(size_t index = 0) const { return servers_[index]->DefaultName(); }
 
-  static int Register(httplib::Client& client, const std::string& id, const std::string& password) {
-    auto res = client.Post("/rank/register", "id=" + id + "&password=" + password,
-                           "application/x-www-form-urlencoded");
+  // Registers `id` as the game does: the salt and public key of `password` for the server's name.
+  int Register(httplib::Client& client, const std::string& id, const std::string& password,
+               const std::string& name = "") {
+    return PostForm(client, RegistrationFor(id, password, name.empty() ? NameOf(client) : name));
+  }
+  // Registers with the password, as a tool does.
+  static int RegisterWithPassword(httplib::Client& client, const std::string& id, const std::string& password) {
+    return PostForm(client, "id=" + id + "&password=" + password);
+  }
+  static int PostForm(httplib::Client& client, const std::string& form) {
+    auto res = client.Post("/rank/register", form, "application/x-www-form-urlencoded");
     return res ? res->status : -1;
   }
+  std::string NameOf(httplib::Client& client) const {
+    for (size_t i = 0; i < clients_.size(); ++i)
+      if (clients_[i].get() == &client) return Name(i);
+    return "";
+  }
+
+  // The query of `f` signed with the keys of `password` for the server `name`.
+  std::string Query(const RankQueryFields& f, const std::string& password, const std::string& name) {
+    return QueryFor(f, password, name);
+  }
+  std::string Query(const RankQueryFields& f, const std::string& password) { return Query(f, password, Name()); }
 
   static httplib::Result Send(httplib::Client& client, const std::string& query) {
     return client.Get(("/rank/ranking.asp?rank=" + query).c_str());
@@ -117,10 +137,12 @@ class RankdServerTest : public ::testing::TestWithParam<Backend> {
   std::vector<std::unique_ptr<httplib::Client>> clients_;
 };
 
-TEST_P(RankdServerTest, RegisteredPlayersScoreIsAcceptedAndShownOnThePagesAndInJson) {
+TEST_P(RankdServerTest, RegisteredPlayersScoreIsAcceptedAndShownWithItsSongOnThePagesAndInJson) {
   auto& client = StartServer();
   EXPECT_EQ(Register(client, "Alice", "secret99"), 201);
-  const auto play = Play("Alice", 123456);
+  auto play = Play("Alice", 123456);
+  play.title = "Starfield Run";
+  play.artist = "Brasswood Studio";
   auto res = Send(client, Query(play, "secret99"));
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200) << res->body;
@@ -130,16 +152,43 @@ TEST_P(RankdServerTest, RegisteredPlayersScoreIsAcceptedAndShownOnThePagesAndInJ
   const std::string json = Body(client, "/api/song/" + code);
   EXPECT_NE(json.find(R"({"place":1,"player":"Alice","score":123456,"percent":61,)"), std::string::npos)
       << json;
-  EXPECT_NE(json.find(R"("codes":[2004,3,15],"song_size":640)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("title":"Starfield Run","artist":"Brasswood Studio","codes":[2004,3,15],"song_size":640)"),
+            std::string::npos) << json;
   const std::string page = Body(client, "/song/" + code);
   EXPECT_NE(page.find("<td class=\"player\">Alice</td><td class=\"num\">123,456</td>"),
             std::string::npos) << page;
-  EXPECT_NE(page.find("Song of 2004-03-15"), std::string::npos);
-  EXPECT_NE(Body(client, "/").find("href=\"/song/" + code + "\""), std::string::npos);
+  EXPECT_NE(page.find("<h1>Starfield Run</h1>"), std::string::npos) << page;
+  EXPECT_NE(page.find("Brasswood Studio \xc2\xb7 Song of 2004-03-15, size 640"), std::string::npos) << page;
+  EXPECT_NE(page.find("<code>http://" + Name() + "</code>"), std::string::npos) << "how to join, here too";
+  const std::string songs_page = Body(client, "/");
+  EXPECT_NE(songs_page.find("href=\"/song/" + code + "\">Starfield Run</a>"), std::string::npos) << songs_page;
+  // The songs page says how to join, with the address to give the game.
+  EXPECT_NE(songs_page.find("How to join"), std::string::npos);
+  EXPECT_NE(songs_page.find("<code>http://" + Name() + "</code>"), std::string::npos) << songs_page;
   const std::string songs = Body(client, "/api/songs");
-  EXPECT_NE(songs.find("\"code\":\"" + code + "\""), std::string::npos) << songs;
+  EXPECT_NE(songs.find("\"code\":\"" + code + "\",\"title\":\"Starfield Run\""), std::string::npos) << songs;
   EXPECT_NE(songs.find(R"("players":1,"best_score":123456,"best_player":"Alice")"), std::string::npos)
       << songs;
+}
+
+// The first title a song is sent with stays its title; a play without one changes nothing.
+TEST_P(RankdServerTest, KeepsTheFirstTitleAcceptedForASong) {
+  auto& client = StartServer();
+  ASSERT_EQ(Register(client, "Alice", "secret99"), 201);
+  ASSERT_EQ(Register(client, "Bob", "hunter22"), 201);
+  auto first = Play("Alice", 100);
+  ASSERT_EQ(Send(client, Query(first, "secret99"))->status, 200);  // no title: none is kept
+  auto titled = Play("Alice", 200);
+  titled.title = "Neon Circuit";
+  titled.artist = "Brasswood";
+  ASSERT_EQ(Send(client, Query(titled, "secret99"))->status, 200);
+  auto other = Play("Bob", 300);
+  other.title = "Something Else <b>";
+  other.artist = "Mallory";
+  ASSERT_EQ(Send(client, Query(other, "hunter22"))->status, 200);
+  const std::string json = Body(client, "/api/song/" + RankSongCode(first));
+  EXPECT_NE(json.find(R"("title":"Neon Circuit","artist":"Brasswood")"), std::string::npos) << json;
+  EXPECT_EQ(json.find("Something Else"), std::string::npos) << json;
 }
 
 TEST_P(RankdServerTest, KeepsTheBestScoreOfEachPlayerOnEachSong) {
@@ -169,15 +218,22 @@ TEST_P(RankdServerTest, RefusedQueriesChangeNothing) {
   const std::string accepted_query = Query(accepted, "secret99");
   ASSERT_EQ(Send(client, accepted_query)->status, 200);
 
+  // The score changed after signing: the signature stays, the numbers are another play's.
   auto changed_score = [&] {
-    std::string q = Query(Play("Alice", 4001), "secret99");
-    return q.replace(q.find(".4001."), 6, ".9999.");
+    auto f = Play("Alice", 4001);
+    const std::string good = Query(f, "secret99");
+    f.score = 9999;
+    const std::string body = BuildRankQuery(f, Name(), platform::RankSecretKey()).value();
+    return body.substr(0, body.rfind('.')) + good.substr(good.rfind('.'));
   };
   auto at_time = [&](int64_t offset) {
     auto f = Play("Alice", 9000);
     f.time += offset;
     return Query(f, "secret99");
   };
+  const std::string old_version =
+      "t1.Alice.9000.640.1-2-3-4-5-6-7.4.2004-3-15." + std::to_string(Now()) +
+      ".AxQlNkdYaXqLnK2-z-DxAg.T9Ss5v1J1sUiyRSmOWOYeuPbLEsYvggVYP1qRj8nMZ4";
   struct Case {
     const char* what;
     std::string query;
@@ -185,12 +241,14 @@ TEST_P(RankdServerTest, RefusedQueriesChangeNothing) {
   };
   const Case cases[] = {
       {"wrong password", Query(Play("Alice", 9000), "secret98"), 401},
+      {"signed for another server", Query(Play("Alice", 9000), "secret99", "rank.example.org"), 401},
       {"replayed query", accepted_query, 409},
       {"changed score", changed_score(), 401},
       {"expired time", at_time(-1000), 403},
       {"time far ahead", at_time(+1000), 403},
-      {"unknown ID", Query(Play("Mallory", 9000), "secret99"), 403},
-      {"malformed", "t1.Alice.9000", 400},
+      {"unknown ID", Query(Play("Mallory", 9000), "secret99"), 404},
+      {"a query of an earlier version", old_version, 426},
+      {"malformed", "t2.Alice.9000", 400},
       {"over-long", accepted_query + std::string(240, 'A'), 414},
       {"two queries", accepted_query + "&rank=" + at_time(0), 400},
   };
@@ -200,6 +258,7 @@ TEST_P(RankdServerTest, RefusedQueriesChangeNothing) {
     EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
     EXPECT_FALSE(res->body.empty()) << c.what;
   }
+  EXPECT_EQ(Send(client, old_version)->body, "Refused: Old Version (update the game to send scores)\n");
   const std::string json = Body(client, "/api/song/" + RankSongCode(accepted));
   EXPECT_NE(json.find(R"("players":1,"scores":[{"place":1,"player":"Alice","score":4000,)"),
             std::string::npos) << json;
@@ -207,20 +266,46 @@ TEST_P(RankdServerTest, RefusedQueriesChangeNothing) {
   EXPECT_EQ(json.find("9999"), std::string::npos) << json;
 }
 
-TEST_P(RankdServerTest, RegistersEachIdOnceWithASoundPassword) {
-  auto& client = StartServer({"--register-rate", "0"});
+// Registration carries nothing secret: each ID once, the first key keeps it; a salt must be the
+// one the game derives for this server's name; tools may still register with a password.
+TEST_P(RankdServerTest, RegistersEachIdOnceWithItsFirstKey) {
+  auto& client = StartServer({"--register-rate", "0", "--query-rate", "0"});
   EXPECT_EQ(Register(client, "Alice", "secret99"), 201);
-  EXPECT_EQ(Register(client, "Alice", "other777"), 409);
-  EXPECT_EQ(Register(client, "Al-ice", "secret99"), 400);
-  EXPECT_EQ(Register(client, std::string(33, 'a'), "secret99"), 400);
-  EXPECT_EQ(Register(client, "Bob", "short"), 400);
-  EXPECT_EQ(Register(client, "Bob", "not%20letters"), 400);
-  auto res = client.Post("/rank/register", "id=Bob", "application/x-www-form-urlencoded");
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 400);
-  // The first password still holds for Alice.
+  EXPECT_EQ(Register(client, "Alice", "other777"), 409) << "a second registration with another password";
+  EXPECT_EQ(Register(client, "Alice", "secret99"), 409) << "and with the same";
+  EXPECT_EQ(RegisterWithPassword(client, "Alice", "secret99"), 409);
+  const auto& bob = test::KeysFor(Name(), "Bob", "secret99");
+  const std::string salt = platform::Base64UrlEncode(platform::RankSaltOf(Name(), "Bob"));
+  const std::string key = platform::Base64UrlEncode(bob.public_key);
+  struct Case {
+    const char* what;
+    std::string form;
+    int status;
+  };
+  const Case cases[] = {
+      {"ID not letters and digits", "id=Al-ice&salt=" + salt + "&key=" + key, 400},
+      {"ID of 33", "id=" + std::string(33, 'a') + "&salt=" + salt + "&key=" + key, 400},
+      {"no key", "id=Bob&salt=" + salt, 400},
+      {"a salt cut short", "id=Bob&salt=" + salt.substr(2) + "&key=" + key, 400},
+      {"a key that is no point of the curve", "id=Bob&salt=" + salt + "&key=" + std::string(43, 'A'), 400},
+      {"a salt for another server name",
+       "id=Bob&salt=" + platform::Base64UrlEncode(platform::RankSaltOf("rank.example.org", "Bob")) + "&key=" + key,
+       421},
+      {"another ID's salt", "id=Bob&salt=" + platform::Base64UrlEncode(platform::RankSaltOf(Name(), "Bob2")) +
+                                "&key=" + key, 421},
+      {"a field too many", "id=Bob&salt=" + salt + "&key=" + key + "&password=secret99", 400},
+      {"a password too short", "id=Bob&password=short", 400},
+      {"a password not letters and digits", "id=Bob&password=not%20letters", 400},
+      {"nothing but the ID", "id=Bob", 400},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PostForm(client, c.form), c.status) << c.what;
+  EXPECT_EQ(PostForm(client, "id=Bob&salt=" + salt + "&key=" + key), 201);
+  EXPECT_EQ(RegisterWithPassword(client, "Carol", "secret99"), 201) << "a tool on this machine";
+  // The first key still holds for Alice; the server derived Carol's keys as the game does.
   EXPECT_EQ(Send(client, Query(Play("Alice", 1), "secret99"))->status, 200);
   EXPECT_EQ(Send(client, Query(Play("Alice", 2), "other777"))->status, 401);
+  EXPECT_EQ(Send(client, Query(Play("Bob", 3), "secret99"))->status, 200);
+  EXPECT_EQ(Send(client, Query(Play("Carol", 4), "secret99"))->status, 200);
 }
 
 TEST_P(RankdServerTest, LimitsAttemptsPerAddress) {
@@ -238,6 +323,7 @@ TEST_P(RankdServerTest, LimitsAttemptsPerAddress) {
 TEST_P(RankdServerTest, RequestLogHoldsNoSecret) {
   auto& client = StartServer();
   ASSERT_EQ(Register(client, "Alice", "secret99"), 201);
+  ASSERT_EQ(RegisterWithPassword(client, "Bob", "hunter22"), 201);
   const auto play = Play("Alice", 777);
   const std::string good = Query(play, "secret99");
   const std::string bad = Query(Play("Alice", 778), "wrongpass1");
@@ -249,21 +335,123 @@ TEST_P(RankdServerTest, RequestLogHoldsNoSecret) {
   EXPECT_NE(log.find("GET /rank/ranking.asp 200 id=Alice song=" + RankSongCode(play) + " score=777"),
             std::string::npos) << log;
   EXPECT_NE(log.find("GET /rank/ranking.asp 401"), std::string::npos) << log;
-  for (const std::string& secret : {std::string("secret99"), std::string("wrongpass1"),
+  for (const std::string& secret : {std::string("secret99"), std::string("wrongpass1"), std::string("hunter22"),
                                    good.substr(good.rfind('.') + 1), bad.substr(bad.rfind('.') + 1),
-                                   platform::Base64UrlEncode(play.nonce)}) {
+                                   platform::Base64UrlEncode(test::KeysFor(Name(), "Alice", "secret99").public_key)}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
   }
 }
 
+// Everything the database holds of a player (a backup, a leaked copy, an operator's view) signs
+// no query: a server on a copy of the database refuses every query not signed with the
+// player's secret key, which only the player's password makes.
+TEST_P(RankdServerTest, ACopiedDatabaseCannotPostAScore) {
+  auto& client = StartServer();
+  ASSERT_EQ(Register(client, "Alice", "secret99"), 201);
+  ASSERT_EQ(RegisterWithPassword(client, "Bob", "hunter22"), 201);
+  const auto rows = test::QueryDatabase(db_, "SELECT id, salt, public_key, old_key FROM players ORDER BY id");
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 2u);
+  for (const auto& row : *rows) {
+    SCOPED_TRACE(row[0]);
+    const std::string password = row[0] == "Alice" ? "secret99" : "hunter22";
+    EXPECT_EQ(row[2], platform::Base64UrlEncode(test::KeysFor(Name(), row[0], password).public_key))
+        << "the public key and nothing more";
+    EXPECT_EQ(row[3], "") << "no key derived from the password";
+    // Every secret key one can make of what the row holds.
+    std::vector<platform::RankSecretKey> forged(3);
+    const auto salt = platform::Base64UrlDecode(row[1]).value();
+    const auto public_key = platform::Base64UrlDecode(row[2]).value();
+    std::copy(public_key.begin(), public_key.end(), forged[0].Bytes().begin() + 32);  // no seed, its key
+    std::copy(public_key.begin(), public_key.end(), forged[1].Bytes().begin());       // the key as seed
+    std::copy(public_key.begin(), public_key.end(), forged[1].Bytes().begin() + 32);
+    std::copy(salt.begin(), salt.end(), forged[2].Bytes().begin());                   // the salt as seed
+    std::copy(public_key.begin(), public_key.end(), forged[2].Bytes().begin() + 32);
+    for (const auto& key : forged) {
+      const std::string query = BuildRankQuery(Play(row[0], 999999), Name(), key).value();
+      auto res = Send(client, query);
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 401) << res->body;
+    }
+  }
+  EXPECT_EQ(Body(client, "/api/songs"), "{\"songs\":[]}\n") << "no forged score got in";
+  EXPECT_EQ(Send(client, Query(Play("Alice", 5), "secret99"))->status, 200) << "the player still can";
+}
+
+// A query is made for one server: a second server with another name, even on a copy of the
+// first one's database (the same IDs and keys), refuses it.
+TEST_P(RankdServerTest, AQueryMadeForOneServerIsRefusedByAnother) {
+  auto& a = StartServer({"--query-rate", "0", "--name", "a.example.org"});
+  auto& b = StartServer({"--query-rate", "0", "--name", "b.example.org"});
+  ASSERT_EQ(Register(a, "Alice", "secret99", "a.example.org"), 201);
+  EXPECT_EQ(Register(b, "Alice", "secret99", "b.example.org"), 409) << "one database: the ID is taken";
+  EXPECT_EQ(Register(b, "Bob", "secret99", "a.example.org"), 421) << "a salt for a's name";
+  const std::string for_a = Query(Play("Alice", 1234), "secret99", "a.example.org");
+  auto refused = Send(b, for_a);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401) << refused->body;
+  EXPECT_EQ(Send(a, for_a)->status, 200) << "the server it was made for takes it (the nonce is unused)";
+  EXPECT_EQ(Send(b, Query(Play("Alice", 1), "secret99", "b.example.org"))->status, 401)
+      << "nor do keys made for a work for b";
+}
+
+// A server may answer to several names: a query made for any of them is taken.
+TEST_P(RankdServerTest, AServerOfSeveralNamesTakesQueriesForEach) {
+  auto& client = StartServer({"--query-rate", "0", "--name", "rank.example.org", "--name", "Old.Example.org:8080"});
+  ASSERT_EQ(Register(client, "Alice", "secret99", "old.example.org:8080"), 201);
+  EXPECT_EQ(Send(client, Query(Play("Alice", 1), "secret99", "old.example.org:8080"))->status, 200);
+  EXPECT_EQ(Send(client, Query(Play("Alice", 2), "secret99", "rank.example.org"))->status, 401)
+      << "the key is the one of the name it was registered for";
+  EXPECT_NE(Body(client, "/").find("<code>http://rank.example.org</code>"), std::string::npos)
+      << "the pages show the first name";
+}
+
+// A database of the earlier version: its players kept keys derived from the password. Opened by
+// this version, the IDs and scores stay; the old queries are refused as of an old version, the
+// ID takes no query until its owner renews it with the password, and then goes on as any other.
+TEST_P(RankdServerTest, IdsOfAnEarlierDatabaseAreKeptAndRenewedWithTheirPassword) {
+  const std::string code = RankSongCode(Play("Alice", 0));
+  ASSERT_TRUE(test::WriteOldDatabase(db_, "Alice", "secret99", code, 5000));
+  auto& client = StartServer({"--query-rate", "0", "--register-rate", "0"});
+  std::string json = Body(client, "/api/song/" + code);
+  EXPECT_NE(json.find(R"("title":"","artist":"")"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"({"place":1,"player":"Alice","score":5000,)"), std::string::npos) << json;
+
+  auto refused = Send(client, Query(Play("Alice", 6000), "secret99"));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 410) << refused->body;
+  EXPECT_EQ(Register(client, "Alice", "secret99"), 409) << "nobody claims the ID with a key";
+  EXPECT_EQ(RegisterWithPassword(client, "Alice", "secret98"), 401) << "the renewal checks the password";
+  EXPECT_EQ(Send(client, Query(Play("Alice", 6000), "secret99"))->status, 410);
+  EXPECT_EQ(RegisterWithPassword(client, "Alice", "secret99"), 200);
+  EXPECT_EQ(RegisterWithPassword(client, "Alice", "secret99"), 409) << "renewed once";
+  const auto rows = test::QueryDatabase(db_, "SELECT old_key FROM players WHERE id = 'Alice'");
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0][0], "") << "the old key is forgotten";
+
+  auto renewed = Play("Alice", 6000);
+  renewed.title = "Starfield Run";
+  EXPECT_EQ(Send(client, Query(renewed, "secret99"))->status, 200);
+  json = Body(client, "/api/song/" + code);
+  EXPECT_NE(json.find(R"("title":"Starfield Run")"), std::string::npos) << "an old song takes its first title";
+  EXPECT_NE(json.find(R"({"place":1,"player":"Alice","score":6000,)"), std::string::npos) << json;
+  EXPECT_EQ(Register(client, "Bob", "hunter22"), 201) << "new players join as ever";
+  // A second start finds the database up to date and changes nothing.
+  ASSERT_EQ(servers_[0]->Stop(), 0);
+  auto& again = StartServer({"--query-rate", "0"});
+  EXPECT_EQ(Send(again, Query(Play("Alice", 7000), "secret99", Name(1)))->status, 401)
+      << "the keys are made for the first server's name";
+  EXPECT_NE(Body(again, "/api/song/" + code).find(R"("title":"Starfield Run")"), std::string::npos);
+}
+
 TEST_P(RankdServerTest, TwoServersOnOneDatabaseKeepTheBestAndRefuseReplays) {
-  auto& first = StartServer();
-  auto& second = StartServer();
-  ASSERT_EQ(Register(first, "Alice", "secret99"), 201);
-  EXPECT_EQ(Register(second, "Alice", "secret99"), 409);
-  ASSERT_EQ(Register(second, "Bob", "hunter22"), 201);
-  KeyOf("Alice", "secret99");
-  KeyOf("Bob", "hunter22");
+  auto& first = StartServer({"--query-rate", "0", "--name", "rank.example.org"});
+  auto& second = StartServer({"--query-rate", "0", "--name", "rank.example.org"});
+  const std::string name = "rank.example.org";
+  ASSERT_EQ(Register(first, "Alice", "secret99", name), 201);
+  EXPECT_EQ(Register(second, "Alice", "secret99", name), 409);
+  ASSERT_EQ(Register(second, "Bob", "hunter22", name), 201);
 
   // Several threads send to both servers at once; the best of each player survives.
   std::vector<int32_t> scores(40);
@@ -271,8 +459,8 @@ TEST_P(RankdServerTest, TwoServersOnOneDatabaseKeepTheBestAndRefuseReplays) {
   for (auto& s : scores) s = static_cast<int32_t>(random() % 100000);
   std::vector<std::string> queries;
   for (size_t i = 0; i < scores.size(); ++i) {
-    queries.push_back(i % 2 ? Query(Play("Bob", scores[i]), "hunter22")
-                            : Query(Play("Alice", scores[i]), "secret99"));
+    queries.push_back(i % 2 ? Query(Play("Bob", scores[i]), "hunter22", name)
+                            : Query(Play("Alice", scores[i]), "secret99", name));
   }
   std::atomic<int> accepted{0};
   std::vector<std::thread> threads;
@@ -295,7 +483,7 @@ TEST_P(RankdServerTest, TwoServersOnOneDatabaseKeepTheBestAndRefuseReplays) {
 
   // One query sent to both servers at once is taken once.
   for (int round = 0; round < 5; ++round) {
-    const std::string query = Query(Play("Alice", 5), "secret99");
+    const std::string query = Query(Play("Alice", 5), "secret99", name);
     std::atomic<int> ok{0}, replayed{0};
     std::thread a([&] {
       httplib::Client c("127.0.0.1", servers_[0]->Port());
@@ -329,7 +517,7 @@ namespace tam {
 namespace {
 
 // The song page as a real browser builds it: headless Chromium loads it from the server.
-TEST(RankdPageInBrowser, ChromiumShowsTheTopScores) {
+TEST(RankdPageInBrowser, ChromiumShowsTheTopScoresUnderTheSongsTitle) {
   if (test::RunToEnd({"sh", "-c", "command -v chromium"}, "/dev/null") != 0) {
     GTEST_SKIP() << "Chromium is not installed";
   }
@@ -338,10 +526,13 @@ TEST(RankdPageInBrowser, ChromiumShowsTheTopScores) {
   const std::string log = temp.Path() + "/rankd.log";
   ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", {}, log)) << test::ReadWholeFile(log);
   httplib::Client client("127.0.0.1", server.Port());
-  ASSERT_EQ(client.Post("/rank/register", "id=Alice&password=secret99",
+  ASSERT_EQ(client.Post("/rank/register", RegistrationFor("Alice", "secret99", server.DefaultName()),
                         "application/x-www-form-urlencoded")->status, 201);
-  const auto play = Play("Alice", 654321);
-  ASSERT_EQ(client.Get(("/rank/ranking.asp?rank=" + Query(play, "secret99")).c_str())->status, 200);
+  auto play = Play("Alice", 654321);
+  play.title = "Paper Lanterns";
+  play.artist = "Brasswood Studio";
+  ASSERT_EQ(client.Get(("/rank/ranking.asp?rank=" + QueryFor(play, "secret99", server.DefaultName())).c_str())->status,
+            200);
 
   const std::string dom = temp.Path() + "/dom.html";
   const std::string url =
@@ -354,7 +545,8 @@ TEST(RankdPageInBrowser, ChromiumShowsTheTopScores) {
                            temp.Path() + "/chromium.log"),
             0) << test::ReadWholeFile(temp.Path() + "/chromium.log");
   const std::string text = test::ReadWholeFile(dom);
-  EXPECT_NE(text.find("<title>Song of 2004-03-15, size 640"), std::string::npos) << text;
+  EXPECT_NE(text.find("<title>Paper Lanterns \xe2\x80\x94 Tambala Ranking</title>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<h1>Paper Lanterns</h1>"), std::string::npos) << text;
   EXPECT_NE(text.find("<td class=\"player\">Alice</td><td class=\"num\">654,321</td>"),
             std::string::npos) << text;
   EXPECT_NE(text.find("Top 1 of 1 player"), std::string::npos);
@@ -366,26 +558,29 @@ TEST(RankdPageInBrowser, ChromiumShowsTheTopScores) {
 namespace tam {
 namespace {
 
-// Behind a TLS proxy, registration is taken only when the proxy says the client used HTTPS,
-// and the rate limit counts the client's address, not the proxy's.
-TEST(RankdBehindProxy, RegistersOnlyOverHttpsAndLimitsTheClientAddress) {
+// Behind a TLS proxy, a registration with a password is taken only when the proxy says the
+// client used HTTPS, one with a public key also over HTTP; the rate limit counts the client's
+// address, not the proxy's.
+TEST(RankdBehindProxy, TakesPasswordsOnlyOverHttpsAndLimitsTheClientAddress) {
   test::TempFolder temp("rankd-proxy");
   test::RankdProcess server;
   const std::string log = temp.Path() + "/rankd.log";
   ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", {"--behind-proxy", "--register-rate", "1"}, log))
       << test::ReadWholeFile(log);
   httplib::Client client("127.0.0.1", server.Port());
-  auto post = [&](const std::string& id, const std::string& proto, const std::string& address) {
+  auto post = [&](const std::string& form, const std::string& proto, const std::string& address) {
     httplib::Headers headers = {{"X-Forwarded-For", "198.51.100.7, " + address},
                                 {"X-Forwarded-Proto", proto}};
-    auto res = client.Post("/rank/register", headers, "id=" + id + "&password=secret99",
-                           "application/x-www-form-urlencoded");
+    auto res = client.Post("/rank/register", headers, form, "application/x-www-form-urlencoded");
     return res ? res->status : -1;
   };
-  EXPECT_EQ(post("Alice", "http", "203.0.113.5"), 403);
-  EXPECT_EQ(post("Alice", "https", "203.0.113.5"), 201);
-  EXPECT_EQ(post("Bob", "https", "203.0.113.5"), 429);  // one a minute for that client
-  EXPECT_EQ(post("Bob", "https", "203.0.113.6"), 201);  // another client behind the same proxy
+  auto with_password = [](const std::string& id) { return "id=" + id + "&password=secret99"; };
+  EXPECT_EQ(post(with_password("Alice"), "http", "203.0.113.4"), 403);
+  EXPECT_EQ(post(with_password("Alice"), "https", "203.0.113.5"), 201);
+  EXPECT_EQ(post(with_password("Bob"), "https", "203.0.113.5"), 429);  // one a minute for that client
+  EXPECT_EQ(post(with_password("Bob"), "https", "203.0.113.6"), 201);  // another client behind the same proxy
+  EXPECT_EQ(post(RegistrationFor("Carol", "secret99", server.DefaultName()), "http", "203.0.113.7"), 201)
+      << "a public key comes over plain HTTP";
   server.Stop();
   EXPECT_NE(test::ReadWholeFile(log).find(" 203.0.113.6 POST /rank/register 201 id=Bob"),
             std::string::npos) << test::ReadWholeFile(log);
@@ -397,13 +592,15 @@ TEST(RankdCommandLine, HelpExplainsEveryOptionAndUnknownOnesAreRefused) {
   const std::string out = temp.Path() + "/help.txt";
   ASSERT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--help"}, out), 0);
   const std::string help = test::ReadWholeFile(out);
-  for (const char* option : {"--listen", "--db", "--db-connections", "--threads", "--window",
+  for (const char* option : {"--listen", "--name", "--db", "--db-connections", "--threads", "--window",
                              "--register-rate", "--query-rate", "--behind-proxy",
                              "--no-request-log", "--tls-cert", "--tls-key", "--help"}) {
     EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
   EXPECT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--frobnicate"}, temp.Path() + "/bad.txt"), 2);
   EXPECT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--listen", "nowhere"}, temp.Path() + "/bad.txt"), 2);
+  EXPECT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--name", "https://rank.example.org"}, temp.Path() + "/bad.txt"), 2)
+      << "a name is no address";
   EXPECT_NE(test::ReadWholeFile(temp.Path() + "/bad.txt").find("unknown option --frobnicate"),
             std::string::npos);
 }
@@ -436,7 +633,7 @@ TEST(RankdOverTls, RegistersAndTakesQueriesOverHttps) {
   ASSERT_TRUE(registered) << test::ReadWholeFile(log);
   EXPECT_EQ(registered->status, 201);
   const auto play = Play("Alice", 31337);
-  auto sent = client.Get(("/rank/ranking.asp?rank=" + Query(play, "secret99")).c_str());
+  auto sent = client.Get(("/rank/ranking.asp?rank=" + QueryFor(play, "secret99", server.DefaultName())).c_str());
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->status, 200);
   auto json = client.Get(("/api/song/" + RankSongCode(play)).c_str());

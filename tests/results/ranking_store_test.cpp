@@ -22,8 +22,9 @@ std::string Query(int32_t score) {
   f.percent = 61;
   f.song_codes = {2004, 3, 15};
   f.time = 1'800'000'000;
-  static const platform::RankKey key = platform::DeriveRankKey("Alice", "secret99").value();
-  return BuildRankQuery(f, key).value();
+  static const platform::RankKeyPair keys =
+      platform::DeriveRankKeyPair("secret99", platform::RankSaltOf("rank.example.org", "Alice")).value();
+  return BuildRankQuery(f, "rank.example.org", keys.secret_key).value();
 }
 
 std::string Text(const std::string& path) {
@@ -114,6 +115,23 @@ TEST_F(RankingStoreTest, ADamagedFileKeepsEverySoundRecordAndIsNeverReplacedWith
     ASSERT_EQ(asides.size(), 1u) << damage.text;
     EXPECT_EQ(Text(asides[0]), damage.text) << "the damaged original is kept as it was";
   }
+}
+
+// Records written by earlier versions hold queries of the earlier form: they are sound records,
+// read and kept with the new ones.
+TEST_F(RankingStoreTest, RecordsOfEarlierVersionsAreKept) {
+  const std::string old_line =
+      "812 123456 2004 3 15 t1.Player01.123456.812.10-20-65535-0-7-300-4000.87.2004-3-15.1700000000."
+      "AxQlNkdYaXqLnK2-z-DxAg.T9Ss5v1J1sUiyRSmOWOYeuPbLEsYvggVYP1qRj8nMZ4\n";
+  Write("TamRankingRecord 1\n" + old_line);
+  RankingStore store;
+  ASSERT_TRUE(store.Open(Path()));
+  EXPECT_FALSE(store.Damaged());
+  ASSERT_EQ(store.Records().size(), 1u);
+  ASSERT_TRUE(store.AddRecord(640, 500, 2004, 3, 15, Query(500)));
+  ASSERT_TRUE(store.Save(Path()));
+  EXPECT_EQ(Text(Path()), "TamRankingRecord 1\n" + old_line + "640 500 2004 3 15 " + Query(500) + "\n");
+  EXPECT_TRUE(Asides().empty());
 }
 
 TEST_F(RankingStoreTest, AFileOfAnotherVersionOrUnreadableIsNeverOverwritten) {

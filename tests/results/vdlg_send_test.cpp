@@ -2,16 +2,16 @@
 // player drives it (keys and the mouse), headless on the test clock.
 #include "results/vdlg_send.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "platform/trace.h"
 #include "results/chart_sums.h"
 #include "results/post_stage.h"
 #include "results/ranking_store.h"
@@ -20,27 +20,27 @@
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 #include "support/headless_app.h"
+#include "support/loopback_listener.h"
 #include "support/send_dialog_fixture.h"
 #include "support/short_song.h"
+#include "support/send_step_hold.h"
+#include "rankd/support/rankd_harness.h"
 
 namespace tam {
 namespace {
 
+using testing_support::ReleaseAtEnd;
 using testing_support::SendDialogFixture;
+using testing_support::SendStepHold;
+
 
 // A loopback port that listens but never answers: a connection to it shows up as pending.
 class Listener {
  public:
   Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const testing_support::LoopbackSocket listening = testing_support::ListenOnLoopback();
+    fd_ = listening.fd;
+    port_ = listening.port;
     fcntl(fd_, F_SETFL, O_NONBLOCK);
   }
   ~Listener() { close(fd_); }
@@ -75,7 +75,11 @@ TEST_F(VDLgSendTest, TheRecordAndSendButtonsOpenTheDialogInTheirModes) {
   Key(0x3D00);  // F3
   EXPECT_EQ(post_->ActiveDialog(), dialog_);
   EXPECT_EQ(dialog_->Mode(), VDLgSend::kSendMode);
-  EXPECT_EQ(dialog_->StatusLine(), "Initializing Internet..");
+  EXPECT_EQ(dialog_->StatusLine(), "No Ranking Server Set") << "before a send, the line names the server";
+  Key(dialog_key::kEscape);
+  app().settings.rank_host = "https://Rank.Example.org/";
+  Key(0x3D00);
+  EXPECT_EQ(dialog_->StatusLine(), "Server: rank.example.org");
 }
 
 TEST_F(VDLgSendTest, FieldsTakeAtMost32LettersOrDigitsAndBackspaceRemovesTheLast) {
@@ -127,8 +131,9 @@ TEST_F(VDLgSendTest, EnterInTheIdFieldEndsTheTypingAndASecondEnterRecords) {
   EXPECT_EQ(post_->ActiveDialog(), dialog_) << "Enter in the ID field only ends the typing";
   EXPECT_FALSE(res::PathExists(RecordPath()));
   Key(dialog_key::kRight);  // the click into the field left the focus on no button: now on OK
+  app().settings.rank_host = "http://127.0.0.1:8080";
   Key(dialog_key::kEnter);
-  EXPECT_EQ(post_->ActiveDialog(), nullptr) << "the second Enter records and closes";
+  ASSERT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; })) << "the second Enter records and closes";
   RankingStore store;
   ASSERT_TRUE(store.Open(RecordPath()));
   ASSERT_EQ(store.Records().size(), 1u);
@@ -146,6 +151,9 @@ TEST_F(VDLgSendTest, EnterInTheIdFieldEndsTheTypingAndASecondEnterRecords) {
   EXPECT_EQ(parsed->fields.score, kScore);
   EXPECT_EQ(parsed->fields.percent, kScore * 100 / kMax);
   EXPECT_EQ(parsed->fields.chart_sums, ChartSums(*music.human_track));
+  EXPECT_EQ(parsed->fields.title, "Short");
+  EXPECT_TRUE(VerifyRankQuery(*parsed, "127.0.0.1:8080", test::KeysFor("127.0.0.1:8080", "Alice", "secret99").public_key))
+      << "signed for the ranking server of the settings";
   EXPECT_EQ(r.query.find("secret99"), std::string::npos) << "the password is never written";
   EXPECT_EQ(RecordPath().rfind(headless_.Home() + "data/", 0), 0u) << "the player's data folder: " << RecordPath();
 }
@@ -179,7 +187,7 @@ TEST_F(VDLgSendTest, TheDialogWorksFromTheKeyboardAlone) {
   Key(kSpace);
   EXPECT_FALSE(dialog_->SavePassword());
   Key(dialog_key::kEnter);
-  EXPECT_EQ(post_->ActiveDialog(), nullptr) << "Enter in the password field records and closes";
+  EXPECT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; })) << "Enter in the password field records and closes";
   EXPECT_EQ(app().settings.save_pass, 0);
   RankingStore store;
   ASSERT_TRUE(store.Open(RecordPath()));
@@ -206,7 +214,7 @@ TEST_F(VDLgSendTest, WithTheFocusOnNoButtonEnterDoesNothingUntilAKeyPutsItOnOne)
   Key(dialog_key::kLeft);
   EXPECT_EQ(dialog_->Focus(), 0);
   Key(dialog_key::kEnter);
-  EXPECT_EQ(post_->ActiveDialog(), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; }));
   EXPECT_TRUE(res::PathExists(RecordPath()));
 }
 
@@ -233,10 +241,81 @@ TEST_F(VDLgSendTest, RecordModeNeverTouchesTheNetwork) {
   app().settings.tam_pass = "secret99";
   Open(VDLgSend::kRecordMode);
   Click(VDLgSend::kOk);
-  EXPECT_EQ(post_->ActiveDialog(), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; }));
   EXPECT_TRUE(res::PathExists(RecordPath()));
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_FALSE(server.Contacted());
+}
+
+// The keys are derived (a tenth of a second) on the sender's worker, never in the frame loop:
+// while the worker is held before it, frames go on with the dialog open and nothing written.
+TEST_F(VDLgSendTest, RecordingDerivesTheKeysOnTheWorkerAndThenCloses) {
+  app().settings.tam_id = "Alice";
+  app().settings.tam_pass = "secret99";
+  auto hold = std::make_shared<SendStepHold>(RankSender::Step::kBuild);
+  ReleaseAtEnd guard{hold};
+  dialog_->SetSendHold(SendStepHold::For(hold));
+  Open(VDLgSend::kRecordMode);
+  Click(VDLgSend::kOk);
+  hold->AwaitHeld();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(post_->ActiveDialog(), dialog_) << "open while the record is made";
+  EXPECT_EQ(dialog_->StatusLine(), "Write to File - Ranking.dat");
+  EXPECT_FALSE(res::PathExists(RecordPath()));
+  hold->Release();
+  EXPECT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; }));
+  RankingStore store;
+  ASSERT_TRUE(store.Open(RecordPath()));
+  EXPECT_EQ(store.Records().size(), 1u);
+}
+
+// A record cancelled (Esc or Cancel) before its keys are made or just before its write writes
+// nothing, and a new record starts at once: the file then holds the new records only, one for
+// each case, each under the ID it was made with.
+TEST_F(VDLgSendTest, ACancelledRecordWritesNothingAndANewOneStartsAtOnce) {
+  using Step = RankSender::Step;
+  const struct {
+    Step step;
+    bool by_escape;
+  } cases[] = {{Step::kBuild, true}, {Step::kBuild, false}, {Step::kWrite, true}, {Step::kWrite, false}};
+  platform::TraceCapture trace;
+  app().settings.tam_pass = "secret99";
+  size_t made = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(made);
+    app().settings.tam_id = "Dropped";
+    auto hold = std::make_shared<SendStepHold>(c.step);
+    ReleaseAtEnd guard{hold};
+    dialog_->SetSendHold(SendStepHold::For(hold));
+    Open(VDLgSend::kRecordMode);
+    Key(dialog_key::kEnter);  // ends the typing of the ID
+    Click(VDLgSend::kOk);
+    hold->AwaitHeld();
+    Frame();
+    EXPECT_EQ(post_->ActiveDialog(), dialog_);
+    if (c.by_escape) Key(dialog_key::kEscape);
+    else Click(VDLgSend::kCancel);
+    ASSERT_EQ(post_->ActiveDialog(), nullptr) << "cancelled: the dialog closes";
+
+    app().settings.tam_id = "Kept" + std::to_string(made);
+    Open(VDLgSend::kRecordMode);
+    Key(dialog_key::kEnter);
+    Click(VDLgSend::kOk);
+    EXPECT_TRUE(dialog_->Sending()) << "a new record starts at once";
+    ASSERT_TRUE(WaitFor([&] { return post_->ActiveDialog() == nullptr; })) << dialog_->StatusLine();
+    hold->Release();
+    ++made;
+    ASSERT_TRUE(WaitFor([&] { return Count(trace.Text(), "Ranking: a cancelled record stopped") == made; }))
+        << trace.Text();
+  }
+  RankingStore store;
+  ASSERT_TRUE(store.Open(RecordPath()));
+  ASSERT_EQ(store.Records().size(), made);
+  for (size_t i = 0; i < made; ++i) {
+    const auto parsed = ParseRankQuery(store.Records()[i].query);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->fields.id, "Kept" + std::to_string(i));
+  }
 }
 
 TEST_F(VDLgSendTest, SendModeNeverWritesTheRecordFile) {

@@ -98,6 +98,12 @@ class SendDialogFixture : public ::testing::Test {
     return true;
   }
   std::string RecordPath() { return app().user_data_dir + "Ranking.dat"; }
+  // How often `needle` is in `text` (a trace, a server's log).
+  static size_t Count(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+  }
   // Writes the screen as it is now; with TAMBALA_KEEP_SHOTS set, a copy goes there too.
   bool Shot(const std::string& path) {
     if (!platform::WritePngFile(path, app().display->Snapshot())) return false;

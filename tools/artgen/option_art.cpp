@@ -1,5 +1,5 @@
-// The options screen: background, pointer, the four settings' highlight pictures, the way back,
-// the four dialogs with their button highlights and the gauge.
+// The options screen: background, pointer, the five settings' highlight pictures, the way back,
+// the five dialogs with their button highlights and the gauge.
 #include <string>
 
 #include "art/compose.h"
@@ -82,6 +82,7 @@ void PaintOptionScene(cairo_t* cr, const art::FontFaces& fonts) {
   art::DrawLabel(cr, hint, "music and sounds", kItems[1].right + 8, kItems[1].top + 23, Align::kLeft, hint_style);
   art::DrawLabel(cr, hint, "where the music plays", kItems[2].right + 8, kItems[2].top + 23, Align::kLeft, hint_style);
   art::DrawLabel(cr, hint, "the keys of the seven lanes", kItems[3].right + 8, kItems[3].top + 23, Align::kLeft, hint_style);
+  art::DrawLabel(cr, hint, "where scores are sent", kItems[4].right + 8, kItems[4].top + 23, Align::kLeft, hint_style);
   art::DrawLabel(cr, hint, "Up/Down choose  -  Enter opens  -  Esc goes back", 20, 455, Align::kLeft, hint_style);
   screen::PaintButton(cr, fonts, R(kExit), kExit.label, Lit::kOff);
 }
@@ -172,6 +173,20 @@ void PaintKeyDialog(cairo_t* cr, const art::FontFaces& fonts) {
   }
 }
 
+void PaintRankHostDialog(cairo_t* cr, const art::FontFaces& fonts) {
+  PaintDialog(cr, fonts, kRankHost);
+  const Rect r = R(kRankHost.rect);
+  art::DrawLabel(cr, {fonts.Bold(), 13}, kRankHost.rect.label, r.CentreX(), r.y + 24, Align::kCentre,
+                 {.fill = Hex(0xffd890), .shadow_dy = 1, .shadow_alpha = 0.5, .tracking = 3});
+  const art::Font help{fonts.Regular(), 9};
+  const art::LabelStyle help_style{.fill = Hex(0xd8b888)};
+  art::DrawLabel(cr, help, "The address of the ranking server your scores go to, such as",
+                 r.CentreX(), r.y + 41, Align::kCentre, help_style);
+  art::DrawLabel(cr, help, "https://rank.example.org. Enter keeps it, Esc leaves it as it was.",
+                 r.CentreX(), r.y + 53, Align::kCentre, help_style);
+  screen::PaintRecess(cr, R(kRankHostField).Inset(-2), Hex(0x0c0806));
+}
+
 // Adds a dialog's background (opaque, cut from its picture) and its lit button highlights.
 bool AddDialog(ArtSet& set, const art::RgbaImage& image, const Dialog& d) {
   const art::IndexSet allowed = set.ArtIndexes();
@@ -203,8 +218,8 @@ bool MakeOptionArt(ArtSet& set) {
   if (!screen::AddBackground(set, "bgoption.bmp", scene.ToImage(), [](int, int) { return false; }, &shown))
     return false;
 
-  static constexpr const char* kNames[4] = {"opt_speed", "opt_volume", "opt_midi", "opt_key"};
-  for (int i = 0; i < 4; ++i) {
+  static constexpr const char* kNames[kItemCount] = {"opt_speed", "opt_volume", "opt_midi", "opt_key", "opt_rank"};
+  for (int i = 0; i < kItemCount; ++i) {
     const Box& item = kItems[i];
     // Pictures 0..2: the plate lit ever more brightly with its glow; 3: the label over them.
     for (int step = 1; step <= 3; ++step) {
@@ -253,8 +268,12 @@ bool MakeOptionArt(ArtSet& set) {
   PaintPortDialog(port.Cr(), fonts);
   art::Canvas keys(screen::kW, screen::kH);
   PaintKeyDialog(keys.Cr(), fonts);
-  if (!port.Ok() || !keys.Ok()) return set.Fail("option dialogs: cannot paint");
-  if (!AddDialog(set, port.ToImage(), kPort) || !AddDialog(set, keys.ToImage(), kKey)) return false;
+  art::Canvas rank_host(screen::kW, screen::kH);
+  PaintRankHostDialog(rank_host.Cr(), fonts);
+  if (!port.Ok() || !keys.Ok() || !rank_host.Ok()) return set.Fail("option dialogs: cannot paint");
+  if (!AddDialog(set, port.ToImage(), kPort) || !AddDialog(set, keys.ToImage(), kKey) ||
+      !AddDialog(set, rank_host.ToImage(), kRankHost))
+    return false;
 
   art::Canvas gauge(kSpeedGauge.Width(), kSpeedGauge.Height());
   PaintGaugeFace(gauge.Cr(), kSpeedGauge.Width(), kSpeedGauge.Height());

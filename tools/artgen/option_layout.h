@@ -11,11 +11,13 @@ struct Box {
   int Height() const { return bottom - top; }
 };
 
-// The four settings and the way back; pictures 0..3 of a setting are drawn at its corner.
-inline constexpr Box kItems[4] = {{211, 128, 440, 165, "NOTE SPEED"},
-                                  {279, 198, 508, 235, "VOLUME"},
-                                  {243, 273, 472, 310, "MIDI OUTPUT"},
-                                  {150, 343, 379, 380, "NOTE KEYS"}};
+// The five settings and the way back; pictures 0..3 of a setting are drawn at its corner.
+inline constexpr int kItemCount = 5;
+inline constexpr Box kItems[kItemCount] = {{211, 128, 440, 165, "NOTE SPEED"},
+                                           {279, 198, 508, 235, "VOLUME"},
+                                           {243, 273, 472, 310, "MIDI OUTPUT"},
+                                           {150, 343, 379, 380, "NOTE KEYS"},
+                                           {232, 403, 461, 440, "RANKING SERVER"}};
 inline constexpr Box kExit{538, 436, 625, 463, "BACK"};
 
 // The dialogs: their rectangles, buttons (in the program's order) and fields.
@@ -37,6 +39,12 @@ inline constexpr Dialog kPort{"option_port.bmp", "option_port_btn", {110, 171, 5
 inline constexpr Dialog kKey{"option_key.bmp", "option_key_btn", {109, 171, 535, 340, "NOTE KEYS"}, 3,
                              {{176, 302, 269, 329, "CANCEL"}, {274, 302, 367, 329, "DEFAULT"},
                               {373, 302, 466, 329, "OK"}}};
+inline constexpr Dialog kRankHost{"option_rank.bmp", "option_rank_btn", {110, 304, 536, 446, "RANKING SERVER"}, 3,
+                                  {{176, 410, 269, 437, "CANCEL"}, {274, 410, 367, 437, "CLEAR"},
+                                   {373, 410, 466, 437, "OK"}}};
+// The ranking server's address field (one line of the small bitmap font) and the line under it.
+inline constexpr Box kRankHostField{124, 362, 512, 380, ""};
+inline constexpr Box kRankHostNote{124, 384, 512, 396, ""};
 // The gauges (the gauge picture is their size) and the port list field (eight 16-pixel rows).
 inline constexpr Box kSpeedGauge{218, 134, 434, 146, ""};
 inline constexpr Box kVolumeGauge{286, 197, 502, 209, ""};

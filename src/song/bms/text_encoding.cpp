@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/utf8_text.h"
+
 namespace tam::bms {
 namespace {
 
@@ -20,39 +22,7 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    int extra;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p <= extra) return false;
-    for (int i = 1; i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
-      return false;
-    }
-    p += extra + 1;
-  }
-  return true;
-}
+using platform::IsStrictUtf8;
 
 // The conversion descriptors of one thread, opened on first use and kept until the thread
 // ends: opening one loads the encoding's module and closing the last one unloads it again,
@@ -189,7 +159,7 @@ const char* EncodingName(TextEncoding encoding) {
 TextEncoding DetectEncoding(std::string_view sample) {
   if (sample.starts_with("\xEF\xBB\xBF")) return TextEncoding::kUtf8;
   if (IsAscii(sample)) return TextEncoding::kAscii;
-  if (IsValidUtf8(sample)) return TextEncoding::kUtf8;
+  if (IsStrictUtf8(sample)) return TextEncoding::kUtf8;
   size_t bad_jis = 0;
   size_t bad_kr = 0;
   const std::string as_jis = Convert(sample, "CP932", &bad_jis);
@@ -220,7 +190,7 @@ std::string ToUtf8(std::string_view text, TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::kAscii:
     case TextEncoding::kUtf8:
-      if (IsValidUtf8(text)) return std::string(text);
+      if (IsStrictUtf8(text)) return std::string(text);
       return Convert(text, "UTF-8", nullptr);
     case TextEncoding::kShiftJis: return Convert(text, "CP932", nullptr);
     case TextEncoding::kEucKr: return Convert(text, "CP949", nullptr);

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -47,6 +49,20 @@ int WaitExit(pid_t pid) {
 }
 
 }  // namespace
+
+const platform::RankKeyPair& KeysFor(const std::string& server_name, const std::string& id,
+                                     const std::string& password) {
+  static std::mutex mutex;
+  static std::map<std::string, platform::RankKeyPair> keys;
+  std::lock_guard lock(mutex);
+  const std::string name = server_name + '\n' + id + '\n' + password;
+  auto found = keys.find(name);
+  if (found == keys.end()) {
+    const auto pair = platform::DeriveRankKeyPair(password, platform::RankSaltOf(server_name, id));
+    found = keys.emplace(name, pair.value_or(platform::RankKeyPair())).first;
+  }
+  return found->second;
+}
 
 TempFolder::TempFolder(const std::string& prefix) {
   std::string pattern = std::filesystem::temp_directory_path().string() + "/" + prefix + "-XXXXXX";

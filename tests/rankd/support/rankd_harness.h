@@ -4,7 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/rank_crypto.h"
+
 namespace tam::test {
+
+// The keys of `id` and `password` on the server named `server_name`, as the game derives them;
+// each derived once per run (a derivation costs a tenth of a second and 64 MiB).
+const platform::RankKeyPair& KeysFor(const std::string& server_name, const std::string& id,
+                                     const std::string& password);
 
 // A private temporary folder, removed with everything in it.
 class TempFolder {
@@ -39,6 +46,8 @@ class RankdProcess {
   bool Start(const std::string& db, const std::vector<std::string>& extra,
              const std::string& log_path);
   int Port() const { return port_; }
+  // The server's name when no --name is given: its loopback address and port.
+  std::string DefaultName() const { return "127.0.0.1:" + std::to_string(port_); }
   // Stops the server and answers its exit status (0 for a clean stop).
   int Stop();
 
