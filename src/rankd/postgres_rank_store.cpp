@@ -40,6 +40,18 @@ DO $$ BEGIN
 END $$;
 ALTER TABLE songs ADD COLUMN IF NOT EXISTS title TEXT NOT NULL DEFAULT '';
 ALTER TABLE songs ADD COLUMN IF NOT EXISTS artist TEXT NOT NULL DEFAULT '';
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                 AND table_name = 'songs' AND column_name = 'seq') THEN
+    -- Songs of an earlier version: numbered as they come, added at their first score by nobody.
+    ALTER TABLE songs ADD COLUMN seq BIGSERIAL;
+    ALTER TABLE songs ADD COLUMN added BIGINT NOT NULL DEFAULT 0;
+    ALTER TABLE songs ADD COLUMN added_by TEXT NOT NULL DEFAULT '';
+    UPDATE songs SET added = COALESCE((SELECT MIN(time) FROM scores WHERE song = songs.code), 0);
+  END IF;
+END $$;
+CREATE INDEX IF NOT EXISTS songs_seq ON songs (seq);
+CREATE INDEX IF NOT EXISTS songs_added_by ON songs (added_by, added);
 SELECT pg_advisory_unlock(7426110);
 )SQL";
 
@@ -49,9 +61,13 @@ constexpr const char* kForgetNonces = "DELETE FROM nonces WHERE time < $1";
 constexpr const char* kAddNonce =
     "INSERT INTO nonces (player, nonce, time) VALUES ($1, $2, $3) ON CONFLICT (player, nonce) DO NOTHING";
 constexpr const char* kAddSong =
-    "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (code) DO UPDATE SET "
+    "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist, added, added_by) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (code) DO UPDATE SET "
     "title = excluded.title, artist = excluded.artist WHERE songs.title = '' AND songs.artist = ''";
+constexpr const char* kKnownSong = "SELECT 1 FROM songs WHERE code = $1";
+// Taken before a player's songs of the day are counted: two servers cannot both add the last.
+constexpr const char* kLockPlayer = "SELECT 1 FROM players WHERE id = $1 FOR UPDATE";
+constexpr const char* kSongsAdded = "SELECT COUNT(*) FROM songs WHERE added_by = $1 AND added > $2";
 constexpr const char* kKeepBest =
     "INSERT INTO scores (song, player, score, percent, time) "
     "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (song, player) DO UPDATE SET "
@@ -61,7 +77,7 @@ constexpr const char* kKeepBest =
 constexpr const char* kSongColumns =
     "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
     "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
-    "player ASC LIMIT 1), MAX(c.time), s.title, s.artist FROM songs s JOIN scores c ON c.song = s.code ";
+    "player ASC LIMIT 1), MAX(c.time), s.title, s.artist FROM ";
 constexpr const char* kSongGroups = "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size, s.title, s.artist ";
 
 // A query result that clears itself.
@@ -186,23 +202,30 @@ class PostgresRankStore final : public RankStore {
     return r.Changed() == "1" ? RenewResult::kRenewed : RenewResult::kNotOld;
   }
 
-  SubmitResult Submit(const RankQueryFields& f, const std::string& song_code,
-                      int64_t forget_before) override {
+  SubmitResult Submit(const RankQueryFields& f, const std::string& song_code, int64_t forget_before,
+                      int64_t now, const NewSongLimit& limit) override {
     Lease lease(*this);
     if (!lease.conn) return SubmitResult::kFailed;
     if (!Run(lease.conn, "BEGIN").Ok()) return lease.Failed(), SubmitResult::kFailed;
-    const SubmitResult result = SubmitInTransaction(lease.conn, lease.Prepared(), f, song_code, forget_before);
+    const SubmitResult result =
+        SubmitInTransaction(lease.conn, lease.Prepared(), f, song_code, forget_before, now, limit);
     if (result == SubmitResult::kAccepted && Run(lease.conn, "COMMIT").Ok()) return result;
     Run(lease.conn, "ROLLBACK");
-    if (result != SubmitResult::kReplayed) lease.Failed();
-    return result == SubmitResult::kReplayed ? result : SubmitResult::kFailed;
+    const bool refused = result == SubmitResult::kReplayed || result == SubmitResult::kTooManyNewSongs;
+    if (!refused) lease.Failed();
+    return refused ? result : SubmitResult::kFailed;
   }
 
-  std::optional<std::vector<SongSummary>> Songs() override {
+  std::optional<std::vector<SongSummary>> Songs(int64_t skip, int count) override {
     Lease lease(*this);
     if (!lease.conn) return std::nullopt;
+    // Songs have a score from the moment they are added (in the same transaction).
     Result r = Run(lease.conn,
-                   (std::string(kSongColumns) + kSongGroups + "ORDER BY s.code1, s.code2, s.code3, s.code").c_str());
+                   (std::string(kSongColumns) +
+                    "(SELECT * FROM songs ORDER BY seq DESC LIMIT $1 OFFSET $2) s JOIN scores c ON c.song = s.code " +
+                    kSongGroups + ", s.seq ORDER BY s.seq DESC")
+                       .c_str(),
+                   {std::to_string(count), std::to_string(skip)});
     if (!r.Ok()) return lease.Failed(), std::nullopt;
     std::vector<SongSummary> songs;
     for (int i = 0; i < r.Rows(); ++i) songs.push_back(ReadSong(r, i));
@@ -213,7 +236,10 @@ class PostgresRankStore final : public RankStore {
     failed = true;
     Lease lease(*this);
     if (!lease.conn) return std::nullopt;
-    Result r = Run(lease.conn, (std::string(kSongColumns) + "WHERE s.code = $1 " + kSongGroups).c_str(), {code});
+    Result r = Run(lease.conn,
+                   (std::string(kSongColumns) + "songs s JOIN scores c ON c.song = s.code WHERE s.code = $1 " +
+                    kSongGroups).c_str(),
+                   {code});
     if (!r.Ok()) return lease.Failed(), std::nullopt;
     failed = false;
     if (r.Rows() == 0) return std::nullopt;
@@ -265,16 +291,28 @@ class PostgresRankStore final : public RankStore {
   };
 
   static SubmitResult SubmitInTransaction(PGconn* conn, PreparedSet& prepared, const RankQueryFields& f,
-                                          const std::string& song_code, int64_t forget_before) {
+                                          const std::string& song_code, int64_t forget_before, int64_t now,
+                                          const NewSongLimit& limit) {
     if (!RunPrepared(conn, prepared, kForgetNonces, {std::to_string(forget_before)}).Ok()) {
       return SubmitResult::kFailed;
     }
     Result nonce = RunPrepared(conn, prepared, kAddNonce, {f.id, platform::Base64UrlEncode(f.nonce), std::to_string(f.time)});
     if (!nonce.Ok()) return SubmitResult::kFailed;
     if (nonce.Changed() != "1") return SubmitResult::kReplayed;
+    if (limit.new_songs > 0) {
+      Result known = RunPrepared(conn, prepared, kKnownSong, {song_code});
+      if (!known.Ok()) return SubmitResult::kFailed;
+      if (known.Rows() == 0) {
+        if (!RunPrepared(conn, prepared, kLockPlayer, {f.id}).Ok()) return SubmitResult::kFailed;
+        Result added = RunPrepared(conn, prepared, kSongsAdded, {f.id, std::to_string(now - limit.seconds)});
+        if (!added.Ok() || added.Rows() != 1) return SubmitResult::kFailed;
+        if (added.Int(0, 0) >= limit.new_songs) return SubmitResult::kTooManyNewSongs;
+      }
+    }
     if (!RunPrepared(conn, prepared, kAddSong,
                      {song_code, std::to_string(f.song_codes[0]), std::to_string(f.song_codes[1]),
-                      std::to_string(f.song_codes[2]), std::to_string(f.song_size), f.title, f.artist})
+                      std::to_string(f.song_codes[2]), std::to_string(f.song_size), f.title, f.artist,
+                      std::to_string(now), f.id})
              .Ok()) {
       return SubmitResult::kFailed;
     }
