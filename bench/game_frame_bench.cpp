@@ -1,13 +1,19 @@
 // CPU time of one game frame (song clock, key polling, scheduler, every layer drawn, palette
 // conversion and present to the dummy renderer) at the busiest moment of the densest shipped
-// song, and the frame times of a whole automatic play of it.
+// song, on the main thread alone and with the test clock held (the frame's wait for the retrace
+// does not wait, so no audio is rendered in it: the run fails if any is, or if the frame draws no
+// note), and the frame times of a whole automatic play of it.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <memory>
 
+#include "held_frames.h"
+#include "platform/audio_device.h"
+#include "play/stages/game_stage.h"
 #include "shell/app.h"
 #include "shell/tam_stage.h"
 #include "song/song_entry.h"
@@ -19,11 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double ThreadCpuMicros() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
-}
+using tam::bench::ThreadCpuMicros;
 
 // The shipped song with the most notes a second in its mix part.
 std::string DensestSong() {
@@ -82,15 +84,24 @@ void BM_GameFrameBusiest(benchmark::State& state) {
   tam::App& app = run.headless.app();
   const uint32_t busy = BusiestTick(*app.music->human_track);
   run.headless.IterateUntil([&] { return app.music->song_clock >= static_cast<int32_t>(busy); }, 100000);
-  // The song clock stays at the busy moment: no audio is rendered inside the timed frames.
-  for (auto _ : state) benchmark::DoNotOptimize(app.current_stage->Frame());
+  // The song clock stays at the busy moment (the test clock is held in the timed frames).
+  const auto* game = dynamic_cast<const tam::GameStage*>(app.current_stage);
+  if (!tam::bench::TimeHeldFrames(state, app)) return;
+  const size_t drawn = game ? game->ComingNotes().size() : 0;
+  if (drawn == 0) {
+    state.SkipWithError("the timed frames drew no note");
+    return;
+  }
   state.counters["song_clock"] = app.music->song_clock;
+  state.counters["notes_drawn"] = static_cast<double>(drawn);
 }
-BENCHMARK(BM_GameFrameBusiest)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime()
+BENCHMARK(BM_GameFrameBusiest)->Unit(benchmark::kMicrosecond)->UseManualTime()
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Every frame of a whole automatic play, timed on its own (the offline audio rendering that the
-// test clock needs in between is not counted: a real run does it on the audio thread).
+// Every frame of a whole automatic play, timed on its own without its wait for the retrace (where
+// the test clock renders the offline audio, which a real run does on the audio thread, and the
+// demonstration presses): the CPU time of the wait is taken off each frame's. The run fails
+// unless the audio was rendered (in the waits) and the demonstration scored.
 void BM_GameFramesWholeSong(benchmark::State& state) {
   for (auto _ : state) {
     GameRun run;
@@ -99,15 +110,27 @@ void BM_GameFramesWholeSong(benchmark::State& state) {
       return;
     }
     tam::App& app = run.headless.app();
+    double waiting = 0;  // CPU time inside the retrace waits of the frame under way
+    app.display->SetIdleWait([&app, &waiting](uint64_t deadline) {
+      const double before = ThreadCpuMicros();
+      app.IdleUntil(deadline);
+      waiting += ThreadCpuMicros() - before;
+    });
+    const uint64_t rendered_before = app.sound->Device()->FramesRendered();
     std::vector<double> frames;
     tam::TamStage* game = app.current_stage;
     while (app.current_stage == game && frames.size() < 20000) {
       app.PumpOfflineAudio();
       app.pump.PumpPass();
+      waiting = 0;
       const double before = ThreadCpuMicros();
       const tam::StageId next = game->Frame();
-      frames.push_back(ThreadCpuMicros() - before);
+      frames.push_back(ThreadCpuMicros() - before - waiting);
       if (next != tam::STAGE_STAY) app.ChangeStage(next, tam::Fade::kNo);
+    }
+    if (app.sound->Device()->FramesRendered() == rendered_before || app.music->human_track->score.Get() <= 0) {
+      state.SkipWithError("the play rendered no audio or scored nothing");
+      return;
     }
     std::sort(frames.begin(), frames.end());
     auto at = [&](double q) { return frames[static_cast<size_t>(q * (frames.size() - 1))]; };

@@ -1,10 +1,13 @@
-// The song library scan of a folder of 500 Standard MIDI Files (made here: five tracks of a
-// few hundred notes each, about 10 KB a file, 10 folders of 50), the first time (every file
-// compiled into the song cache) and again (every song read from the cache). The select screen
-// scans as in Deferring (the scan leaves the files to compile, the main thread's share) and
-// then prepares as in Prepare (the worker compiles while a frame loop of 1 ms frames takes the
-// songs; max_frame_ms is the longest frame, the one that lists them all). Run each in a
-// process of its own to see its peak memory:
+// The song library scan of folders of Standard MIDI Files (made here: five tracks of a few
+// hundred notes each, about 10 KB a file, folders of 50): 500 and 10,000 files, the first time
+// (every file compiled into the song cache) and again (every song read from the cache), each
+// beside its peer in the same run, the compilation alone of the same files (read and
+// MakeMidiSong, no cache): a first scan bounded by its compilation costs about as much a file
+// (scan_per_file_ms against compile_per_file_ms). The select screen scans as in Deferring (the
+// scan leaves the files to compile, the main thread's share) and then prepares as in Prepare
+// (the worker compiles while a frame loop of 1 ms frames takes the songs; max_frame_ms is the
+// longest frame, the one that lists them all). Every scan checks that it listed every file's
+// song and fails when it did not. Run each in a process of its own to see its peak memory:
 //   midi_song_scan_bench --benchmark_filter=First
 //   midi_song_scan_bench --benchmark_filter=Cached
 #include <benchmark/benchmark.h>
@@ -14,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +27,15 @@
 #include "platform/byte_io.h"
 #include "results/score_table.h"
 #include "select/song_preparation.h"
+#include "song/compile/midi_song.h"
 #include "song/song_library.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolders = 10, kFilesPerFolder = 50;  // 500 MIDI files
+constexpr int kFilesPerFolder = 50;
+constexpr int kPreparedFiles = 500;  // the files of the Deferring and Prepare runs
 
 void PutVlq(std::vector<uint8_t>& out, uint32_t value) {
   uint8_t bytes[5];
@@ -93,30 +100,51 @@ std::vector<uint8_t> MidiFile(int number) {
 
 class MidiFolder {
  public:
-  MidiFolder() {
-    int number = 0;
-    for (int f = 0; f < kFolders; ++f) {
-      const std::string folder = Root() + "Album/Folder" + std::to_string(f);
-      fs::create_directories(folder);
-      for (int s = 0; s < kFilesPerFolder; ++s, ++number) {
-        bytes_ += MidiFile(number).size();
-        tam::platform::WriteFileAtomically(folder + "/tune" + std::to_string(s) + ".mid", MidiFile(number));
-      }
+  explicit MidiFolder(int files) : files_(files) {
+    for (int number = 0; number < files; ++number) {
+      const std::string folder = Root() + "Album/Folder" + std::to_string(number / kFilesPerFolder);
+      if (number % kFilesPerFolder == 0) fs::create_directories(folder);
+      const std::vector<uint8_t> midi = MidiFile(number);
+      bytes_ += midi.size();
+      const std::string path = folder + "/tune" + std::to_string(number % kFilesPerFolder) + ".mid";
+      tam::platform::WriteFileAtomicallyUnsynced(path, midi);
+      paths_.push_back(path);
     }
   }
   const std::string& Root() const { return folder_.Root(); }
   std::string Cache() const { return Root() + "cache/songs/"; }
   size_t Bytes() const { return bytes_; }
+  int Files() const { return files_; }
+  const std::vector<std::string>& Paths() const { return paths_; }
 
  private:
   tam::bench::ScratchFolder folder_{"tambala-midi-bench-"};
+  int files_;
   size_t bytes_ = 0;
+  std::vector<std::string> paths_;
 };
 
-// The one folder of the benchmarks, made once.
-MidiFolder& TheFolder() {
-  static MidiFolder folder;
-  return folder;
+// The folder of `files` MIDI files, made once.
+MidiFolder& TheFolder(int files = kPreparedFiles) {
+  static std::map<int, std::unique_ptr<MidiFolder>> folders;
+  auto& folder = folders[files];
+  if (!folder) folder = std::make_unique<MidiFolder>(files);
+  return *folder;
+}
+
+// The peer of a first scan: reading and compiling the same files, nothing written. Per file.
+double CompilePerFileMs(const MidiFolder& folder) {
+  using Clock = std::chrono::steady_clock;
+  const size_t sample = std::min<size_t>(folder.Paths().size(), 500);
+  size_t made = 0;
+  const auto start = Clock::now();
+  for (size_t i = 0; i < sample; ++i) {
+    const auto midi = tam::platform::ReadWholeFile(folder.Paths()[i], size_t{1} << 24);
+    std::string fault;
+    if (midi && tam::MakeMidiSong(*midi, folder.Paths()[i], {}, &fault)) ++made;
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return made == sample ? ms / static_cast<double>(sample) : -1;
 }
 
 long PeakResidentKiB() {
@@ -132,26 +160,36 @@ int CountSongs(tam::SongEntry& folder) {
 }
 
 void Scan(benchmark::State& state, bool cached) {
-  MidiFolder& folder = TheFolder();
+  using Clock = std::chrono::steady_clock;
+  MidiFolder& folder = TheFolder(static_cast<int>(state.range(0)));
   tam::SongScanContext context;
   context.midi_song_cache = folder.Cache();
   std::error_code ignored;
   fs::remove_all(folder.Cache(), ignored);
   if (cached) tam::ScanSongLibrary(folder.Root(), context);  // fills the cache
   int songs = 0;
+  double scan_ms = 0;
   for (auto _ : state) {
     if (!cached) {
       state.PauseTiming();
       fs::remove_all(folder.Cache(), ignored);
       state.ResumeTiming();
     }
+    const auto start = Clock::now();
     auto root = tam::ScanSongLibrary(folder.Root(), context);
+    scan_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     state.PauseTiming();
     songs = CountSongs(*root);
     state.ResumeTiming();
   }
+  if (songs != folder.Files()) {
+    state.SkipWithError(("listed " + std::to_string(songs) + " songs of " + std::to_string(folder.Files()) + " files").c_str());
+    return;
+  }
   state.counters["songs"] = songs;
   state.counters["midi_KiB"] = static_cast<double>(folder.Bytes()) / 1024.0;
+  state.counters["scan_per_file_ms"] = scan_ms / static_cast<double>(state.iterations()) / folder.Files();
+  if (!cached) state.counters["compile_per_file_ms"] = CompilePerFileMs(folder);
   state.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKiB()) / 1024.0;
 }
 
@@ -179,6 +217,10 @@ void BM_MidiFolderScanDeferring(benchmark::State& state) {
     context.midi_to_compile = &to_compile;
     auto root = tam::ScanSongLibrary(folder.Root(), context);
     left = to_compile.size();
+  }
+  if (left != static_cast<size_t>(folder.Files())) {
+    state.SkipWithError(("left " + std::to_string(left) + " files to compile of " + std::to_string(folder.Files())).c_str());
+    return;
   }
   state.counters["left_to_compile"] = static_cast<double>(left);
 }
@@ -215,6 +257,10 @@ void BM_MidiFolderPrepare(benchmark::State& state) {
     state.PauseTiming();
     songs = CountSongs(*root);
     state.ResumeTiming();
+  }
+  if (songs != folder.Files()) {
+    state.SkipWithError(("listed " + std::to_string(songs) + " songs of " + std::to_string(folder.Files()) + " files").c_str());
+    return;
   }
   state.counters["songs"] = songs;
   state.counters["max_frame_ms"] = max_frame_ms;
@@ -253,12 +299,21 @@ void BM_ListPreparedMidiSongs(benchmark::State& state) {
       tam::ListMidiSong(*folders[static_cast<size_t>(i / 100)], made[static_cast<size_t>(i)].entry->path,
                         std::move(made[static_cast<size_t>(i)]), context);
     }
+    state.PauseTiming();
+    int listed = 0;
+    for (const auto& folder : folders) listed += CountSongs(*folder);
+    state.ResumeTiming();
+    if (listed != count) {
+      state.SkipWithError(("listed " + std::to_string(listed) + " songs of " + std::to_string(count)).c_str());
+      return;
+    }
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_MidiFolderScanFirst)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MidiFolderScanCached)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MidiFolderScanFirst)->ArgName("files")->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MidiFolderScanFirst)->ArgName("files")->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MidiFolderScanCached)->ArgName("files")->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MidiFolderScanDeferring)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MidiFolderPrepare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ListPreparedMidiSongs)->Arg(500)->Arg(20000)->Unit(benchmark::kMillisecond);

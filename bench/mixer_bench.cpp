@@ -1,15 +1,29 @@
 // The audio callback's cost: one 256-frame period (5.3 ms at 48 kHz) with 0 to 512 playing
 // buffers of mixed formats (charts start 20 and more key sounds in one instant, and long ones
 // keep sounding), and with 64 playing among the 1,295 loaded key sounds of the largest chart.
-// Run with --benchmark_repetitions=9 for the median.
+// Run with --benchmark_repetitions=9 for the median. Each run fails unless its last period
+// sounds when buffers play and is silent when none do.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/mixer.h"
 
 namespace {
+
+// Whether the period holds sound exactly when buffers play, and says so in the state.
+bool HeardAsPlaying(benchmark::State& state, const std::vector<float>& out, int playing) {
+  const bool sounding = std::any_of(out.begin(), out.end(), [](float v) { return std::abs(v) > 1e-6f; });
+  if (sounding != (playing > 0)) {
+    state.SkipWithError((std::to_string(playing) + " buffers play but the period is " + (sounding ? "sound" : "silence")).c_str());
+    return false;
+  }
+  state.counters["playing"] = playing;
+  return true;
+}
 
 using tam::platform::Mixer;
 using tam::platform::PcmFormat;
@@ -39,6 +53,7 @@ void BM_MixerPeriod(benchmark::State& state) {
     mixer.Render(out.data(), 256);
     benchmark::DoNotOptimize(out.data());
   }
+  if (!HeardAsPlaying(state, out, count)) return;
   state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_MixerPeriod)->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Arg(512);
@@ -64,6 +79,7 @@ void BM_MixerPeriodAmongLoadedKeySounds(benchmark::State& state) {
     mixer.Render(out.data(), 256);
     benchmark::DoNotOptimize(out.data());
   }
+  if (!HeardAsPlaying(state, out, playing)) return;
   state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_MixerPeriodAmongLoadedKeySounds)->Arg(64);

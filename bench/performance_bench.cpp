@@ -2,13 +2,19 @@
 // - key to sound: from SendNote (at once) to the first non-silent sample leaving the mixer, on
 //   a stream whose periods are pulled in real time, as SDL's callback would (48 kHz, 256-frame
 //   periods), in frames and milliseconds from the music clock's reading at the send;
-// - the synthesizer's cost of one period with 0, 32 and 128 sounding voices (reverb on).
+// - the synthesizer's cost of one period with 0, 32 and 128 sounding voices (reverb on);
+// - the longest audio callback while a song with a program change every few periods on every
+//   channel starts and plays its first two seconds (128-frame periods pulled in real time),
+//   against a quarter of the period; beside it the same song given to the performance without
+//   its presets kept (each program change then loads its samples inside a callback). The run
+//   fails unless the song's last program changes reached the synthesizer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,8 +24,12 @@
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/fluid_synth.h"
+#include "platform/byte_io.h"
+#include "scratch_folder.h"
 #include "sound/ear_ds.h"
 #include "sound/performance.h"
+#include "sound/smf_reader.h"
+#include "sound/smf_builder.h"
 
 namespace {
 
@@ -174,5 +184,119 @@ void BM_SynthPeriod(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPeriod);
 }
 BENCHMARK(BM_SynthPeriod)->Arg(0)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+constexpr int kGamePeriod = 128;  // the game's audio period
+
+// Periods pulled in real time on their own thread, each pull timed.
+class TimedStream {
+ public:
+  explicit TimedStream(AudioDevice& device) : device_(device), thread_([this] { Run(); }) {}
+  ~TimedStream() { Stop(); }
+  // The pulls timed so far (call after the stream has stopped: Stop).
+  const std::vector<double>& PullMicros() const { return micros_; }
+  void Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::vector<float> out(2 * kGamePeriod);
+    micros_.reserve(1 << 16);
+    auto next = std::chrono::steady_clock::now();
+    const auto period = std::chrono::nanoseconds(1'000'000'000LL * kGamePeriod / kRate);
+    while (!done_) {
+      std::this_thread::sleep_until(next);
+      next += period;
+      const auto start = std::chrono::steady_clock::now();
+      device_.Pull(out);
+      micros_.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+
+  AudioDevice& device_;
+  std::atomic<bool> done_{false};
+  std::vector<double> micros_;
+  std::thread thread_;
+};
+
+// A song whose 16 channels change program every 48 ticks (at 120 bpm and 96 ticks a quarter,
+// a quarter second), each to another of 112 programs and four drum kits, with a note after each.
+tam::test::Bytes ProgramChangingSong() {
+  using tam::test::Bytes;
+  using tam::test::Cat;
+  using tam::test::Event;
+  Bytes events = tam::test::Tempo(0, 500000);
+  for (int step = 0; step < 16; ++step) {
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+      const uint8_t program = channel == 9 ? static_cast<uint8_t>((step % 4) * 8)
+                                           : static_cast<uint8_t>((step * 16 + channel * 7) % 112);
+      events = Cat({events, Event(channel == 0 && step > 0 ? 48 : 0, {static_cast<uint8_t>(0xC0 | channel), program}),
+                    Event(0, {static_cast<uint8_t>(0x90 | channel), 60, 90})});
+    }
+  }
+  events = Cat({events, tam::test::EndOfTrack(96)});
+  return tam::test::SmfBuilder().Header(0, 1, 96).Track(events).bytes();
+}
+
+// range(0): 1 the presets are kept before the song starts (as the game loads a song), 0 the
+// song goes to the performance without that.
+void BM_LongestCallbackWhileASongStarts(benchmark::State& state) {
+  const bool kept = state.range(0) == 1;
+  tam::bench::ScratchFolder scratch("tambala-callback-bench-");
+  const std::string song = scratch.Root() + "programs.mid";
+  tam::platform::WriteFileAtomically(song, ProgramChangingSong());
+  double longest = 0, p99 = 0;
+  size_t over_quarter = 0, pulls = 0;
+  for (auto _ : state) {
+    tam::platform::RealClock clock;
+    CEarDS engine(AudioDevice::OpenOffline({kRate, kGamePeriod}));
+    MusicOptions options;
+    options.clock = &clock;
+    engine.InitMusic(options);
+    if (!engine.MusicInitialized()) {
+      state.SkipWithError("no music engine");
+      return;
+    }
+    auto& synth = dynamic_cast<tam::platform::FluidSynth&>(engine.GetPerformance()->Builtin());
+    TimedStream stream(*engine.Device());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (kept) {
+      if (!engine.LoadMusic(song)) {
+        state.SkipWithError("the song does not load");
+        return;
+      }
+      engine.Play();
+    } else {
+      auto bytes = tam::platform::ReadWholeFile(song);
+      auto sequence = tam::ReadStandardMidiFile(*bytes, nullptr);
+      engine.GetPerformance()->Load(std::make_unique<tam::MidiSequence>(std::move(*sequence)));
+      engine.GetPerformance()->Play(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    stream.Stop();
+    // The song's last changes: channel 1 to program (15 * 16 + 7) % 112, the drums to kit 24.
+    const auto one = synth.ChannelPreset(1);
+    const auto drums = synth.ChannelPreset(9);
+    if (!one || one->program != (15 * 16 + 7) % 112 || !drums || drums->bank != 128 || drums->program != 24) {
+      state.SkipWithError("the song's program changes did not all reach the synthesizer");
+      return;
+    }
+    std::vector<double> micros = stream.PullMicros();
+    std::sort(micros.begin(), micros.end());
+    pulls = micros.size();
+    longest = micros.back();
+    p99 = micros[micros.size() * 99 / 100];
+    const double quarter = 1e6 * kGamePeriod / kRate / 4;
+    over_quarter = static_cast<size_t>(std::count_if(micros.begin(), micros.end(), [&](double m) { return m > quarter; }));
+    state.counters["audio_thread_reads"] = static_cast<double>(synth.SoundFontReadCount().playing);
+  }
+  state.counters["callbacks"] = static_cast<double>(pulls);
+  state.counters["longest_ms"] = longest / 1000.0;
+  state.counters["p99_ms"] = p99 / 1000.0;
+  state.counters["quarter_period_ms"] = 1000.0 * kGamePeriod / kRate / 4;
+  state.counters["over_quarter"] = static_cast<double>(over_quarter);
+}
+BENCHMARK(BM_LongestCallbackWhileASongStarts)->ArgName("kept")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

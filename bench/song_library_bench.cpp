@@ -1,7 +1,10 @@
 // The library scan at start-up: 10,000 song files and 2,000 Be-Music Script charts in nested
-// folders, made here, scanned as the select screen scans them (warm file cache after the first
-// pass). Reports the time per scan and the peak resident memory.
+// folders, made here, scanned as the select screen scans them, warm (the file cache holds them
+// after the first pass) and cold (every file of the library dropped from the file cache before
+// each scan). Reports the time per scan and the peak resident memory, and fails unless every
+// song and chart made is listed.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,6 +27,20 @@ namespace fs = std::filesystem;
 
 constexpr int kGenres = 10, kFoldersPerGenre = 50, kSongsPerFolder = 20;  // 10,000 songs
 constexpr int kPacks = 20, kChartsPerPack = 100;                           // 2,000 charts
+
+// The music of a song: a Standard MIDI File of one track, 1,000 notes (about 4 KB).
+std::vector<uint8_t> SongMidi() {
+  std::vector<uint8_t> track;
+  for (int n = 0; n < 1000; ++n) {
+    const uint8_t key = static_cast<uint8_t>(48 + n % 24);
+    track.insert(track.end(), {0x00, 0x90, key, 100, 0x60, key, 0});  // running status: the note off as velocity 0
+  }
+  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+  for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(track.size() >> shift));
+  file.insert(file.end(), track.begin(), track.end());
+  return file;
+}
 
 // A song of realistic size (about 30 KB): three parts of 600 notes and the mix part.
 std::vector<uint8_t> SongBytes(int number) {
@@ -48,7 +65,7 @@ std::vector<uint8_t> SongBytes(int number) {
       tracks[static_cast<size_t>(part)].events.push_back(e);
     }
   }
-  return tam::BuildTamFile(info, tracks, std::vector<uint8_t>(4000, 0));
+  return tam::BuildTamFile(info, tracks, SongMidi());
 }
 
 std::string ChartText(int number) {
@@ -91,6 +108,18 @@ class Library {
     }
   }
   const std::string& Root() const { return folder_.Root(); }
+  // Drops every file of the library from the file cache (they are written and clean), so that
+  // the next scan reads them from the disk.
+  void DropFromFileCache() const {
+    for (const auto& item : fs::recursive_directory_iterator(folder_.Root())) {
+      if (!item.is_regular_file()) continue;
+      const int fd = open(item.path().c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      fdatasync(fd);
+      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      close(fd);
+    }
+  }
 
  private:
   static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -116,12 +145,23 @@ int CountCharts(tam::BmsEntry& folder) {
   return count;
 }
 
-void BM_LibraryScan(benchmark::State& state) {
-  static Library library;  // made once; the first scan also warms the file cache
+// The library, made once; the first scan also warms the file cache.
+Library& TheLibrary() {
+  static Library library;
+  return library;
+}
+
+void LibraryScan(benchmark::State& state, bool cold) {
+  Library& library = TheLibrary();
   const long before = PeakResidentKiB();
   int songs = 0, charts = 0;
   double held_mib = 0;
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      library.DropFromFileCache();
+      state.ResumeTiming();
+    }
     const size_t heap_before = mallinfo2().uordblks;
     tam::KeySoundLibrary key_sounds;
     auto song_root = tam::ScanSongLibrary(library.Root(), {});
@@ -136,12 +176,50 @@ void BM_LibraryScan(benchmark::State& state) {
     benchmark::DoNotOptimize(song_root.get());
     benchmark::DoNotOptimize(bms_root.get());
   }
+  if (songs != kGenres * kFoldersPerGenre * kSongsPerFolder || charts != kPacks * kChartsPerPack) {
+    state.SkipWithError(("listed " + std::to_string(songs) + " songs and " + std::to_string(charts) + " charts of " +
+                         std::to_string(kGenres * kFoldersPerGenre * kSongsPerFolder) + " and " +
+                         std::to_string(kPacks * kChartsPerPack))
+                            .c_str());
+    return;
+  }
   state.counters["songs"] = songs;
   state.counters["charts"] = charts;
   state.counters["peak_rss_MiB"] = static_cast<double>(PeakResidentKiB()) / 1024.0;
   state.counters["peak_growth_MiB"] = static_cast<double>(PeakResidentKiB() - before) / 1024.0;
   state.counters["library_heap_MiB"] = held_mib;  // what the two finished trees hold
 }
+
+// The songs alone, as the song list reads them: warm, and cold.
+void SongScan(benchmark::State& state, bool cold) {
+  Library& library = TheLibrary();
+  int songs = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      library.DropFromFileCache();
+      state.ResumeTiming();
+    }
+    auto song_root = tam::ScanSongLibrary(library.Root(), {});
+    state.PauseTiming();
+    songs = CountSongs(*song_root);
+    state.ResumeTiming();
+  }
+  if (songs != kGenres * kFoldersPerGenre * kSongsPerFolder) {
+    state.SkipWithError(("listed " + std::to_string(songs) + " songs of " +
+                         std::to_string(kGenres * kFoldersPerGenre * kSongsPerFolder)).c_str());
+    return;
+  }
+  state.counters["songs"] = songs;
+}
+
+void BM_LibraryScan(benchmark::State& state) { LibraryScan(state, false); }
+void BM_LibraryScanCold(benchmark::State& state) { LibraryScan(state, true); }
+void BM_SongScanWarm(benchmark::State& state) { SongScan(state, false); }
+void BM_SongScanCold(benchmark::State& state) { SongScan(state, true); }
 BENCHMARK(BM_LibraryScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LibraryScanCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SongScanWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SongScanCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

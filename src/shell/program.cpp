@@ -430,6 +430,9 @@ void StartUp(App& app, const ProgramOptions& options) {
 void RunIteration(App& app) {
   if (app.sound) app.sound->WatchStream();  // a stream that never starts is fatal
   app.PumpOfflineAudio();
+  // The music engine is taken as soon as its soundfont is loaded (while the opening plays), not
+  // when a stage first needs it, and before this frame's start-up step.
+  if (app.sound && app.sound->MusicStarting()) app.MusicReadyNow(MusicWait::kNo);
   app.RunStartUpStep();
   for (;;) {
     app.pump.PumpPass();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/byte_io.h"
 #include "platform/regular_file.h"
@@ -29,18 +30,12 @@ uint64_t PathHash(const std::string& path) {
   return hash;
 }
 
-// Removes the cache entries of `prefix` (a path's hash and '-') other than `keep_a` and `keep_b`.
-void RemoveOtherVersions(const std::string& cache_folder, const std::string& prefix, const std::string& keep_a,
-                         const std::string& keep_b) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(cache_folder, ec);
-  if (ec) return;
-  for (const auto& item : it) {
-    const std::string name = item.path().filename().string();
-    if (!name.starts_with(prefix) || name == keep_a || name == keep_b) continue;
-    if (!name.ends_with(".tam") && !name.ends_with(".bad")) continue;  // a write still under way
-    std::filesystem::remove(item.path(), ec);
-  }
+// The length of an entry name's prefix: 16 hexadecimal digits of the path hash and '-'.
+constexpr size_t kPrefixLength = 17;
+
+// A finished cache entry (a write still under way has another name).
+bool IsCacheEntry(const std::string& name) {
+  return name.size() > kPrefixLength && name[kPrefixLength - 1] == '-' && (name.ends_with(".tam") || name.ends_with(".bad"));
 }
 
 // Why the MIDI file cannot be read, as a song's fault says it.
@@ -89,6 +84,7 @@ bool FromCache(const CacheNames& names, const std::string& midi_path, MidiSongLo
     const SongFileCheck check = CheckSongFile(cached);
     if (check.IsSong()) {
       found.song_file = names.song_file;
+      found.song_bytes = std::move(cached);
       return true;
     }
     platform::Trace("MIDI song cache: %s is damaged (%s); it is made again from %s\n", names.song_file.c_str(),
@@ -109,6 +105,29 @@ bool FromCache(const CacheNames& names, const std::string& midi_path, MidiSongLo
 
 }  // namespace
 
+void MidiSongCacheListing::Walk() {
+  walked_ = true;
+  ++walks_;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder_, ec);
+  if (ec) return;
+  for (const auto& item : it) {
+    std::string name = item.path().filename().string();
+    if (!IsCacheEntry(name)) continue;
+    entries_[name.substr(0, kPrefixLength)].push_back(std::move(name));
+  }
+}
+
+void MidiSongCacheListing::RemoveOtherVersions(const std::string& prefix, const std::string& keep) {
+  if (!walked_) Walk();
+  std::vector<std::string>& names = entries_[prefix];
+  std::error_code ec;
+  for (const std::string& name : names) {
+    if (name != keep) std::filesystem::remove(folder_ + name, ec);
+  }
+  names.assign(1, keep);
+}
+
 bool IsMidiSongPath(const std::string& path) {
   return EndsWithFolded(path, ".mid") || EndsWithFolded(path, ".midi") || EndsWithFolded(path, ".kar");
 }
@@ -120,7 +139,8 @@ MidiSongLookup LookUpMidiSong(const std::string& midi_path, const std::string& c
   return found;
 }
 
-MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder) {
+MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder,
+                            MidiSongCacheListing* listing) {
   MidiSongLookup found;
   const std::optional<CacheNames> names = NamesOf(midi_path, cache_folder, found.fault);
   if (!names) return found;
@@ -134,6 +154,9 @@ MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cac
     return found;
   }
   auto song = MakeMidiSong(*midi, midi_path, {}, &found.fault);
+  // One file alone walks the folder once; a scan's files share the listing of one walk.
+  std::optional<MidiSongCacheListing> own;
+  if (!listing) listing = &own.emplace(cache_folder);
   if (!res::MakeDirectories(cache_folder)) {
     if (song) found.fault = "the song cache folder " + cache_folder + " cannot be made";
     return found;
@@ -141,7 +164,7 @@ MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cac
   if (!song) {
     const std::vector<uint8_t> reason(found.fault.begin(), found.fault.end());
     platform::WriteFileAtomically(names->bad_file, reason);  // when it fails, the next scan tries again
-    RemoveOtherVersions(cache_folder, names->prefix, names->base + ".bad", names->base + ".bad");
+    listing->RemoveOtherVersions(names->prefix, names->base + ".bad");
     return found;
   }
   found.warnings = song->compiled.warnings;
@@ -150,8 +173,9 @@ MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cac
     found.fault = "its song cannot be written to " + cache_folder;
     return found;
   }
-  RemoveOtherVersions(cache_folder, names->prefix, names->base + ".tam", names->base + ".tam");
+  listing->RemoveOtherVersions(names->prefix, names->base + ".tam");
   found.song_file = names->song_file;
+  found.song_bytes = std::move(song->file);
   return found;
 }
 

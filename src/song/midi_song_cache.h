@@ -1,6 +1,10 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tam {
@@ -19,6 +23,30 @@ struct MidiSongLookup {
   bool compiled = false;                 // compiled now (else it was in the cache)
   bool needs_compiling = false;          // LookUpMidiSong: the cache holds neither a song nor a reason
   std::vector<std::string> warnings;     // the compiler's warnings, when compiled now
+  std::vector<uint8_t> song_bytes;       // the song file's bytes as read from the cache or written, with a song
+};
+
+// The entries of a song cache folder by the path hash they start with, read by one walk of the
+// folder at the first call that needs them: a scan that compiles thousands of files removes each
+// one's earlier versions from this list instead of walking the folder after every file. Only
+// the finished entries (".tam", ".bad") are listed, never a write still under way. One thread.
+class MidiSongCacheListing {
+ public:
+  explicit MidiSongCacheListing(std::string cache_folder) : folder_(std::move(cache_folder)) {}
+
+  // Removes the entries of `prefix` (a path's hash and '-') other than `keep` from the folder,
+  // and lists `keep` (just written) as that path's only one.
+  void RemoveOtherVersions(const std::string& prefix, const std::string& keep);
+  // Walks of the folder so far: at most one.
+  size_t Walks() const { return walks_; }
+
+ private:
+  void Walk();
+
+  std::string folder_;
+  size_t walks_ = 0;
+  bool walked_ = false;
+  std::unordered_map<std::string, std::vector<std::string>> entries_;  // prefix -> entry names
 };
 
 // The song file made from the MIDI file at `midi_path`, kept in `cache_folder` (ends with '/';
@@ -27,13 +55,15 @@ struct MidiSongLookup {
 // kSongCompilerVersion), so a changed file, and every file after a change of the compiler, is
 // compiled again. A file that cannot be a song is remembered the same way ("....bad", holding the
 // reason) and not read again until it changes. What is written is written whole or not at all
-// (temporary file, rename), and the entries of the same path's earlier versions are removed.
+// (temporary file, rename), and the entries of the same path's earlier versions are removed
+// (found in `listing` when given, else by a walk of the folder).
 // A song is not waited for on the disk (thousands of new files would wait most of their time
 // there): one that a power loss left damaged is found so by the library and made again.
 // The song gets the defaults of MakeMidiSong (title from the file, computed level, ...).
 // A cached song that is not whole (CheckSongFile: cut short, overwritten, replaced by
 // something that is not a regular file) is compiled again, with one trace line.
-MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder);
+MidiSongLookup FindMidiSong(const std::string& midi_path, const std::string& cache_folder,
+                            MidiSongCacheListing* listing = nullptr);
 
 // What FindMidiSong would answer from the cache alone: the song or the remembered reason, else
 // `needs_compiling` (a file that cannot be read answers its fault). Writes nothing.

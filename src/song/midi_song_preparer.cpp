@@ -45,10 +45,12 @@ std::vector<MidiSongPreparer::Prepared> MidiSongPreparer::Take() {
 }
 
 void MidiSongPreparer::Work(const std::stop_token& stop, size_t from) {
+  // The worker's own listing of the cache: one walk for all the files of this run.
+  MidiSongCacheListing listing(cache_folder_);
   for (size_t index = from; index < paths_.size(); ++index) {
     if (gate_) gate_(stop);
     if (stop.stop_requested()) return;
-    Prepared prepared{index, PrepareMidiSong(paths_[index], cache_folder_, instruments_, MidiCompile::kNow)};
+    Prepared prepared{index, PrepareMidiSong(paths_[index], cache_folder_, instruments_, MidiCompile::kNow, &listing)};
     std::lock_guard lock(mutex_);
     done_.push_back(std::move(prepared));
   }

@@ -44,7 +44,12 @@ SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instru
                                                                     : "it " + failure.Text("a song file");
     return SongFileRead::kCannotOpen;
   }
-  const SongFileCheck check = CheckSongFile(*bytes);
+  return ReadSongEntryFromBytes(*bytes, instruments, entry, fault);
+}
+
+SongFileRead ReadSongEntryFromBytes(std::span<const uint8_t> bytes, const InstrumentList* instruments,
+                                    SongEntry& entry, std::string* fault) {
+  const SongFileCheck check = CheckSongFile(bytes);
   if (!check.IsSong()) {
     if (fault) *fault = check.fault;
     return SongFileRead::kNotASong;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "song/tam_format.h"
@@ -64,6 +65,9 @@ enum class SongFileRead {
 // Without `instruments` the instrument indexes stay 236. Path and links are untouched.
 SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry,
                            std::string* fault = nullptr);
+// The same of a song file's bytes already read (never kCannotOpen).
+SongFileRead ReadSongEntryFromBytes(std::span<const uint8_t> bytes, const InstrumentList* instruments,
+                                    SongEntry& entry, std::string* fault = nullptr);
 
 // The entry of one song file with its path set; null unless the file is a song (`fault`, when
 // given, then says why: it cannot be opened, or what makes it no song).

@@ -29,7 +29,8 @@ void ListEntry(SongEntry& parent, std::unique_ptr<SongEntry>& entry, const SongS
 // One scan of a folder tree: remembers the folders it entered, so links cannot make it loop.
 class SongScanner {
  public:
-  explicit SongScanner(const SongScanContext& context) : context_(context) {}
+  explicit SongScanner(const SongScanContext& context)
+      : context_(context), cache_listing_(context.midi_song_cache) {}
 
   void Scan(SongEntry& parent, const ScanTemplate& item, int depth) {
     if (item.is_folder) {
@@ -129,7 +130,7 @@ class SongScanner {
       return;
     }
     PreparedMidiSong made = PrepareMidiSong(path, context_.midi_song_cache, context_.instruments,
-                                            later ? MidiCompile::kLater : MidiCompile::kNow);
+                                            later ? MidiCompile::kLater : MidiCompile::kNow, &cache_listing_);
     if (made.to_compile) {
       later->push_back({&parent, path});
       return;
@@ -139,6 +140,7 @@ class SongScanner {
 
   const SongScanContext& context_;
   FolderGuard guard_;
+  MidiSongCacheListing cache_listing_;  // the song cache as the scan found it (walked when it first compiles)
 };
 
 }  // namespace
@@ -177,21 +179,24 @@ std::unique_ptr<SongEntry> ScanSongLibrary(const std::string& program_dir, const
 }
 
 PreparedMidiSong PrepareMidiSong(const std::string& midi_path, const std::string& cache_folder,
-                                 const InstrumentList* instruments, MidiCompile compile) {
+                                 const InstrumentList* instruments, MidiCompile compile,
+                                 MidiSongCacheListing* listing) {
   PreparedMidiSong made;
-  made.song = compile == MidiCompile::kNow ? FindMidiSong(midi_path, cache_folder) : LookUpMidiSong(midi_path, cache_folder);
+  made.song = compile == MidiCompile::kNow ? FindMidiSong(midi_path, cache_folder, listing)
+                                           : LookUpMidiSong(midi_path, cache_folder);
   if (made.song.needs_compiling) {
     made.to_compile = true;
     return made;
   }
   auto entry = std::make_unique<SongEntry>();
   std::string fault;
-  // The cache answers only a whole song (a damaged one is compiled again there); one that
-  // changed since is refused here.
-  if (made.song.song_file && ReadSongEntry(*made.song.song_file, instruments, *entry, &fault) != SongFileRead::kComplete) {
+  // The cache answers only a whole song (a damaged one is compiled again there), with the bytes
+  // it read or wrote: the entry is read from them, not from the file again.
+  if (made.song.song_file && ReadSongEntryFromBytes(made.song.song_bytes, instruments, *entry, &fault) != SongFileRead::kComplete) {
     made.song.song_file.reset();
     made.song.fault = fault;
   }
+  made.song.song_bytes = {};  // the list keeps only the entry
   if (!made.song.song_file) return made;
   entry->path = midi_path;
   entry->song_file = *made.song.song_file;

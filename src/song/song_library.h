@@ -62,9 +62,11 @@ struct PreparedMidiSong {
 // The song of the MIDI file at `midi_path` as FindMidiSong keeps it in `cache_folder`, read as
 // an entry (with `instruments`, which may be null); a damaged song in the cache is made again.
 // With MidiCompile::kLater nothing is compiled or written: a song that would have to be answers
-// `to_compile`. Traces nothing and touches no library folder, so any thread may call it.
+// `to_compile`. Traces nothing and touches no library folder, so any thread may call it (with a
+// `listing` of its own: the files of one run share one, see FindMidiSong).
 PreparedMidiSong PrepareMidiSong(const std::string& midi_path, const std::string& cache_folder,
-                                 const InstrumentList* instruments, MidiCompile compile);
+                                 const InstrumentList* instruments, MidiCompile compile,
+                                 MidiSongCacheListing* listing = nullptr);
 
 // Lists the song of `made` (PrepareMidiSong of `midi_path`, not `to_compile`) in `folder` as the
 // scan does, with its leader from the context's scores; traces the compiler's warnings
@@ -95,7 +97,7 @@ std::string TableName(const BmsEntry& entry);
 // file's and `song_file` the compiled one's; a file that cannot become a song is skipped with
 // one trace line ("Not a MIDI song %s: %s\n"), and a file compiled now traces the compiler's
 // warnings ("MIDI song %s: %s\n"); with the context's `midi_to_compile`, the files to compile
-// are left there instead.
+// are left there instead. The song cache folder is walked at most once a scan.
 void ScanSongFolder(SongEntry& parent, const ScanTemplate& item, const SongScanContext& context);
 
 // A folder entry named "ROOT" whose only child is the scanned folder `<program_dir>Album`

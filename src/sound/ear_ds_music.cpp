@@ -143,6 +143,7 @@ bool CEarDS::LoadMusic(const std::string& path, std::string* error) {
     if (error) *error = MusicErrorName(MusicError::kInvalidArg);
     return false;
   }
+  const bool replacing = loaded_;
   if (loaded_) {
     Stop();
     if (!performance_->Load(nullptr)) Trace("\t(CEarDS) Unload on segment failed.\n");
@@ -157,6 +158,11 @@ bool CEarDS::LoadMusic(const std::string& path, std::string* error) {
     return false;
   }
   Trace("\t(CEarDS) Loading music file (%s)\n", path.c_str());
+  // Every preset the segment can select is loaded now, before its first note, so that none of
+  // its program changes waits on the soundfont file on the audio thread. The synthesizer is
+  // reset here as well when a segment was loaded: the presets of the last song that this one
+  // does not use are freed on this thread.
+  performance_->KeepSoundsFor(*sequence, replacing ? platform::SinkReset::kFirst : platform::SinkReset::kNo);
   if (!performance_->Load(std::make_unique<MidiSequence>(std::move(*sequence)))) {
     Trace("\t(CEarDS) Download on segment failed.\n");
     if (error) *error = MusicErrorName(MusicError::kQueueFull);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "sound/performance_filter.h"
+
 namespace tam {
 
 namespace {
@@ -75,6 +77,22 @@ bool Performance::Load(std::unique_ptr<MidiSequence> sequence) {
   if (sequence_) retired_.push_back({serial_, std::move(sequence_), nullptr});
   sequence_ = std::move(sequence);
   return true;
+}
+
+void Performance::KeepSoundsFor(const MidiSequence& sequence, platform::SinkReset reset) {
+  // What the segment will send: what the message filter passes to the output, tempos aside.
+  std::vector<platform::MidiMessage> messages;
+  MusicFilter filter;
+  for (const MidiEvent& event : sequence.events) {
+    if (event.kind == MidiEventKind::kTempo || !filter.Process(event, 0).pass) continue;
+    if (event.kind == MidiEventKind::kSysEx) messages.push_back({0xF0, 0, 0, event.data});
+    else messages.push_back({event.status, event.data1, event.data2, {}});
+  }
+  renderer_->LendSink(true);
+  // Returns once a block that began before the loan is over; every later one leaves the sink alone.
+  mixer_.SetMusicSource(renderer_.get());
+  builtin_->KeepSoundsFor(messages, reset);
+  renderer_->LendSink(false);
 }
 
 bool Performance::Play(int64_t segment_start) {

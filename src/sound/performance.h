@@ -49,6 +49,11 @@ class Performance {
   // The loaded segment (may be null) replaces the old one, stopped; the old sequence is freed
   // once the audio thread has let go of it.
   bool Load(std::unique_ptr<MidiSequence> sequence);
+  // Before `sequence` plays: takes the built-in synthesizer off the audio thread (the blocks go
+  // on without it, see PerformanceRenderer::LendSink), has it keep every sound the sequence's
+  // messages can select (MidiSink::KeepSoundsFor, reset first with SinkReset::kFirst), and gives
+  // it back. Loads from the disk on this thread, never the audio thread's.
+  void KeepSoundsFor(const MidiSequence& sequence, platform::SinkReset reset);
   // The loaded segment (null when none); it stays as it is until the next Load.
   const MidiSequence* Sequence() const { return sequence_.get(); }
   // The loaded segment plays from music time `segment_start`.

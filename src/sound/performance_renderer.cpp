@@ -32,6 +32,10 @@ void PerformanceRenderer::RenderAdd(float* out, size_t frames, int rate, uint64_
   rendered_ = 0;
   first_frame_ = first_frame;
   first_tick_ = timeline_.TickAt(static_cast<double>(first_frame));
+  if (sink_lent_.load(std::memory_order_seq_cst)) {
+    PublishClock(stamp, rate);
+    return;
+  }
   const float target_gain = master_gain_.load(std::memory_order_relaxed);
   gain_step_ = frames > 0 ? (target_gain - gain_) / static_cast<float>(frames) : 0.0f;
 
@@ -78,7 +82,10 @@ void PerformanceRenderer::RenderAdd(float* out, size_t frames, int rate, uint64_
 
   RenderTo(frames_);
   gain_ = target_gain;
+  PublishClock(stamp, rate);
+}
 
+void PerformanceRenderer::PublishClock(uint64_t stamp, int rate) {
   ClockSnapshot snapshot;
   snapshot.first_frame = first_frame_;
   snapshot.frames = frames_;

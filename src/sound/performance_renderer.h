@@ -48,6 +48,10 @@ class PerformanceRenderer final : public platform::AudioSource {
   uint64_t ProcessedSerial() const { return processed_serial_.load(std::memory_order_acquire); }
   // The gain applied to the sink's sound from the next block on (reached over that block).
   void SetMasterGain(float gain) { master_gain_.store(gain, std::memory_order_relaxed); }
+  // While the sink is lent (true), the blocks leave it alone: they neither send to it nor render
+  // it, take no command and play no event (all of that waits), only the clock goes on. Lending
+  // takes effect from the next block on; the main thread waits for one in progress itself.
+  void LendSink(bool lent) { sink_lent_.store(lent, std::memory_order_seq_cst); }
   // Notes and reports dropped because the schedule or the report queue was full.
   uint64_t DroppedNotes() const { return dropped_notes_.load(std::memory_order_relaxed); }
   uint64_t DroppedReports() const { return dropped_reports_.load(std::memory_order_relaxed); }
@@ -70,6 +74,8 @@ class PerformanceRenderer final : public platform::AudioSource {
   void RenderTo(size_t offset);
   // Renders so that a message applied next takes effect as near `offset` as the sink allows.
   void RenderNear(size_t offset);
+  // Publishes the clock of the block just walked.
+  void PublishClock(uint64_t stamp, int rate);
 
   platform::MidiSink* sink_;
   const platform::Clock& clock_;
@@ -79,6 +85,7 @@ class PerformanceRenderer final : public platform::AudioSource {
   ClockPublisher clock_publisher_;
   std::atomic<uint64_t> processed_serial_{0};
   std::atomic<float> master_gain_{1.0f};
+  std::atomic<bool> sink_lent_{false};
   std::atomic<uint64_t> dropped_notes_{0};
   std::atomic<uint64_t> dropped_reports_{0};
 

@@ -10,11 +10,12 @@
 
 namespace tam {
 
-// Makes the built-in synthesizer (loading its whole soundfont, about 150 MB) on a worker thread
-// while the main thread goes on. The synthesizer is handed over through a lock: the worker
-// stores it, complete with every sample in memory, under the lock and signals; the main thread
-// takes it under the same lock, and only then gives it to the performance that the audio
-// thread renders. The audio thread never sees a synthesizer that is still loading.
+// Makes the built-in synthesizer (reading its soundfont's presets, and the samples of the piano
+// and drum kit its channels start with) on a worker thread while the main thread goes on. The
+// synthesizer is handed over through a lock: the worker stores it, complete, under the lock and
+// signals; the main thread takes it under the same lock, and only then gives it to the
+// performance that the audio thread renders. The audio thread never sees a synthesizer that is
+// still loading.
 class SoundFontLoader {
  public:
   using Maker = std::function<SynthOnSoundFont()>;

@@ -72,5 +72,22 @@ TEST(StartUpWaitTest, AStageEnteredBeforeTheSoundfontIsLoadedWaitsForItOnAMoving
   app.stages[STAGE_OPTION].reset();
 }
 
+TEST(StartUpWaitTest, TheMusicEngineIsReadyWithTheFirstFrameAfterItsSoundfontLoadedWhileTheOpeningPlays) {
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  testing_support::HeldSoundFont held(*app.sound, app.clock);
+  TamStage* opening = app.current_stage;
+  headless.Iterate();
+  ASSERT_FALSE(app.sound->MusicInitialized());
+  held.Release();
+  // Frames until the worker is done (bounded; a starved machine may take a while).
+  for (int i = 0; i < 400 && !app.sound->MusicInitialized(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    headless.Iterate();
+  }
+  EXPECT_TRUE(app.sound->MusicInitialized()) << "a frame took the loaded soundfont";
+  EXPECT_EQ(app.current_stage, opening) << "no stage change was needed for it";
+}
+
 }  // namespace
 }  // namespace tam

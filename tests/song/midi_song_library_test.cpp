@@ -204,6 +204,35 @@ TEST_F(MidiSongLibrary, TheCacheIsReusedOnTheNextScanAndMadeAgainWhenTheFileChan
   EXPECT_EQ(std::count(after.begin(), after.end(), *song), 0) << "the old song is removed";
 }
 
+// A scan that compiles many changed files at once: each file's old song goes, the songs of the
+// files that did not change stay, and the scan lists what a scan of a fresh cache lists.
+TEST_F(MidiSongLibrary, AScanOfManyChangedFilesRemovesEachOnesOldSongAndListsWhatAFreshCacheLists) {
+  std::vector<std::string> midis;
+  for (int i = 0; i < 6; ++i) midis.push_back(Write("Album/tune" + std::to_string(i) + ".mid", Named("Tune " + std::to_string(i))));
+  Write("Album/broken.mid", {'M', 'T', 'h', 'd'});
+  const std::vector<std::string> first = Titles(Scan());
+  ASSERT_EQ(first.size(), 6u);
+  const std::vector<std::string> cached_before = CacheFiles();
+  ASSERT_EQ(cached_before.size(), 7u);
+
+  // Four of them change (new bytes, another time): the next scan makes their songs again.
+  for (int i = 0; i < 4; ++i) {
+    Write("Album/tune" + std::to_string(i) + ".mid", Named("Changed " + std::to_string(i), 10));
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000 + i, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, midis[static_cast<size_t>(i)].c_str(), times, 0), 0);
+  }
+  const std::vector<std::string> changed = Titles(Scan());
+  EXPECT_EQ(changed, (std::vector<std::string>{"Changed 0", "Changed 1", "Changed 2", "Changed 3", "Tune 4", "Tune 5"}));
+  const std::vector<std::string> cached_after = CacheFiles();
+  EXPECT_EQ(cached_after.size(), 7u) << "one entry a file: the old songs are gone";
+  size_t kept = 0;
+  for (const std::string& name : cached_before) kept += std::count(cached_after.begin(), cached_after.end(), name);
+  EXPECT_EQ(kept, 3u) << "the songs of the files that did not change, and broken.mid's reason, stay";
+
+  fs::remove_all(Cache());
+  EXPECT_EQ(Titles(Scan()), changed) << "a fresh cache lists the same songs";
+}
+
 // After an update of the compiler (another default part, ...) the songs it made before are
 // made again: the cache's names hold the compiler's version, and the entries of the same file
 // under the names of earlier compilers (without a version, or an older one) are not used and go.

@@ -7,18 +7,22 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/fluid_synth.h"
 #include "platform/trace.h"
 #include "sound/ear_ds.h"
 #include "sound/general_midi_soundfont.h"
 #include "sound/music_error.h"
+#include "sound/performance.h"
 #include "sound/performance_ports.h"
 #include "sound/performance_test_support.h"
 #include "sound/smf_builder.h"
 #include "sound/sound_fatal.h"
 #include "sound/wav_fixture.h"
+#include "support/preset_number_print.h"
 
 namespace tam {
 namespace {
@@ -275,6 +279,64 @@ TEST_F(MusicEngineTest, LoadMusicWhilePlayingStopsUnloadsResetsAndDoesNotPlay) {
   }
   EXPECT_LT(after_vs_piano, 0.02);
   EXPECT_GT(violin_vs_piano, 0.3) << "the first song's program change must have been heard";
+}
+
+// A song that changes programs all along, on several channels, with banks, drum kits and a reset
+// in the middle, a change every half beat.
+Bytes ProgramChangingSong() {
+  Bytes events = test::Tempo(0, 500000);
+  const Bytes changes[] = {{0xC0, 40}, {0xC1, 48}, {0xB2, 0, 8}, {0xC2, 4},  {0xC9, 25}, {0xC0, 41},
+                           {0xC1, 73}, {0xC9, 40}, {0xC0, 40}, {0xF0, 5, 0x7E, 0x7F, 0x09, 0x01, 0xF7},
+                           {0xC3, 19}, {0xC0, 56}};
+  for (const Bytes& change : changes) events = Cat({events, Event(384, change)});
+  return Smf(events);
+}
+
+platform::FluidSynth& BuiltinSynth(CEarDS& engine) {
+  return dynamic_cast<platform::FluidSynth&>(engine.GetPerformance()->Builtin());
+}
+
+std::set<platform::PresetNumber> KeptPresets(CEarDS& engine) {
+  const std::vector<platform::PresetNumber> kept = BuiltinSynth(engine).KeptPresets();
+  return {kept.begin(), kept.end()};
+}
+
+TEST_F(MusicEngineTest, EveryPresetASongSelectsIsLoadedBeforeItsFirstNoteAndItsProgramChangesNeverReadTheSoundfont) {
+  ASSERT_TRUE(engine_->LoadMusic(Write("programs.mid", ProgramChangingSong())));
+  // Before it plays: every preset it will select (FluidR3's: bank 8 has program 4; the reset puts
+  // the piano and the standard kit back).
+  EXPECT_EQ(KeptPresets(*engine_),
+            (std::set<platform::PresetNumber>{{0, 0}, {0, 19}, {0, 40}, {0, 41}, {0, 48}, {0, 56}, {0, 73},
+                                               {8, 4}, {128, 0}, {128, 25}, {128, 40}}));
+  const platform::SoundFontReads before = BuiltinSynth(*engine_).SoundFontReadCount();
+  engine_->Play();
+  Render(6 * kRate);
+  platform::FluidSynth& synth = BuiltinSynth(*engine_);
+  // The changes reached the synthesizer: its channels select the song's last programs.
+  EXPECT_EQ(synth.ChannelPreset(0), (platform::PresetNumber{0, 56}));
+  EXPECT_EQ(synth.ChannelPreset(3), (platform::PresetNumber{0, 19}));
+  EXPECT_EQ(synth.ChannelPreset(9), (platform::PresetNumber{128, 0}));
+  for (uint8_t channel : {0, 1, 2, 3, 9}) {
+    engine_->SendNote({static_cast<uint8_t>(0x90 | channel), 60, 100, 0, 384}, NoteTiming::kImmediate);
+  }
+  EXPECT_GT(Peak(Render(kRate / 2)), 0.02f) << "the presets the song selected sound";
+  EXPECT_EQ(synth.SoundFontReadCount().playing, before.playing) << "a program change read the soundfont on the audio side";
+  EXPECT_EQ(synth.SoundFontReadCount().playing, 0u);
+}
+
+TEST_F(MusicEngineTest, TheNextSongKeepsItsOwnPresetsAndLetsGoOfTheOnesOnlyTheLastOneUsed) {
+  ASSERT_TRUE(engine_->LoadMusic(Write("programs.mid", ProgramChangingSong())));
+  engine_->Play();
+  Render(8 * kRate);
+  ASSERT_TRUE(engine_->LoadMusic(Write("flute.mid", Smf(Cat({Event(0, {0xC0, 73}), Event(0, {0x90, 60, 100}),
+                                                               Event(768, {0x80, 60, 0})})))));
+  EXPECT_EQ(KeptPresets(*engine_), (std::set<platform::PresetNumber>{{0, 0}, {0, 73}, {128, 0}}));
+  // The reset before it put the channels back: the last song's presets are nowhere selected.
+  EXPECT_EQ(BuiltinSynth(*engine_).ChannelPreset(0), (platform::PresetNumber{0, 0}));
+  engine_->Play();
+  Render(2 * kRate);
+  EXPECT_EQ(BuiltinSynth(*engine_).ChannelPreset(0), (platform::PresetNumber{0, 73}));
+  EXPECT_EQ(BuiltinSynth(*engine_).SoundFontReadCount().playing, 0u);
 }
 
 TEST_F(MusicEngineTest, ReportsOfAStoppedSegmentNeverReachTheNextSong) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sound/peak_limiter.h"
+#include "sound/performance_renderer.h"
 #include "sound/performance_test_support.h"
 
 namespace tam {
@@ -279,6 +280,51 @@ TEST_F(PerformanceRenderTest, GmResetAndControllerThreadNotesArriveWithTheNextBl
   EXPECT_EQ(resets[0].bytes, (std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
   ASSERT_EQ(sink_->WithStatus(0x90).size(), 1u);
   EXPECT_EQ(sink_->WithStatus(0x90)[0].bytes, (std::vector<uint8_t>{0x99, 38, 100}));
+}
+
+TEST_F(PerformanceRenderTest, TheSoundsKeptForASequenceAreWhatTheFilterPassesToTheOutputInOrder) {
+  MidiEvent reset;
+  reset.kind = MidiEventKind::kSysEx;
+  reset.data = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  reset.tick = 96;
+  const auto sequence = Sequence({Channel(0, 0xB2, 0, 8), Channel(0, 0x92, 60, 100), Tempo(0, 400000),
+                                  Channel(0, 0xC2, 4), Channel(48, 0x82, 60, 0), reset, Channel(96, 0xE1, 0, 64),
+                                  Channel(192, 0xC9, 25)});
+  performance_->KeepSoundsFor(*sequence, platform::SinkReset::kFirst);
+  EXPECT_EQ(sink_->Told(), (std::vector<std::vector<uint8_t>>{{0xB2, 0, 8}, {0xC2, 4, 0}, reset.data, {0xE1, 0, 64},
+                                                               {0xC9, 25, 0}}));
+  EXPECT_EQ(sink_->ToldReset(), platform::SinkReset::kFirst);
+  EXPECT_TRUE(sink_->Messages().empty()) << "keeping sends nothing";
+}
+
+// While the sink is lent its blocks leave it alone and keep the commands for later; the clock
+// goes on.
+TEST(PerformanceLoanTest, ALentSinkIsNeitherSentToNorRenderedAndTheClockGoesOn) {
+  platform::TestClock clock;
+  RecordingSink sink;
+  PerformanceRenderer renderer(sink, clock);
+  std::vector<float> out(2 * 256);
+  renderer.RenderAdd(out.data(), 256, kRate, 0);
+  MusicCommand note;
+  note.kind = CommandKind::kNote;
+  note.channel = 0;
+  note.key = 60;
+  note.velocity = 100;
+  note.duration = 96;
+  note.serial = 1;
+  ASSERT_TRUE(renderer.Main().Push(note));
+  renderer.LendSink(true);
+  renderer.RenderAdd(out.data(), 256, kRate, 256);
+  EXPECT_TRUE(sink.Messages().empty());
+  EXPECT_EQ(sink.Position(), 256u) << "the lent sink rendered";
+  EXPECT_EQ(renderer.ProcessedSerial(), 0u) << "a command was taken while the sink was lent";
+  EXPECT_EQ(renderer.ReadClock().first_frame, 256u);
+  EXPECT_GT(renderer.ReadClock().end_tick, 0.0);
+  renderer.LendSink(false);
+  renderer.RenderAdd(out.data(), 256, kRate, 512);
+  ASSERT_EQ(sink.WithStatus(0x90).size(), 1u);
+  EXPECT_EQ(sink.WithStatus(0x90)[0].frame, 256u) << "the note waited for the sink's return";
+  EXPECT_EQ(renderer.ProcessedSerial(), 1u);
 }
 
 TEST_F(PerformanceRenderTest, NotesBeyondTheScheduleAreDroppedAndCounted) {

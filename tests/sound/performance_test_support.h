@@ -37,8 +37,22 @@ class RecordingSink final : public platform::MidiSink {
   }
   size_t BlockFrames() const override { return block_frames_; }
   uint64_t Position() const override { return position_; }
+  // Keeps the messages it is told of (their bytes, a system-exclusive one whole) and the reset.
+  void KeepSoundsFor(std::span<const platform::MidiMessage> messages, platform::SinkReset reset) override {
+    told_.clear();
+    for (const platform::MidiMessage& m : messages) {
+      if (m.sysex.empty()) told_.push_back({m.status, m.data1, m.data2});
+      else told_.emplace_back(m.sysex.begin(), m.sysex.end());
+    }
+    told_reset_ = reset;
+    ++keeps_;
+  }
 
   const std::vector<Message>& Messages() const { return messages_; }
+  // What the last KeepSoundsFor was told, how many there were.
+  const std::vector<std::vector<uint8_t>>& Told() const { return told_; }
+  platform::SinkReset ToldReset() const { return told_reset_; }
+  int Keeps() const { return keeps_; }
   // The messages whose status (high nibble for channel messages) is `status`.
   std::vector<Message> WithStatus(uint8_t status) const {
     std::vector<Message> found;
@@ -54,6 +68,9 @@ class RecordingSink final : public platform::MidiSink {
   size_t block_frames_;
   uint64_t position_ = 0;
   std::vector<Message> messages_;
+  std::vector<std::vector<uint8_t>> told_;
+  platform::SinkReset told_reset_ = platform::SinkReset::kNo;
+  int keeps_ = 0;
 };
 
 // Renders an offline device period by period and moves the test clock on by each period's

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/fluid_synth.h"
 #include "sound/ear_ds.h"
 #include "sound/performance.h"
 #include "sound/smf_builder.h"
@@ -121,6 +123,50 @@ TEST(PerformanceThreadsTest, ReportsOfAStoppedSegmentNeverComeThroughWhateverThe
     engine.Stop();
   }
   EXPECT_GT(second_reports, 0) << "the second song reported nothing";
+}
+
+// Songs loaded one after another while the stream renders and a player plays: each load takes
+// the synthesizer off the audio thread to keep the song's presets, and gives it back.
+TEST(PerformanceThreadsTest, SongsKeepTheirPresetsWhileTheStreamRendersAndNoProgramChangeReadsTheSoundfont) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto device = platform::AudioDevice::OpenSdl({48000, 256});
+  if (!device) GTEST_SKIP() << "no SDL audio stream here";
+  CEarDS engine(std::move(device));
+  engine.InitMusic();
+  ASSERT_TRUE(engine.MusicInitialized());
+  test::TempFolder folder;
+  std::vector<std::string> songs;
+  for (uint8_t first : {0, 24, 48, 72}) {
+    test::Bytes events;
+    for (uint8_t i = 0; i < 16; ++i) {
+      const uint8_t channel = i % 16 == 9 ? 0 : i % 16;
+      events = Cat({events, Event(i == 0 ? 0 : 24, {static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(first + i)})});
+    }
+    events = Cat({events, Event(24, {0xC9, static_cast<uint8_t>(first % 48)}), test::EndOfTrack(0)});
+    songs.push_back(folder.Write("song" + std::to_string(first) + ".mid",
+                                 test::SmfBuilder().Header(0, 1, 768).Track(events).bytes()));
+  }
+  std::atomic<bool> done{false};
+  std::thread controller([&] {
+    CEarDS::MarkControllerThread();
+    while (!done.load()) {
+      engine.SendNote({0x90, 64, 90, 0, 48}, NoteTiming::kImmediate);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  for (int round = 0; round < 6; ++round) {
+    EXPECT_TRUE(engine.LoadMusic(songs[static_cast<size_t>(round) % songs.size()]));
+    engine.Play();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (engine.SongClock() < 17 * 24 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  done = true;
+  controller.join();
+  engine.Stop();
+  auto& synth = dynamic_cast<platform::FluidSynth&>(engine.GetPerformance()->Builtin());
+  EXPECT_EQ(synth.SoundFontReadCount().playing, 0u);
 }
 
 }  // namespace

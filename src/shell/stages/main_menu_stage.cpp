@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/trace.h"
 #include "shell/app.h"
 #include "sound/ear_ds.h"
 
@@ -128,6 +129,8 @@ void MainMenuStage::Draw() {
   dc.DrawText(320, 470, app_.settings.maker_url);
   app_.graphics->DrawSprite(cursor_sprite_, app_.mouse_x, app_.mouse_y);
   app_.display->Flip(platform::RetraceWait::kYes);
+  if (!first_frame_traced_) platform::Trace("Main menu: first frame presented\n");
+  first_frame_traced_ = true;
 }
 
 void MainMenuStage::Select(int index) {

@@ -66,6 +66,7 @@ class MainMenuStage : public TamStage {
   Sprite* cursor_sprite_ = nullptr;
   std::array<Sprite*, kButtonCount> highlights_{};
   CWaveSound move_sound_;
+  bool first_frame_traced_ = false;  // "Main menu: first frame presented" (start-up measures)
 };
 
 }  // namespace tam
