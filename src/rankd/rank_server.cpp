@@ -14,6 +14,7 @@
 #include "rankd/form_fields.h"
 #include "rankd/rank_pages.h"
 #include "rankd/rate_limiter.h"
+#include "rankd/score_bounds.h"
 #include "results/rank_host.h"
 #include "results/rank_query.h"
 
@@ -156,6 +157,7 @@ class RankServerImpl {
     const RankQueryFields& f = query->fields;
     const std::string song = RankSongCode(f);
     t_log_note = "id=" + f.id + " song=" + song + " score=" + std::to_string(f.score);
+    if (const std::string why = ImpossibleScoreReason(f); !why.empty()) return Text(res, 400, why);
     platform::RankPublicKey public_key;
     switch (store_.FindPublicKey(f.id, public_key)) {
       case LookupResult::kFound: break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/rank_crypto.h"
+#include "rankd/score_bounds.h"
 #include "rankd/support/rankd_harness.h"
 #include "rankd/support/rank_database.h"
 #include "results/rank_query.h"
@@ -38,7 +40,7 @@ RankQueryFields Play(const std::string& id, int32_t score, uint16_t chart = 1) {
   f.score = score;
   f.song_size = 640;
   f.chart_sums = {chart, 2, 3, 4, 5, 6, 7};
-  f.percent = static_cast<uint16_t>(score / 2000);
+  f.percent = static_cast<uint16_t>(std::clamp(score / 2000, 0, 100));
   f.song_codes = {2004, 3, 15};
   f.time = Now();
   f.nonce = platform::RandomRankNonce();
@@ -264,6 +266,51 @@ TEST_P(RankdServerTest, RefusedQueriesChangeNothing) {
             std::string::npos) << json;
   EXPECT_EQ(json.find("9000"), std::string::npos) << json;
   EXPECT_EQ(json.find("9999"), std::string::npos) << json;
+}
+
+// What the game cannot send is refused with 400 and a short text, and nothing of it is stored;
+// the edges the game can reach are taken.
+TEST_P(RankdServerTest, RefusesScoresTheGameCannotMake) {
+  auto& client = StartServer();
+  ASSERT_EQ(Register(client, "Alice", "secret99"), 201);
+  const int32_t highest = static_cast<int32_t>(rankd::HighestRankScore(640));
+  auto play = [](int32_t score, uint16_t percent, uint16_t song_size, uint16_t chart) {
+    auto f = Play("Alice", 0, chart);
+    f.score = score;
+    f.percent = percent;
+    f.song_size = song_size;
+    return f;
+  };
+  struct Case {
+    const char* what;
+    RankQueryFields fields;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"percent 101", play(4000, 101, 640, 1), 400, "percent 101"},
+      {"percent 65535", play(4000, 65535, 640, 1), 400, "percent 65535"},
+      {"song size 0", play(4000, 2, 0, 1), 400, "song size 0"},
+      {"score -1", play(-1, 0, 640, 1), 400, "impossible score: -1"},
+      {"score -2^31", play(INT32_MIN, 0, 640, 1), 400, "impossible score: -2147483648"},
+      {"score 2^31-1", play(INT32_MAX, 100, 65535, 1), 400, "impossible score: 2147483647"},
+      {"one above the song's highest", play(highest + 1, 100, 640, 1), 400, "impossible score"},
+      {"the song's highest", play(highest, 100, 640, 2), 200, "accepted"},
+      {"score 0 at 0 percent, song size 1", play(0, 0, 1, 3), 200, "accepted"},
+  };
+  for (const auto& c : cases) {
+    auto res = Send(client, Query(c.fields, "secret99"));
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+    EXPECT_NE(res->body.find(c.says), std::string::npos) << c.what << ": " << res->body;
+    EXPECT_LT(res->body.size(), 100u) << c.what;
+  }
+  // Only the two possible plays are stored: one song each.
+  const std::string json = Body(client, "/api/songs");
+  EXPECT_NE(json.find(RankSongCode(play(0, 0, 640, 2))), std::string::npos) << json;
+  EXPECT_NE(json.find(RankSongCode(play(0, 0, 1, 3))), std::string::npos) << json;
+  EXPECT_EQ(json.find(RankSongCode(play(0, 0, 640, 1))), std::string::npos) << json;
+  EXPECT_EQ(json.find("2147483647"), std::string::npos) << json;
 }
 
 // Registration carries nothing secret: each ID once, the first key keeps it; a salt must be the
