@@ -551,6 +551,63 @@ TEST_P(RankdServerTest, TwoServersOnOneDatabaseKeepTheBestAndRefuseReplays) {
   }
 }
 
+// A server killed (SIGKILL) while eight clients send scores has stored every query it answered
+// "accepted": its nonce, and a best score at least as high on its chart.
+TEST_P(RankdServerTest, KilledWhileTakingScoresLosesNoneItAccepted) {
+  StartServer();
+  test::RankdProcess& server = *servers_.back();
+  constexpr int kPlayers = 4;
+  constexpr int kQueries = 6000;
+  std::vector<RankQueryFields> plays;
+  std::vector<std::string> queries;
+  for (int p = 0; p < kPlayers; ++p) {
+    const std::string id = "Crowd" + std::to_string(p);
+    ASSERT_EQ(Register(*clients_.back(), id, "secret99"), 201);
+  }
+  for (int i = 0; i < kQueries; ++i) {
+    plays.push_back(Play("Crowd" + std::to_string(i % kPlayers), (i * 7919) % 200000,
+                         static_cast<uint16_t>(i % 10)));
+    queries.push_back(Query(plays.back(), "secret99"));
+  }
+  std::atomic<size_t> next{0};
+  std::atomic<int> accepted_count{0};
+  std::vector<char> accepted(kQueries, 0);
+  std::vector<std::thread> senders;
+  for (int c = 0; c < 8; ++c) {
+    senders.emplace_back([&] {
+      httplib::Client client("127.0.0.1", server.Port());
+      client.set_keep_alive(true);
+      for (size_t i = next++; i < queries.size(); i = next++) {
+        auto res = Send(client, queries[i]);
+        if (!res) break;  // the server is gone
+        if (res->status == 200 && res->body == "accepted\n") {
+          accepted[i] = 1;
+          ++accepted_count;
+        }
+      }
+    });
+  }
+  while (accepted_count < 1500 && next < queries.size()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  server.Kill();
+  for (auto& t : senders) t.join();
+  ASSERT_GE(accepted_count, 1500);
+
+  const auto nonces = test::QueryDatabase(db_, "SELECT COUNT(*) FROM nonces");
+  ASSERT_TRUE(nonces && nonces->size() == 1);
+  EXPECT_GE(std::stoi((*nonces)[0][0]), accepted_count.load());
+  std::map<std::string, int32_t> best;  // song code and player: the best score accepted
+  for (int i = 0; i < kQueries; ++i) {
+    if (!accepted[i]) continue;
+    int32_t& kept = best[RankSongCode(plays[i]) + " " + plays[i].id];
+    kept = std::max(kept, plays[i].score);
+  }
+  const auto rows = test::QueryDatabase(db_, "SELECT song, player, score FROM scores");
+  ASSERT_TRUE(rows);
+  std::map<std::string, int32_t> stored;
+  for (const auto& row : *rows) stored[row[0] + " " + row[1]] = std::stoi(row[2]);
+  for (const auto& [key, score] : best) EXPECT_GE(stored[key], score) << key;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RankdServerTest,
                          ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          [](const auto& param_info) {

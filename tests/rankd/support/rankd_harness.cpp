@@ -119,6 +119,13 @@ int RankdProcess::Stop() {
   return status;
 }
 
+void RankdProcess::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  WaitExit(pid_);
+  pid_ = -1;
+}
+
 PostgresInstance::~PostgresInstance() {
   if (pid_ > 0) {
     kill(pid_, SIGINT);  // fast shutdown

@@ -50,6 +50,8 @@ class RankdProcess {
   std::string DefaultName() const { return "127.0.0.1:" + std::to_string(port_); }
   // Stops the server and answers its exit status (0 for a clean stop).
   int Stop();
+  // Ends the server at once (SIGKILL), as a crash or a power cut would end its process.
+  void Kill();
 
  private:
   pid_t pid_ = -1;
