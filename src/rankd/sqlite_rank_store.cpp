@@ -7,6 +7,8 @@
 #include <mutex>
 #include <unordered_map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tam::rankd {
 namespace {
@@ -104,10 +106,26 @@ class Statement {
   bool owned_;
 };
 
+// A connection that only reads, with its own statements: one per worker that reads at a time.
+// In WAL mode it reads the last committed state without waiting for the writer.
+struct ReadConnection {
+  sqlite3* db = nullptr;
+  std::unique_ptr<StatementCache> statements;
+  explicit ReadConnection(sqlite3* connection) : db(connection), statements(std::make_unique<StatementCache>(db)) {}
+  ~ReadConnection() {
+    statements.reset();  // finalised before the connection closes
+    sqlite3_close(db);
+  }
+  ReadConnection(const ReadConnection&) = delete;
+  ReadConnection& operator=(const ReadConnection&) = delete;
+};
+
 class SqliteRankStore final : public RankStore {
  public:
-  explicit SqliteRankStore(sqlite3* db) : db_(db), statements_(std::make_unique<StatementCache>(db)) {}
+  SqliteRankStore(sqlite3* db, std::string path)
+      : db_(db), statements_(std::make_unique<StatementCache>(db)), path_(std::move(path)) {}
   ~SqliteRankStore() override {
+    readers_.clear();
     statements_.reset();  // finalised before the connection closes
     sqlite3_close(db_);
   }
@@ -124,8 +142,8 @@ class SqliteRankStore final : public RankStore {
   }
 
   LookupResult FindPublicKey(const std::string& id, platform::RankPublicKey& public_key) override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_, "SELECT public_key, old_key FROM players WHERE id = ?");
+    Reader reader(*this);
+    Statement s(reader.Statements(), "SELECT public_key, old_key FROM players WHERE id = ?");
     s.Text(1, id);
     const int step = s.Step();
     if (step == SQLITE_DONE) return LookupResult::kUnknown;
@@ -139,8 +157,8 @@ class SqliteRankStore final : public RankStore {
   }
 
   LookupResult FindOldKey(const std::string& id, platform::OldRankKey& old_key) override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_, "SELECT public_key, old_key FROM players WHERE id = ?");
+    Reader reader(*this);
+    Statement s(reader.Statements(), "SELECT public_key, old_key FROM players WHERE id = ?");
     s.Text(1, id);
     const int step = s.Step();
     if (step == SQLITE_DONE) return LookupResult::kUnknown;
@@ -183,8 +201,8 @@ class SqliteRankStore final : public RankStore {
   }
 
   std::optional<std::vector<SongSummary>> Songs() override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_, kSongsSql);
+    Reader reader(*this);
+    Statement s(reader.Statements(), kSongsSql);
     std::vector<SongSummary> songs;
     while (true) {
       const int step = s.Step();
@@ -195,8 +213,8 @@ class SqliteRankStore final : public RankStore {
   }
 
   std::optional<SongSummary> Song(const std::string& code, bool& failed) override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_, kSongSql);
+    Reader reader(*this);
+    Statement s(reader.Statements(), kSongSql);
     s.Text(1, code);
     const int step = s.Step();
     failed = step != SQLITE_ROW && step != SQLITE_DONE;
@@ -205,8 +223,8 @@ class SqliteRankStore final : public RankStore {
   }
 
   std::optional<std::vector<ScoreRow>> TopScores(const std::string& code, int limit) override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_,
+    Reader reader(*this);
+    Statement s(reader.Statements(),
                 "SELECT player, score, percent, time FROM scores WHERE song = ? "
                 "ORDER BY score DESC, time ASC, player ASC LIMIT ?");
     s.Text(1, code).Int(2, limit);
@@ -221,6 +239,49 @@ class SqliteRankStore final : public RankStore {
   }
 
  private:
+  // A reading connection taken from the pool for one operation and given back after it; when
+  // none can be opened, the writer's connection under its lock.
+  class Reader {
+   public:
+    explicit Reader(SqliteRankStore& store) : store_(store), connection_(store.TakeReader()) {
+      if (!connection_) writer_lock_ = std::unique_lock(store.mutex_);
+    }
+    ~Reader() {
+      if (connection_) store_.GiveBack(std::move(connection_));
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    StatementCache& Statements() { return connection_ ? *connection_->statements : *store_.statements_; }
+
+   private:
+    SqliteRankStore& store_;
+    std::unique_ptr<ReadConnection> connection_;
+    std::unique_lock<std::mutex> writer_lock_;
+  };
+
+  std::unique_ptr<ReadConnection> TakeReader() {
+    {
+      std::lock_guard lock(readers_mutex_);
+      if (!readers_.empty()) {
+        auto reader = std::move(readers_.back());
+        readers_.pop_back();
+        return reader;
+      }
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return std::make_unique<ReadConnection>(db);
+  }
+
+  void GiveBack(std::unique_ptr<ReadConnection> reader) {
+    std::lock_guard lock(readers_mutex_);
+    readers_.push_back(std::move(reader));
+  }
+
   static constexpr const char* kSongColumns =
       "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
       "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
@@ -283,9 +344,12 @@ class SqliteRankStore final : public RankStore {
     return s.Step() == SQLITE_DONE ? SubmitResult::kAccepted : SubmitResult::kFailed;
   }
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // the writer's connection
   sqlite3* db_;
   std::unique_ptr<StatementCache> statements_;  // used under mutex_ only
+  const std::string path_;
+  std::mutex readers_mutex_;
+  std::vector<std::unique_ptr<ReadConnection>> readers_;  // idle reading connections, under readers_mutex_
 };
 
 // Whether `table` has the column `column`; nullopt when that cannot be read.
@@ -329,7 +393,7 @@ std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::str
     sqlite3_close(db);
     return nullptr;
   }
-  return std::make_unique<SqliteRankStore>(db);
+  return std::make_unique<SqliteRankStore>(db, path);
 }
 
 }  // namespace tam::rankd
