@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "rankd/group_commit_queue.h"
+
 namespace tam::rankd {
 namespace {
 
@@ -122,9 +124,15 @@ struct ReadConnection {
 
 class SqliteRankStore final : public RankStore {
  public:
+  static constexpr size_t kMaxGroup = 256;  // scores in one transaction at most
+
   SqliteRankStore(sqlite3* db, std::string path)
-      : db_(db), statements_(std::make_unique<StatementCache>(db)), path_(std::move(path)) {}
+      : db_(db), statements_(std::make_unique<StatementCache>(db)), path_(std::move(path)) {
+    queue_ = std::make_unique<GroupCommitQueue>([this](std::vector<PendingSubmit*>& group) { CommitGroup(group); },
+                                                kMaxGroup);
+  }
   ~SqliteRankStore() override {
+    queue_.reset();  // its writer uses the connection
     readers_.clear();
     statements_.reset();  // finalised before the connection closes
     sqlite3_close(db_);
@@ -186,18 +194,7 @@ class SqliteRankStore final : public RankStore {
 
   SubmitResult Submit(const RankQueryFields& f, const std::string& song_code,
                       int64_t forget_before) override {
-    std::lock_guard lock(mutex_);
-    if (!Exec("BEGIN IMMEDIATE")) return SubmitResult::kFailed;
-    const SubmitResult result = SubmitInTransaction(f, song_code, forget_before);
-    if (result == SubmitResult::kAccepted) {
-      if (!Exec("COMMIT")) {
-        Exec("ROLLBACK");
-        return SubmitResult::kFailed;
-      }
-    } else {
-      Exec("ROLLBACK");
-    }
-    return result;
+    return queue_->Submit(f, song_code, forget_before);
   }
 
   std::optional<std::vector<SongSummary>> Songs() override {
@@ -311,12 +308,37 @@ class SqliteRankStore final : public RankStore {
 
   bool Exec(const char* sql) { return Statement(*statements_, sql).Step() == SQLITE_DONE; }
 
-  SubmitResult SubmitInTransaction(const RankQueryFields& f, const std::string& song_code,
-                                   int64_t forget_before) {
-    {
-      Statement s(*statements_, "DELETE FROM nonces WHERE time < ?");
-      if (s.Int(1, forget_before).Step() != SQLITE_DONE) return SubmitResult::kFailed;
+  // The writer's work (GroupCommitQueue): the scores of `group` in one transaction, each in a
+  // savepoint of its own so that a replayed or failed one changes nothing; each result is set
+  // only once the commit is done. In WAL mode with synchronous=NORMAL a commit is written to the
+  // log before it returns: a server killed after it loses nothing (a power cut may lose the last
+  // groups; FULL, which syncs every commit to the disk, costs two fifths of the throughput).
+  void CommitGroup(std::vector<PendingSubmit*>& group) {
+    std::lock_guard lock(mutex_);
+    for (PendingSubmit* p : group) p->result = SubmitResult::kFailed;
+    if (!Exec("BEGIN IMMEDIATE")) return;
+    int64_t forget_before = group.front()->forget_before;
+    for (const PendingSubmit* p : group) forget_before = std::min(forget_before, p->forget_before);
+    bool any = false;
+    if (Statement(*statements_, "DELETE FROM nonces WHERE time < ?").Int(1, forget_before).Step() == SQLITE_DONE) {
+      for (PendingSubmit* p : group) {
+        if (!Exec("SAVEPOINT score")) break;
+        p->result = SubmitInTransaction(*p->fields, *p->song_code);
+        if (p->result != SubmitResult::kAccepted) Exec("ROLLBACK TO score");
+        if (!Exec("RELEASE score")) {
+          p->result = SubmitResult::kFailed;
+          break;
+        }
+        any = any || p->result == SubmitResult::kAccepted;
+      }
     }
+    if (any && Exec("COMMIT")) return;
+    Exec("ROLLBACK");
+    for (PendingSubmit* p : group)
+      if (p->result == SubmitResult::kAccepted) p->result = SubmitResult::kFailed;
+  }
+
+  SubmitResult SubmitInTransaction(const RankQueryFields& f, const std::string& song_code) {
     {
       Statement s(*statements_,
                   "INSERT INTO nonces (player, nonce, time) VALUES (?, ?, ?) "
@@ -350,6 +372,7 @@ class SqliteRankStore final : public RankStore {
   const std::string path_;
   std::mutex readers_mutex_;
   std::vector<std::unique_ptr<ReadConnection>> readers_;  // idle reading connections, under readers_mutex_
+  std::unique_ptr<GroupCommitQueue> queue_;  // made last, ended first
 };
 
 // Whether `table` has the column `column`; nullopt when that cannot be read.
