@@ -9,7 +9,7 @@
 // record) and signing a query. Starts its own server processes (and PostgreSQL in a temporary
 // folder, as nobody when run as root) through the tests' harness.
 //   rankd_load [--queries N] [--connections C[,C...]] [--players P] [--backend sqlite|postgres|both]
-//              [--slow S] [--seconds T]
+//              [--slow S] [--seconds T] [--server PATH-OF-TAMBALA-RANKD]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -47,6 +47,7 @@ struct Settings {
   int slow = 200;
   double seconds = 20;  // no run takes longer: what is not answered by then counts as unanswered
   std::string backend = "both";
+  std::string server = TAMBALA_RANKD_PATH;  // another build's, to compare on the same machine at once
 };
 
 int64_t Now() {
@@ -286,7 +287,7 @@ bool Measure(const char* name, const std::string& db, const Settings& s, const s
   bool ok = true;
   int round = 0;
   for (int connections : s.connections) {
-    tam::test::RankdProcess server;
+    tam::test::RankdProcess server(s.server);
     const std::string log = folder + "/" + name + "-" + std::to_string(connections) + "-rankd.log";
     if (!server.Start(db, {"--query-rate", "0", "--register-rate", "0", "--no-request-log", "--threads",
                            std::to_string(connections)},
@@ -390,6 +391,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--backend")) s.backend = argv[i + 1];
     else if (!std::strcmp(argv[i], "--slow")) s.slow = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--seconds")) s.seconds = std::atof(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--server")) s.server = argv[i + 1];
   }
   s.queries = std::max(1, s.queries);
   s.players = std::clamp(s.players, 1, 40);  // a chart's page lists 50: every player's best is checked on it

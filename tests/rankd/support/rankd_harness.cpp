@@ -90,7 +90,7 @@ bool RankdProcess::Start(const std::string& db, const std::vector<std::string>& 
                          const std::string& log_path) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return false;
-  std::vector<std::string> argv = {TAMBALA_RANKD_PATH, "--db", db, "--listen", "127.0.0.1:0"};
+  std::vector<std::string> argv = {program_, "--db", db, "--listen", "127.0.0.1:0"};
   argv.insert(argv.end(), extra.begin(), extra.end());
   pid_ = Spawn(argv, out[1], log_path);
   close(out[1]);

@@ -37,6 +37,8 @@ std::string ReadWholeFile(const std::string& path);
 class RankdProcess {
  public:
   RankdProcess() = default;
+  // A process of the server program at `program` instead of the one built with the tests.
+  explicit RankdProcess(std::string program) : program_(std::move(program)) {}
   ~RankdProcess() { Stop(); }
   RankdProcess(const RankdProcess&) = delete;
   RankdProcess& operator=(const RankdProcess&) = delete;
@@ -54,6 +56,7 @@ class RankdProcess {
   void Kill();
 
  private:
+  std::string program_ = TAMBALA_RANKD_PATH;
   pid_t pid_ = -1;
   int port_ = -1;
 };
