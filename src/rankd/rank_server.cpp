@@ -12,6 +12,7 @@
 
 #include "platform/rank_crypto.h"
 #include "rankd/form_fields.h"
+#include "rankd/public_key_cache.h"
 #include "rankd/rank_pages.h"
 #include "rankd/rate_limiter.h"
 #include "rankd/score_bounds.h"
@@ -22,6 +23,7 @@ namespace tam::rankd {
 namespace {
 
 constexpr int kTopRows = 50;
+constexpr size_t kKnownKeys = 100000;  // players' keys kept in memory (32 bytes each)
 constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxPassword = 32;
 // What a query of an earlier version of the game gets: that game shows the status, a person
@@ -159,8 +161,15 @@ class RankServerImpl {
     t_log_note = "id=" + f.id + " song=" + song + " score=" + std::to_string(f.score);
     if (const std::string why = ImpossibleScoreReason(f); !why.empty()) return Text(res, 400, why);
     platform::RankPublicKey public_key;
-    switch (store_.FindPublicKey(f.id, public_key)) {
-      case LookupResult::kFound: break;
+    const auto known = public_keys_.Find(f.id);
+    switch (known ? LookupResult::kFound : store_.FindPublicKey(f.id, public_key)) {
+      case LookupResult::kFound:
+        if (known) {
+          public_key = *known;
+        } else {
+          public_keys_.Keep(f.id, public_key);
+        }
+        break;
       case LookupResult::kUnknown: return Text(res, 404, "unknown ID: register it first");
       case LookupResult::kOld:
         return Text(res, 410,
@@ -346,6 +355,7 @@ class RankServerImpl {
   std::vector<std::string> names_ = options_.names;  // set before serving, read-only after
   RateLimiter register_limit_;
   RateLimiter query_limit_;
+  PublicKeyCache public_keys_{kKnownKeys};
   std::mutex derive_mutex_;
   std::mutex log_mutex_;
   std::unique_ptr<httplib::Server> server_;
