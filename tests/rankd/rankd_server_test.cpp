@@ -621,6 +621,44 @@ namespace tam {
 namespace {
 
 // The song page as a real browser builds it: headless Chromium loads it from the server.
+// PostgreSQL restarted under the server: the scores of the group that meets the cut sessions
+// are refused with 503 (none is answered accepted and lost), then the server takes scores again.
+TEST(RankdOnPostgres, ADatabaseRestartIsRefusedWith503ThenScoresAreTakenAgain) {
+  test::PostgresInstance postgres;
+  std::string why;
+  if (!postgres.Start(&why)) GTEST_SKIP() << "PostgreSQL cannot be started here: " << why;
+  const std::string db = postgres.CreateDatabase("rank");
+  ASSERT_FALSE(db.empty());
+  test::TempFolder temp("rankd-test");
+  test::RankdProcess server;
+  const std::string log = temp.Path() + "/rankd.log";
+  ASSERT_TRUE(server.Start(db, {"--query-rate", "0"}, log)) << test::ReadWholeFile(log);
+  httplib::Client client("127.0.0.1", server.Port());
+  ASSERT_EQ(client.Post("/rank/register", RegistrationFor("Alice", "secret99", server.DefaultName()),
+                        "application/x-www-form-urlencoded")->status, 201);
+  auto send = [&](int32_t score, uint16_t chart) {
+    auto res = client.Get(("/rank/ranking.asp?rank=" +
+                           QueryFor(Play("Alice", score, chart), "secret99", server.DefaultName())).c_str());
+    return res ? res->status : -1;
+  };
+  ASSERT_EQ(send(1000, 1), 200);
+  ASSERT_TRUE(postgres.Restart(&why)) << why;
+  std::vector<int> statuses;
+  for (int i = 0; i < 20 && (statuses.empty() || statuses.back() != 200); ++i) {
+    statuses.push_back(send(2000 + i, static_cast<uint16_t>(2 + i)));
+    if (statuses.back() != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(statuses.back(), 200);
+  for (size_t i = 0; i + 1 < statuses.size(); ++i) EXPECT_EQ(statuses[i], 503) << i;
+  // Every score answered accepted is stored; none of those refused is.
+  const auto rows = test::QueryDatabase(db, "SELECT score FROM scores ORDER BY score");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0][0], "1000");
+  EXPECT_EQ((*rows)[1][0], std::to_string(2000 + statuses.size() - 1));
+  EXPECT_EQ(server.Stop(), 0) << test::ReadWholeFile(log);
+}
+
 TEST(RankdPageInBrowser, ChromiumShowsTheTopScoresUnderTheSongsTitle) {
   if (test::RunToEnd({"sh", "-c", "command -v chromium"}, "/dev/null") != 0) {
     GTEST_SKIP() << "Chromium is not installed";

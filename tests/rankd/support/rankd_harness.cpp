@@ -167,7 +167,21 @@ bool PostgresInstance::Start(std::string* why) {
                log) != 0) {
     return *why = "initdb failed:\n" + ReadWholeFile(log), false;
   }
-  pid_ = Spawn(AsOwner({bin_ + "/postgres", "-D", data, "-k", folder_, "-c", "listen_addresses=",
+  return Launch(why);
+}
+
+bool PostgresInstance::Restart(std::string* why) {
+  if (pid_ > 0) {
+    kill(pid_, SIGINT);  // fast shutdown: the sessions are cut
+    WaitExit(pid_);
+    pid_ = -1;
+  }
+  return Launch(why);
+}
+
+bool PostgresInstance::Launch(std::string* why) {
+  const std::string log = folder_ + "/postgres.log";
+  pid_ = Spawn(AsOwner({bin_ + "/postgres", "-D", folder_ + "/data", "-k", folder_, "-c", "listen_addresses=",
                         "-p", std::to_string(kPgPort), "-F"}),
                -1, log);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -73,10 +73,13 @@ class PostgresInstance {
 
   // initdb, then the server; answers false with *why when PostgreSQL cannot be started here.
   bool Start(std::string* why);
+  // Stops the server (its sessions cut) and starts it again on the same data.
+  bool Restart(std::string* why);
   // Creates the database `name`; answers its conninfo, "" when that fails.
   std::string CreateDatabase(const std::string& name);
 
  private:
+  bool Launch(std::string* why);
   std::vector<std::string> AsOwner(std::vector<std::string> argv) const;
   std::string folder_;
   std::string bin_;
