@@ -79,7 +79,9 @@ uint32_t NextNoise(uint32_t& state) {
 }
 
 // 100 MB shapes: random bytes, random bytes in one track, a sea of tiny unknown chunks, a track of
-// skipped meta events, and a track of notes far beyond the event limit.
+// skipped meta events, a track of notes far beyond the event limit, and tracks that each give
+// a track and an instrument name of 255 bytes under every channel prefix and without, and then
+// repeat them (the most names the reader keeps of a file).
 Bytes HostileFile(int shape) {
   Bytes file;
   file.reserve(kHostileBytes + 64);
@@ -101,10 +103,25 @@ Bytes HostileFile(int shape) {
       file = Cat({header, {'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xFF}});
       while (file.size() < kHostileBytes) file.insert(file.end(), {0x00, 0xFF, 0x01, 2, 'h', 'i'});
       break;
-    default:
+    case 4:
       file = Cat({header, {'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x90, 60, 100}});
       while (file.size() < kHostileBytes) file.insert(file.end(), {0x00, 60, 0});
       break;
+    default: {
+      Bytes names;
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        for (int prefix = -1; prefix < 16; ++prefix) {
+          if (prefix >= 0) names = Cat({names, Event(0, {0xFF, 0x20, 0x01, static_cast<uint8_t>(prefix)})});
+          for (uint8_t type : {0x03, 0x04}) {
+            names = Cat({names, Event(0, Cat({{0xFF, type}, Vlq(255), Bytes(255, 'n')}))});
+          }
+        }
+      }
+      const Bytes track = SmfBuilder().Track(Cat({names, EndOfTrack(0)})).bytes();
+      file = header;
+      while (file.size() < kHostileBytes) file.insert(file.end(), track.begin(), track.end());
+      break;
+    }
   }
   return file;
 }
@@ -112,19 +129,28 @@ Bytes HostileFile(int shape) {
 void BM_ReadHostile100MB(benchmark::State& state) {
   const Bytes file = HostileFile(static_cast<int>(state.range(0)));
   size_t events = 0;
+  size_t names = 0;
+  size_t name_bytes = 0;  // what the kept names hold, records and texts
   bool read = false;
   for (auto _ : state) {
     const auto sequence = tam::ReadStandardMidiFile(file, nullptr);
     read = sequence.has_value();
     events = read ? sequence->events.size() : 0;
+    names = read ? sequence->names.size() : 0;
+    name_bytes = 0;
+    if (read) {
+      for (const tam::MidiTrackName& name : sequence->names) name_bytes += sizeof name + name.text.capacity() + 1;
+    }
   }
   state.counters["accepted"] = read;
   state.counters["events"] = static_cast<double>(events);
+  state.counters["names"] = static_cast<double>(names);
+  state.counters["names_MiB"] = static_cast<double>(name_bytes) / (1 << 20);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 BENCHMARK(BM_ReadHostile100MB)
     ->ArgName("shape")
-    ->DenseRange(0, 4)
+    ->DenseRange(0, 5)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

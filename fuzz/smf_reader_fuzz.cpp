@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "sound/smf_reader.h"
@@ -45,6 +47,19 @@ void CheckSequence(const tam::MidiSequence& s) {
   }
 }
 
+// Names: of a track the reader kept, not empty, at most 255 bytes, each kind once per track and
+// channel prefix (so a track holds at most 34), in track order.
+void CheckNames(const tam::MidiSequence& s) {
+  std::set<std::tuple<uint16_t, tam::MidiNameKind, int8_t>> seen;
+  for (size_t i = 0; i < s.names.size(); ++i) {
+    const tam::MidiTrackName& name = s.names[i];
+    Require(name.track < s.track_count && name.channel >= -1 && name.channel < 16);
+    Require(!name.text.empty() && name.text.size() <= 255);
+    Require(i == 0 || s.names[i - 1].track <= name.track);
+    Require(seen.insert({name.track, name.kind, name.channel}).second);
+  }
+}
+
 bool SameEvent(const tam::MidiEvent& a, const tam::MidiEvent& b) {
   return a.tick == b.tick && a.kind == b.kind && a.status == b.status && a.data1 == b.data1 &&
          a.data2 == b.data2 && a.track == b.track && a.micros_per_quarter == b.micros_per_quarter &&
@@ -57,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tam::SmfLimits limits;
   limits.max_events = 4096;  // low enough for an input of the fuzzer's size to reach it
   const auto sequence = tam::ReadStandardMidiFile({data, size}, nullptr, limits);
-  if (sequence) CheckSequence(*sequence);
+  if (sequence) {
+    CheckSequence(*sequence);
+    CheckNames(*sequence);
+  }
 
   // The same bytes inside an RMID wrapper read the same (a RIFF input is a wrapper already).
   if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) return 0;
@@ -70,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sequence) {
     Require(wrapped->end_tick == sequence->end_tick && wrapped->format == sequence->format &&
             wrapped->track_count == sequence->track_count &&
-            wrapped->events.size() == sequence->events.size());
+            wrapped->events.size() == sequence->events.size() &&
+            wrapped->names.size() == sequence->names.size());
     for (size_t i = 0; i < sequence->events.size(); ++i) {
       Require(SameEvent(wrapped->events[i], sequence->events[i]));
     }

@@ -73,7 +73,7 @@ std::optional<int> BmxTimingPointsAt(const KeySoundLibrary& library, int64_t tic
 
 // A press of `lane` (0..6): ignored outside the stage and while the lane is held; otherwise the
 // nearer in time of the lane's next event and its previous one (around the search position, the
-// cursor moved on to the press's clock by SearchPositionAt) sounds its key sound and, within the
+// cursor moved to the press's clock by SearchPositionAt) sounds its key sound and, within the
 // timing window, is judged; a long note not hit before is held until the release. A lane without
 // events ignores the press.
 void BmxLaneDown(SongTrack& track, int lane, BmxPlayContext& context);

@@ -173,15 +173,14 @@ void CountMiss(SongTrack& track, int32_t clock) {
   track.points.Set(0);
 }
 
-void CheckMisses(SongTrack& track, const CTamMusic& music) {
-  if (!music.mix_mode) return;
+void CheckMisses(SongTrack& track, int32_t clock) {
   const uint32_t end = std::min<uint32_t>(track.cursor, static_cast<uint32_t>(track.events.size()));
   const uint32_t first = end > kMissLookBack ? end - kMissLookBack : 0;
   for (uint32_t i = first; i < end; ++i) {
     SongEvent& event = track.events[i];
-    if (event.judged || !MissedAt(event.start, music.song_clock)) continue;
+    if (event.judged || !MissedAt(event.start, clock)) continue;
     event.judged = 1;
-    CountMiss(track, music.song_clock);
+    CountMiss(track, clock);
   }
 }
 

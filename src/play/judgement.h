@@ -49,13 +49,16 @@ std::string_view JudgementName(JudgementKind kind, std::string_view hit_text);
 uint32_t IntSqrt(uint32_t value);
 
 // Where the search for the note nearest to a press at `clock` divides the events into those
-// behind it and those ahead: `cursor`, moved on past the events that start by `clock` (a press
-// between frames comes after notes that the frames' cursor has not passed yet). `start(i)` is
-// the start of event i of `count`.
+// behind it and those ahead: the first event that starts after `clock`, found from `cursor`. The
+// cursor is moved on past the events that start by `clock` (a press between frames comes after
+// notes that the frames' cursor has not passed yet) and back before those that start after it (a
+// latency setting keeps the cursor, which follows the engine's clock, ahead of the heard clock
+// that presses are judged at). `start(i)` is the start of event i of `count`, in order.
 template <typename Start>
 int32_t SearchPositionAt(int32_t cursor, int32_t count, int32_t clock, Start start) {
-  cursor = cursor < 0 ? 0 : cursor;
+  cursor = cursor < 0 ? 0 : (cursor > count ? count : cursor);
   while (cursor < count && start(cursor) <= int64_t{clock}) ++cursor;
+  while (cursor > 0 && start(cursor - 1) > int64_t{clock}) --cursor;
   return cursor;
 }
 
@@ -89,9 +92,10 @@ bool MissedAt(int64_t start, int32_t clock);
 // Counts a Miss at `clock`: the Miss count rises, the combo breaks, the Hit text turns back to
 // "Hit" and "Miss" is shown from `clock`; the score stays.
 void CountMiss(SongTrack& track, int32_t clock);
-// In mix mode, turns the unjudged events among the five behind the cursor that started more than
-// 360 ticks before the song clock into Misses; does nothing outside mix mode.
-void CheckMisses(SongTrack& track, const CTamMusic& music);
+// Turns the unjudged events among the five behind the cursor of the human part `track` that
+// started more than 360 ticks before `clock` (the heard clock presses are judged at) into Misses
+// (the mix part and a part played alone alike).
+void CheckMisses(SongTrack& track, int32_t clock);
 // What a perfect play of a Be-Music Script chart judges: its notes on lanes, the long notes among
 // them (each judged again at its release) and the hold bonus those releases pay (1 per 128 ticks
 // of each). The caller counts them from the key-sound library's events.

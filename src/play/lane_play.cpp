@@ -24,6 +24,16 @@ MusicNote NoteOf(const SongEvent& event) {
   return note;
 }
 
+// The end of the hold note that the press on `lane` chose: the lane's hold record is the
+// scheduler's, which a latency setting keeps ahead of the heard clock, so that it may hold the
+// lane's next hold note already while this one is still heard.
+int64_t HeldNoteEnd(const SongTrack& track, int lane) {
+  const auto nearest = static_cast<size_t>(track.nearest_event[static_cast<size_t>(lane)]);
+  if (nearest >= track.events.size()) return track.hold_end[static_cast<size_t>(lane)];
+  const SongEvent& held = track.events[nearest];
+  return int64_t{held.start} + held.length;
+}
+
 }  // namespace
 
 int ControllerNoteVelocity(int controller_velocity) { return std::min(controller_velocity, 13) * 7 + 36; }
@@ -78,7 +88,7 @@ void LaneUp(SongTrack& track, int lane, PlayContext& context) {
   if (slot.velocity == 0) return;  // no held note sounds on this lane
   slot.velocity = 0;
   context.engine.SendNoteGate(NoteOf(slot), NoteGate::kOff);
-  if (const auto points = HoldReleasePoints(track, lane, track.hold_end[l], ActionClock(context), context.music.tempo)) {
+  if (const auto points = HoldReleasePoints(track, lane, HeldNoteEnd(track, lane), ActionClock(context), context.music.tempo)) {
     track.points.Set(*points);
     Judge(track, JudgeMode::kRelease, lane, context);
   }

@@ -81,11 +81,11 @@ void PlayState::RunFrame(const FrameLock&, const platform::KeyStateTable& keys, 
   view_clock_ = HeardClockLocked(music_.song_clock);
   wall_clock_ = wall_clock;
   PlayContext context = Context();
+  // The frame's presses and releases and its miss check are judged where the music is heard.
+  context.action_clock = view_clock_;
   if (music_.human_track) {
-    context.action_clock = view_clock_;
     TamLanes lanes(*music_.human_track, context);
     PollLaneKeys(*music_.human_track, keys, music_.GetSettings().lane_keys, lane_velocity_, lanes);
-    context.action_clock.reset();
   }
   highest_level_ = UpdateParts(context);
 }

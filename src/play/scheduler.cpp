@@ -68,10 +68,10 @@ int16_t UpdateParts(PlayContext& context) {
     AdvanceTrack(track, context);
     highest = std::max(highest, DecayLevel(track, song_clock));
   }
-  if (music.mix_mode && music.human_track) {
-    AdvanceTrack(*music.human_track, context);
-    CheckMisses(*music.human_track, music);
-  }
+  if (music.mix_mode && music.human_track) AdvanceTrack(*music.human_track, context);
+  // The notes the player let pass are Misses, whichever part is played (a part played alone was
+  // advanced with the others above), at the clock presses are judged at.
+  if (music.human_track) CheckMisses(*music.human_track, ActionClock(context));
   return std::max<int16_t>(highest, 0);
 }
 

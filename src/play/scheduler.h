@@ -29,8 +29,9 @@ inline constexpr int16_t kLevelDecayStep = 4;
 void AdvanceTrack(SongTrack& track, PlayContext& context);
 // One frame's lowering of a part's meter; answers the level it leaves.
 int16_t DecayLevel(SongTrack& track, int32_t song_clock);
-// The per-frame update of all parts: AdvanceTrack and the meter decay for each, and in mix mode
-// the miss check on the human (mix) part. Answers the highest meter level (never below 0).
+// The per-frame update of all parts: AdvanceTrack and the meter decay for each, then the miss
+// check on the human part (the mix part or a part played alone) at the clock presses are judged
+// at (ActionClock: the heard clock of the frame). Answers the highest meter level (never below 0).
 int16_t UpdateParts(PlayContext& context);
 
 }  // namespace tam

@@ -60,8 +60,8 @@ void PostStage::Enter() {
   active_dialog_ = nullptr;
   closing_ = false;
   CTamMusic& music = *app_.music;
-  demonstration_ = KindOfPlay(app_) == PlayKind::kDemonstration;
-  ranking_allowed_ = !demonstration_ && music.song_kind == SongKind::kTam && music.song_entry &&
+  kind_ = KindOfPlay(app_);
+  ranking_allowed_ = kind_ == PlayKind::kScored && music.song_kind == SongKind::kTam && music.song_entry &&
                      music.song_entry->ranking_flag != 0;
   recorded_ = false;
   auto_scratch_ = music.song_kind == SongKind::kBms && app_.key_sound_library && PlaysAutoScratch(*app_.key_sound_library);
@@ -145,7 +145,7 @@ int PostStage::ListOffset(int rank_pos) {
 }
 
 void PostStage::UpdateLivePlace() {
-  if (remaining_ == 0) return;
+  if (remaining_ == 0 || !PlacedLive()) return;
   const int32_t displayed = score_ - remaining_;
   const CTamMusic& music = *app_.music;
   for (int e = rank_pos_ - 1; e >= 0; --e) {
@@ -168,8 +168,11 @@ void PostStage::CountUpStep() {
       slow_.Unload();
       fast_.Unload();
       end_.Play();
-      if (demonstration_) platform::Trace("Result: a demonstration, not recorded\n");
-      else EndScoredCountUp();
+      switch (kind_) {
+        case PlayKind::kScored: EndScoredCountUp(); break;
+        case PlayKind::kDemonstration: platform::Trace("Result: a demonstration, not recorded\n"); break;
+        case PlayKind::kPractice: platform::Trace("Result: a practice, not recorded\n"); break;
+      }
       finished_ = true;
     }
   }
@@ -195,7 +198,8 @@ void PostStage::EndScoredCountUp() {
 
 std::string PostStage::PlaceMessage() const {
   const int pct = PlayerPercent() / 100;
-  if (demonstration_) return Printf("DEMO %02d%%", pct);
+  if (Demonstration()) return Printf("%s %02d%%", kDemoName, pct);
+  if (Practice()) return Printf("%s %02d%%", kPracticeName, pct);
   switch (rank_pos_) {
     case 0:
     case 1:
@@ -210,7 +214,8 @@ std::string PostStage::NeedMessage() const {
   const int64_t displayed = int64_t{score_} - remaining_;
   // 64 bits: a stored score far from the player's cannot overflow the difference.
   auto need = [&](int i) { return static_cast<long long>(app_.music->GetScoreEntry(i).score - displayed); };
-  if (demonstration_) return kDemoMessage;
+  if (Demonstration()) return kDemoMessage;
+  if (Practice()) return kPracticeMessage;
   switch (rank_pos_) {
     case 0: return "You are a Best Ranker!";
     case kNotPlaced: return Printf("You Need %lld Points to be a Ranker", need(49));
@@ -241,18 +246,19 @@ void PostStage::DrawList() {
     const ScoreEntry top = music.GetScoreEntry(0);
     DrawRow(120, 1, top.name, top.score, Percent(Scaled(top.score)), text);
   }
-  const int f = ListOffset(rank_pos_);
+  // A play without a row of its own leaves the table as it stands, from its top.
+  const int f = PlacedLive() ? ListOffset(rank_pos_) : 0;
   const int32_t displayed = score_ - remaining_;
   const int player_percent = PlayerPercent();
   // The player's name as the table records it (a placeholder for an empty name); a
   // demonstration's row is nobody's.
-  const std::string name = demonstration_ ? kDemoName : ScoreTable::RecordedName(app_.settings.user_id);
+  const std::string name = Demonstration() ? kDemoName : ScoreTable::RecordedName(app_.settings.user_id);
   if (rank_pos_ == 0) DrawRow(120, 1, name, displayed, player_percent, kPlayerRowColour);
   else if (rank_pos_ < kNotPlaced)
     DrawRow(130 + 18 * (rank_pos_ - f), rank_pos_ + 1, name, displayed, player_percent, kPlayerRowColour);
   // Until the table holds the player (while counting, and for good when the play is not
   // recorded), the rows below the player's move down one.
-  const bool shifted = !TableHoldsPlayer();
+  const bool shifted = PlacedLive() && !TableHoldsPlayer();
   int skip = 0;
   for (int u = 1; u <= 9; ++u) {
     if (rank_pos_ == 0 && shifted) skip = 1;

@@ -7,6 +7,7 @@
 #include "gfx/graphic_manager.h"
 #include "options/vdlg.h"
 #include "platform/surface.h"
+#include "results/play_kind.h"
 #include "results/vdlg_send.h"
 #include "shell/tam_stage.h"
 
@@ -14,8 +15,10 @@ namespace tam {
 
 // The result screen: counts the score up against the song's 50 best, places it live, records
 // it when the play was in mix mode, and offers retry and select (and, for ranking songs, the
-// record and send buttons). A play that is not a score (the demonstration, see play_kind.h) is
-// counted up and placed live as "DEMO", and nothing else: no table row, no record, no send.
+// record and send buttons). A play that is not a score (see play_kind.h) is counted up with its
+// counts and nothing else: no table row, no record, no send. A demonstration is placed live as
+// "DEMO"; a practice shows "PRACTICE" beside the table as it stands, without a row of its own
+// (its points are not comparable with the table's).
 class PostStage : public TamStage {
  public:
   static constexpr uint8_t kTextColor = 201;
@@ -29,6 +32,9 @@ class PostStage : public TamStage {
   // The name of a demonstration's row, and the line under its message.
   static constexpr const char* kDemoName = "DEMO";
   static constexpr const char* kDemoMessage = "Played by the Game: Not Recorded";
+  // The name of a practice on the result screen, and the line under its message.
+  static constexpr const char* kPracticeName = "PRACTICE";
+  static constexpr const char* kPracticeMessage = "A Practice Play: Not Recorded";
   struct Button {
     platform::Rect rect;
     uint32_t key;
@@ -60,8 +66,12 @@ class PostStage : public TamStage {
   // The play was of a seven-key chart whose turntable the game played: "AUTO SCRATCH" stands
   // under the judgement counts.
   bool ShowsAutoScratch() const { return auto_scratch_; }
+  // What the play was (play_kind.h); only a kScored play is ever recorded or sent.
+  PlayKind Kind() const { return kind_; }
   // The play was a demonstration: shown, never scored.
-  bool Demonstration() const { return demonstration_; }
+  bool Demonstration() const { return kind_ == PlayKind::kDemonstration; }
+  // The play was a practice: its counts shown, never scored, never placed.
+  bool Practice() const { return kind_ == PlayKind::kPractice; }
   // The title's box on the title board: from x 35 up to the board's "RESULT" label.
   static constexpr int kTitleX = 35, kTitleY = 25, kTitleWidth = 495;
   // The title as the last frame showed it (face of the large font's ladder, text).
@@ -98,6 +108,8 @@ class PostStage : public TamStage {
   void FollowDialog();
   // The end of the count-up of a scored play: its place's sound, the table and the leader.
   void EndScoredCountUp();
+  // The play has a row of its own in the list, at its live place (a practice has none).
+  bool PlacedLive() const { return kind_ != PlayKind::kPractice; }
   // The score table holds the player's row now (the count-up ended and recorded it).
   bool TableHoldsPlayer() const { return remaining_ == 0 && recorded_; }
 
@@ -111,7 +123,7 @@ class PostStage : public TamStage {
   bool save_failed_ = false;
   bool ranking_allowed_ = false;
   bool auto_scratch_ = false;
-  bool demonstration_ = false;
+  PlayKind kind_ = PlayKind::kScored;
   bool recorded_ = false;  // the score went into the table
   int32_t score_ = 0;
   int32_t remaining_ = 0;

@@ -32,7 +32,7 @@ void PrintHelp(const char* program) {
       "                   .midi, .kar; compiled as the song list does) or the Be-Music\n"
       "                   Script chart FILE (.bms, .bme, .bml, .pms) at once\n"
       "  --part N         with --play of a song or MIDI file: play part N (1, 2, ...) or 'mix'\n"
-      "                   (the default)\n"
+      "                   (the default); a part alone is practice, never scored\n"
       "  --midi-input NAME  play on the MIDI keyboard at ALSA sequencer port NAME (kept in\n"
       "                   the settings); 'none' for no MIDI keyboard, '' for the first\n"
       "                   hardware port connected (the default)\n"

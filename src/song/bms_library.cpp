@@ -158,9 +158,12 @@ std::unique_ptr<BmsEntry> ReadBmsEntryFromFile(const std::string& path, KeySound
   entry->has_midi = library.IsMIDI();
   entry->artist = library.Artist();
   entry->genre = library.Genre();
-  // A chart without a title is listed under its file name.
-  entry->title = library.Title().empty() ? LastPathPart(path) : library.Title();
+  entry->title = ChartShownTitle(library, path);
   return entry;
+}
+
+std::string ChartShownTitle(const KeySoundLibrary& library, const std::string& path) {
+  return library.Title().empty() ? LastPathPart(path) : library.Title();
 }
 
 bool IsScriptChartPath(const std::string& path) {

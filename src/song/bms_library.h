@@ -33,6 +33,10 @@ void ScanBmsFolder(BmsEntry& parent, const ScanTemplate& item, const BmsScanCont
 // key sound), read with `library`; nullptr when the library refuses the file.
 std::unique_ptr<BmsEntry> ReadBmsEntryFromFile(const std::string& path, KeySoundLibrary& library);
 
+// The name a chart is shown under, in the list and on the loading, play and result screens: its
+// #TITLE as `library` read it from the chart at `path`, or without one the chart's file name.
+std::string ChartShownTitle(const KeySoundLibrary& library, const std::string& path);
+
 // True when `path` names a Be-Music Script chart by its extension (.bms, .bme, .bml or .pms,
 // letter case aside): the kinds of chart the key-sound library reads.
 bool IsScriptChartPath(const std::string& path);

@@ -52,7 +52,7 @@ std::string MidiFileFault(const platform::FileFailure& failure) {
 // The cache entries of one version of a MIDI file.
 struct CacheNames {
   std::string prefix;     // "<path hash>-": every version of the path
-  std::string base;       // prefix + "<size>-<nanoseconds>"
+  std::string base;       // prefix + "<size>-<nanoseconds>-v<compiler version>"
   std::string song_file;  // cache_folder + base + ".tam"
   std::string bad_file;   // cache_folder + base + ".bad"
 };
@@ -69,8 +69,8 @@ std::optional<CacheNames> NamesOf(const std::string& midi_path, const std::strin
   std::snprintf(prefix, sizeof prefix, "%016" PRIx64 "-", PathHash(midi_path));
   char stamp[64];
   const int64_t mtime_ns = int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
-  std::snprintf(stamp, sizeof stamp, "%" PRIx64 "-%" PRIx64, static_cast<uint64_t>(info.st_size),
-                static_cast<uint64_t>(mtime_ns));
+  std::snprintf(stamp, sizeof stamp, "%" PRIx64 "-%" PRIx64 "-v%d", static_cast<uint64_t>(info.st_size),
+                static_cast<uint64_t>(mtime_ns), kSongCompilerVersion);
   CacheNames names;
   names.prefix = prefix;
   names.base = names.prefix + stamp;

@@ -22,9 +22,10 @@ struct MidiSongLookup {
 };
 
 // The song file made from the MIDI file at `midi_path`, kept in `cache_folder` (ends with '/';
-// made when missing) under a name made of a hash of the path and the file's size and
-// modification time ("<path hash>-<size>-<nanoseconds>.tam"), so a changed file is compiled
-// again. A file that cannot be a song is remembered the same way ("....bad", holding the
+// made when missing) under a name made of a hash of the path, the file's size and
+// modification time, and the compiler's version ("<path hash>-<size>-<nanoseconds>-v<version>.tam",
+// kSongCompilerVersion), so a changed file, and every file after a change of the compiler, is
+// compiled again. A file that cannot be a song is remembered the same way ("....bad", holding the
 // reason) and not read again until it changes. What is written is written whole or not at all
 // (temporary file, rename), and the entries of the same path's earlier versions are removed.
 // A song is not waited for on the disk (thousands of new files would wait most of their time

@@ -8,6 +8,7 @@
 #include "res/archive_file.h"
 #include "song/bms/key_sound_library.h"
 #include "song/bms_entry.h"
+#include "song/bms_library.h"
 #include "song/midi_song_cache.h"
 #include "song/song_library.h"
 
@@ -155,7 +156,7 @@ bool CTamMusic::LoadBmsInfo() {
     genre.clear();
     return false;
   }
-  title = library->Title();
+  title = ChartShownTitle(*library, bms_entry->path);
   artist = library->Artist();
   genre = library->Genre();
   return true;

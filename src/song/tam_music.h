@@ -55,8 +55,8 @@ class CTamMusic {
   bool LoadSong();
   // Hands "mid.tmp" to the MIDI engine; false (LoadFault says why) when it is no music.
   bool OpenSongMidi();
-  // Be-Music Script: the key-sound library resets and opens the chosen chart; its title,
-  // artist and genre become the song's. False (LoadFault says why) when it cannot be read.
+  // Be-Music Script: the key-sound library resets and opens the chosen chart; its title (its
+  // file name without one, as the list shows it), artist and genre become the song's. False (LoadFault says why) when it cannot be read.
   bool LoadBmsInfo();
   // Be-Music Script: loads the key sounds of the opened chart into the slots (numbers already
   // loaded are traced and kept) and sets mix mode 1; false when no sound engine is given.

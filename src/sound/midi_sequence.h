@@ -28,6 +28,17 @@ struct MidiEvent {
   std::vector<uint8_t> data;
 };
 
+// What a name meta event of a track names: the track (0x03) or an instrument (0x04).
+enum class MidiNameKind : uint8_t { kTrack, kInstrument };
+
+// A track's name for itself or for one of its instruments.
+struct MidiTrackName {
+  uint16_t track = 0;
+  MidiNameKind kind = MidiNameKind::kTrack;
+  int8_t channel = -1;  // 0..15 under a channel prefix (meta 0x20), -1 without: the whole track
+  std::string text;     // as stored
+};
+
 // A whole file: the events of every track merged by time (events at the same tick keep their
 // order: first by track, then by their place in the track), and the tick of the last event or
 // end of track, and the texts that name the song.
@@ -38,6 +49,7 @@ struct MidiSequence {
   uint16_t track_count = 0;
   std::string name;       // the first track's first name meta event (the song's title, by custom), as stored
   std::string copyright;  // the first copyright meta event of any track, as stored
+  std::vector<MidiTrackName> names;  // the names of every track, in track order (see ReadStandardMidiFile)
 };
 
 }  // namespace tam

@@ -1,6 +1,7 @@
 #include "sound/smf_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -132,6 +133,7 @@ struct TrackOutcome {
   size_t dropped_tempos = 0;
   std::optional<std::string> name;       // the track's first name (meta 0x03)
   std::optional<std::string> copyright;  // its first copyright notice (meta 0x02)
+  std::vector<MidiTrackName> names;       // its first track and instrument name under each prefix
 };
 
 // Texts kept from meta events are cut to this many bytes.
@@ -147,6 +149,11 @@ TrackOutcome ReadTrack(std::span<const uint8_t> body, const TrackContext& contex
   ByteReader reader(body);
   uint64_t time = context.time_offset;
   uint8_t running_status = 0;  // 0: none yet
+  // The channel that a prefix (meta 0x20) gives the meta events after it, until the next channel
+  // message; -1 for none. Each kind of name is kept once per prefix (and once without), so a
+  // track holds at most 34 names however many the file repeats.
+  int channel_prefix = -1;
+  std::array<bool, 2 * 17> name_seen{};
 
   auto damaged = [&](size_t at, std::string why) {
     outcome.end = TrackEnd::kDamage;
@@ -184,6 +191,7 @@ TrackOutcome ReadTrack(std::span<const uint8_t> body, const TrackContext& contex
     event.status = status;
     if (status < 0xF0) {
       running_status = status;
+      channel_prefix = -1;
       const uint8_t type = status & 0xF0;
       const int data_count = (type == 0xC0 || type == 0xD0) ? 1 : 2;
       uint8_t data[2] = {0, 0};
@@ -229,6 +237,17 @@ TrackOutcome ReadTrack(std::span<const uint8_t> body, const TrackContext& contex
       if ((*type == 0x03 && !outcome.name) || (*type == 0x02 && !outcome.copyright)) {
         std::string text(reinterpret_cast<const char*>(bytes->data()), std::min(bytes->size(), kMaxMetaText));
         (*type == 0x03 ? outcome.name : outcome.copyright) = std::move(text);
+      }
+      if (*type == 0x20 && !bytes->empty()) channel_prefix = (*bytes)[0] < 16 ? (*bytes)[0] : -1;
+      if ((*type == 0x03 || *type == 0x04) && !bytes->empty()) {
+        const MidiNameKind kind = *type == 0x03 ? MidiNameKind::kTrack : MidiNameKind::kInstrument;
+        bool& seen = name_seen[static_cast<size_t>(kind) * 17 + static_cast<size_t>(channel_prefix + 1)];
+        if (!seen) {
+          seen = true;
+          outcome.names.push_back({context.track, kind, static_cast<int8_t>(channel_prefix),
+                                   std::string(reinterpret_cast<const char*>(bytes->data()),
+                                               std::min(bytes->size(), kMaxMetaText))});
+        }
       }
       if (*type == 0x51 && bytes->size() >= 3) {
         const uint32_t micros =
@@ -361,6 +380,7 @@ std::optional<MidiSequence> ReadStandardMidiFile(std::span<const uint8_t> bytes,
     const TrackOutcome outcome = ReadTrack(body, context, sequence.events);
     if (context.track == 0 && outcome.name) sequence.name = *outcome.name;
     if (sequence.copyright.empty() && outcome.copyright) sequence.copyright = *outcome.copyright;
+    sequence.names.insert(sequence.names.end(), outcome.names.begin(), outcome.names.end());
     if (outcome.end == TrackEnd::kTooManyEvents) {
       return Reject("more than " + std::to_string(context.max_events) + " events", error);
     }

@@ -31,9 +31,11 @@ struct SmfLimits {
 //   read (0, 1 or 2) and `track_count` the number of tracks read.
 // Events: channel messages (status 0x80..0xEF), system exclusive (status 0xF0 or 0xF7, `data`
 //   from that byte on) and tempo changes (status 0xFF; a tempo of 0 is dropped). End of track
-//   ends a track; of the other meta events only two texts are kept, as their bytes cut to 255:
+//   ends a track; of the other meta events only texts are kept, as their bytes cut to 255:
 //   the first track's first track name (0x03) and the first copyright notice (0x02) of any
-//   track. Running status survives meta and system exclusive events. Events of all tracks are
+//   track, and in `names` every track's first non-empty track name (0x03) and instrument name
+//   (0x04) under each channel prefix (0x20, in force until the next channel message) and
+//   without one. Running status survives meta and system exclusive events. Events of all tracks are
 //   merged by tick, then track, then place in track.
 // Leniency: unknown chunks are skipped by their length; a chunk longer than the file is read
 //   up to the file's end; a missing end of track is tolerated. Damage inside a track (a data

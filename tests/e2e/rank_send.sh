@@ -14,6 +14,7 @@
 # neither the password nor the query, and the game must have written no local ranking record.
 # SHOT_DIR receives frames of the options, of both result screens and of the dialog.
 set -u
+. "$(dirname "$0")/rankd_port.sh"
 rankd=$1 tambala=$2 data=$3 song=$4 seconds=$5 shots=$6
 fail() { echo "FAIL: $*"; [ -f "$E2E_HOME/rankd.log" ] && sed 's/^/rankd: /' "$E2E_HOME/rankd.log" | tail -20; exit 1; }
 [ -n "${E2E_HOME:-}" ] || fail "run under private_home.sh"
@@ -22,12 +23,7 @@ mkdir -p "$shots" || fail "cannot make $shots"
 "$rankd" --listen 127.0.0.1:0 --db "$E2E_HOME/rank.db" >"$E2E_HOME/rankd.out" 2>"$E2E_HOME/rankd.log" &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$E2E_HOME/rankd.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+port=$(rankd_port "$E2E_HOME/rankd.out")
 [ -n "$port" ] || fail "the server did not start"
 
 # One HTTP/1.0 request on loopback through bash's /dev/tcp: http METHOD PATH [FORM]; prints the

@@ -9,6 +9,7 @@
 # command line (on a free port, its state folder in the scratch folder) starts a server that
 # answers. Exit 77 (skipped) when systemd-analyze is missing (scripts/setup.sh installs systemd).
 set -u
+. "$(dirname "$0")/rankd_port.sh"
 build=$1
 command -v systemd-analyze >/dev/null || { echo "SKIPPED: systemd-analyze is not installed (package systemd)"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/rankd-unit.XXXXXX") || exit 99
@@ -62,12 +63,7 @@ for i in "${!args[@]}"; do
 done
 "${args[@]}" >"$work/out" 2>"$work/log" &
 server=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+port=$(rankd_port "$work/out")
 [ -n "$port" ] || fail "the unit's command line started no server: $(cat "$work/log")"
 exec 3<>"/dev/tcp/127.0.0.1/$port" || fail "cannot reach the server"
 printf 'GET /api/songs HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3

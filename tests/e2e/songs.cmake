@@ -7,9 +7,11 @@ set(SONGS_E2E_OUT ${CMAKE_BINARY_DIR}/e2e/songs)
 file(MAKE_DIRECTORY ${SONGS_E2E_OUT})
 
 # A Be-Music Script chart from the command line: loading screen, automatic play, the result
-# screen of a demonstration, nothing in the chart's own table (base name and level).
+# screen of a demonstration, nothing in the chart's own table (base name and level). Greensleeves
+# keeps most of its key sounds in folders beside the chart.
 set(charts "BMAlbum/Brasswood Pack/Neon Circuit/neon_circuit.bms|122|neon_circuit6.sco"
-  "BMAlbum/Brasswood Pack/Blue Alley Walk/blue_alley.bme|131|blue_alley5.sco")
+  "BMAlbum/Brasswood Pack/Blue Alley Walk/blue_alley.bme|131|blue_alley5.sco"
+  "BMAlbum/Solo/Greensleeves/greensleeves.bms|142|greensleeves3.sco")
 foreach(item IN LISTS charts)
   string(REPLACE "|" ";" item "${item}")
   list(GET item 0 chart)

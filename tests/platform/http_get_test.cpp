@@ -3,9 +3,7 @@
 // given up while it waits for its answer ends without one.
 #include "platform/http_get.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback_listener.h"
+
 namespace tam::platform {
 namespace {
 
@@ -23,15 +23,9 @@ namespace {
 class SilentServer {
  public:
   SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const testing_support::LoopbackSocket listening = testing_support::ListenOnLoopback();
+    fd_ = listening.fd;
+    port_ = listening.port;
     reader_ = std::thread([this] {
       const int c = accept(fd_, nullptr, nullptr);
       if (c < 0) return;
@@ -89,8 +83,9 @@ TEST(HttpGetTest, ARequestStoppedBeforeItIsWrittenSendsNothing) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(got.stopped);
   EXPECT_FALSE(got.answered);
-  EXPECT_TRUE(server.Accepted()) << "the connection was made";
+  // Received waits for the server's reader to see the connection end, so it has accepted it.
   EXPECT_EQ(server.Received(), "") << "nothing of the request left";
+  EXPECT_TRUE(server.Accepted()) << "the connection was made";
 }
 
 TEST(HttpGetTest, ARequestGivenUpWhileWaitingEndsWithoutAnAnswer) {

@@ -170,6 +170,24 @@ TEST_F(BmxPlayTest, APressAfterNotesTheCursorHasNotPassedTakesTheNearestOfThem) 
   EXPECT_EQ(Human().fault_count, 0) << "no second press on the first note";
 }
 
+// A latency puts the stage's cursor, which follows the engine's clock, ahead of the heard clock
+// that presses are judged at: a press still takes the note of its own moment, not the last one
+// the cursor passed.
+TEST_F(BmxPlayTest, APressBehindTheCursorTakesTheNoteOfItsOwnMoment) {
+  // Lane 1 at 3072, 3264 and 3456 (sixteenths), then 6144.
+  Open("#WAV01 a.wav\n#WAV02 b.wav\n#WAV03 c.wav\n#WAV04 d.wav\n#00111:010203" + std::string(2 * 13, '0') +
+       "\n#00211:04\n");
+  ASSERT_EQ(library_.EventCount(), 4);
+  ASSERT_EQ(library_.EventTime(2), 3456);
+  Press(1, 3072, 3);  // the cursor past the three sixteenths
+  Press(1, 3264, 3);
+  Press(1, 3456, 4);  // and past every note
+  EXPECT_EQ(sounded_, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Human().hit_count, 3);
+  EXPECT_EQ(Human().clean_hit_count, 3);
+  EXPECT_EQ(Human().fault_count + Human().good_count, 0);
+}
+
 TEST_F(BmxPlayTest, OnlyFifteenPointsAreCleanAndAHitNeedsThirteenInEveryEdition) {
   Open("#WAV01 a.wav\n#00111:01010101\n");  // lane 1 at 3072, 3840, 4608, 5376
   Press(1, 3072, 0);  // on time: 15, a clean Hit

@@ -285,6 +285,23 @@ TEST_F(LaneTest, AHoldNoteReleasedOnTimeAfterAHitPaysItsLengthBonus) {
   EXPECT_EQ(sent[1].note.note, 62);
 }
 
+// A latency setting keeps the scheduler, whose hold records draw the held notes, ahead of the
+// heard clock that presses and releases are judged at: when it has reached the lane's next hold
+// note already, the release is still judged against the end of the note that was pressed.
+TEST_F(LaneTest, AReleaseIsJudgedAgainstTheEndOfTheHoldNoteItsPressChose) {
+  SongTrack& t = f_.SetHumanPart({HoldNote(768, 2, 768), HoldNote(1728, 2, 768)});
+  Down(2, 768);
+  Frame(1800);  // the engine's clock: the scheduler holds the second note's record
+  ASSERT_EQ(t.hold_end[2], 1728 + 768);
+  PlayContext release = f_.Context(1800);
+  release.action_clock = 1536;  // heard on time
+  LaneUp(t, 2, release);
+  EXPECT_EQ(t.hit_count, 2);
+  EXPECT_EQ(t.clean_hit_count, 2);
+  EXPECT_EQ(t.bonus_total, 6);
+  EXPECT_EQ(t.score.Get(), 15 + 15 + 6);
+}
+
 TEST_F(LaneTest, AReleaseIsJudgedOnlyAfterAPressOfMoreThanTwelvePoints) {
   for (int threshold : {kP, kEasy}) {
     test::PlayFixture f;
@@ -432,7 +449,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // it, though the frame's cursor has not passed them.
                       NearestCase{"two due, the cursor before both", {1000, 1008, 2000}, 0, 1008, 1},
                       NearestCase{"one due, nearer than the next", {1000, 1200}, 0, 1010, 0},
-                      NearestCase{"one due, the next nearer", {1000, 1030}, 0, 1020, 1}));
+                      NearestCase{"one due, the next nearer", {1000, 1030}, 0, 1020, 1},
+                      // A latency: the cursor follows the engine's clock, ahead of the heard one
+                      // that presses are judged at, past notes that are still to come.
+                      NearestCase{"the cursor past the note and the next two", {1000, 1100, 1200, 2000}, 3, 1010, 0},
+                      NearestCase{"the cursor past every note", {1000, 1100}, 2, 990, 0},
+                      NearestCase{"the cursor ahead, the next nearer", {1000, 1100, 1200}, 3, 1090, 1}));
 
 // ---- titles ----
 

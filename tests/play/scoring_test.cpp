@@ -112,35 +112,72 @@ class MissTest : public ::testing::Test {
   test::PlayFixture f_;
 };
 
-TEST_F(MissTest, InMixModeAnUnplayedNoteIsAMissOnce361TicksHavePassed) {
-  SongTrack& t = f_.SetHumanPart({PlayNote(1000, 2), PlayNote(50000, 2)}, kMixSlot, 3);
-  t.combo.Set(7);
-  t.score.Set(40);
-  Frame(1000);
-  Frame(1360);
-  EXPECT_EQ(t.miss_count, 0);
-  Frame(1361);
-  EXPECT_EQ(t.miss_count, 1);
-  EXPECT_EQ(t.events[0].judged, 1);
-  EXPECT_EQ(t.combo.Get(), 0);
-  EXPECT_EQ(t.points.Get(), 0);
-  EXPECT_EQ(t.score.Get(), 40);
-  EXPECT_EQ(t.last_judgement_kind, JudgementKind::kMiss);
-  EXPECT_EQ(t.judgement_text, "Miss");
-  EXPECT_EQ(t.hit_text, "Hit");
-  EXPECT_EQ(t.last_judgement_time, 1361);
-  Frame(5000);
-  EXPECT_EQ(t.miss_count, 1) << "a Miss is counted once";
+// The mix part and a part played alone count a note the player let pass alike.
+TEST_F(MissTest, AnUnplayedNoteIsAMissOnce361TicksHavePassedInTheMixPartAndInAPartPlayedAlone) {
+  for (int slot : {kMixSlot, 1}) {
+    SCOPED_TRACE(slot == kMixSlot ? "the mix part" : "part 2 alone");
+    test::PlayFixture f;
+    SongTrack& t = f.SetHumanPart({PlayNote(1000, 2), PlayNote(50000, 2)}, slot, 3);
+    t.combo.Set(7);
+    t.score.Set(40);
+    auto frame = [&f](int32_t clock) {
+      PlayContext context = f.Context(clock);
+      UpdateParts(context);
+    };
+    frame(1000);
+    frame(1360);
+    EXPECT_EQ(t.miss_count, 0);
+    frame(1361);
+    EXPECT_EQ(t.miss_count, 1);
+    EXPECT_EQ(t.events[0].judged, 1);
+    EXPECT_EQ(t.combo.Get(), 0);
+    EXPECT_EQ(t.points.Get(), 0);
+    EXPECT_EQ(t.score.Get(), 40);
+    EXPECT_EQ(t.last_judgement_kind, JudgementKind::kMiss);
+    EXPECT_EQ(t.judgement_text, "Miss");
+    EXPECT_EQ(t.hit_text, "Hit");
+    EXPECT_EQ(t.last_judgement_time, 1361);
+    frame(5000);
+    EXPECT_EQ(t.miss_count, 1) << "a Miss is counted once";
+  }
 }
 
-TEST_F(MissTest, OutsideMixModeUnplayedNotesAreNeverCounted) {
-  SongTrack& t = f_.SetHumanPart({PlayNote(1000, 2), PlayNote(2000, 3)}, 1, 3);
-  Frame(1000);
-  Frame(60000);
-  EXPECT_EQ(t.miss_count, 0);
-  EXPECT_EQ(t.events[0].judged, 0);
-  CheckMisses(t, f_.Music());
-  EXPECT_EQ(t.miss_count, 0);
+// A latency setting keeps the heard clock, that presses are judged at, behind the engine's song
+// clock: a note becomes a Miss 361 ticks after it was heard, not after the engine passed it, in
+// the mix part and in a part played alone.
+TEST_F(MissTest, AnUnplayedNoteIsAMiss361TicksAfterTheHeardClockPassedIt) {
+  for (int slot : {kMixSlot, 1}) {
+    SCOPED_TRACE(slot == kMixSlot ? "the mix part" : "part 2 alone");
+    test::PlayFixture fixture;
+    SongTrack& t = fixture.SetHumanPart({PlayNote(1000, 2), PlayNote(50000, 2)}, slot, 3);
+    const struct {
+      int32_t song_clock, heard_clock;
+      int misses;
+    } frames[] = {{1300, 1000, 0}, {1600, 1300, 0}, {1661, 1361, 1}, {1900, 1600, 1}};
+    for (const auto& f : frames) {
+      PlayContext context = fixture.Context(f.song_clock);
+      context.action_clock = f.heard_clock;
+      UpdateParts(context);
+      EXPECT_EQ(t.miss_count, f.misses) << "heard at " << f.heard_clock;
+    }
+    EXPECT_EQ(t.last_judgement_time, 1361);
+  }
+}
+
+// A part played alone counts the notes of its own that pass unplayed, every one of them by the
+// song's end, and none of the parts the synthesizer plays beside it.
+TEST_F(MissTest, APartPlayedAloneCountsItsOwnUnplayedNotesAndNoneOfTheOtherParts) {
+  f_.Music().tracks[0].events = {PlayNote(800, 0), PlayNote(1600, 1), PlayNote(2400, 2)};
+  SongTrack& t = f_.SetHumanPart(BeatRun(12), 1, 3);
+  PlayContext press = f_.Context(kBeat * 3);
+  LaneDown(t, 2, press);  // note 2 played, the other eleven let pass
+  LaneUp(t, 2, press);
+  for (int32_t clock = 0; clock <= kBeat * 14; clock += 256) Frame(clock);
+  EXPECT_EQ(t.hit_count, 1);
+  EXPECT_EQ(t.miss_count, 11);
+  EXPECT_EQ(t.hit_count + t.good_count + t.fault_count + t.miss_count, 12) << "every note counted once";
+  EXPECT_EQ(f_.Music().tracks[0].miss_count, 0);
+  for (const SongEvent& e : f_.Music().tracks[0].events) EXPECT_EQ(e.judged, 0) << "an accompaniment note at " << e.start;
 }
 
 TEST_F(MissTest, OnlyTheFiveEventsBehindTheCursorAreLookedAt) {

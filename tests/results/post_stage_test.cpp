@@ -111,7 +111,7 @@ TEST_F(PostStageTest, PlacesReadAsEnglishOrdinals) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rank_pos);
-    Enter(false, 10000 - 200 * (c.rank_pos - 1) - 20, 10000, table);
+    Enter(true, 10000 - 200 * (c.rank_pos - 1) - 20, 10000, table);
     StepsToFinish();
     EXPECT_EQ(post_->RankPos(), c.rank_pos);
     EXPECT_EQ(post_->PlaceMessage(), c.place);
@@ -128,11 +128,13 @@ TEST_F(PostStageTest, AnEqualScoreIsPlacedBelowAndNeedsZeroPoints) {
   EXPECT_NE(TableText().find("ME 12c"), std::string::npos) << "a mix play is recorded";
 }
 
+// A part played alone is a practice: placed nowhere, the table file as it was.
 TEST_F(PostStageTest, APlayThatIsNotInMixModeLeavesTheTableFileUnchanged) {
   const std::string table = Table({500, 300, 100});
   Enter(false, 400, 1000, table);
+  EXPECT_TRUE(post_->Practice());
   StepsToFinish();
-  EXPECT_EQ(post_->RankPos(), 1) << "the live place is shown";
+  EXPECT_EQ(post_->RankPos(), PostStage::kNotPlaced) << "no live place against the mix part's table";
   EXPECT_EQ(TableText(), table);
 }
 
@@ -159,7 +161,7 @@ TEST_F(PostStageTest, KeysDuringTheCountUpOnlySpeedItUpThenRetryAndSelect) {
 }
 
 TEST_F(PostStageTest, HostileScoresShowPercentagesBetweenZeroAndAHundred) {
-  Enter(false, 0x7fffffff, 1500, Table({0x7fffffff, 750, -5}));
+  Enter(true, 0x7fffffff, 1500, Table({0x7fffffff, 750, -5}));
   EXPECT_EQ(post_->ShownPercent(0x7fffffff), 10000);
   EXPECT_EQ(post_->ShownPercent(750), 5000);
   EXPECT_EQ(post_->ShownPercent(-5), 0);
@@ -284,6 +286,82 @@ TEST_F(PostStageTest, ADemonstrationIsShownWithDemoAndNeverScored) {
   EXPECT_FALSE(res::PathExists(app.user_data_dir + "Ranking.dat"));
   EXPECT_EQ(post_->OnKeyDown(0x1372), STAGE_PRE_GAME) << "r retries";
   app.autoplay = false;
+}
+
+// Pixels of the player's row colour in the list's band, where a play's own row is drawn.
+int PlayerRowPixels(const platform::Surface& page) {
+  int count = 0;
+  for (int y = 115; y < 315; ++y)
+    for (int x = 100; x < 500; ++x) count += page.At(x, y) == 32;
+  return count;
+}
+
+// A part of a song played alone is a practice, never a score: on a ranking song whose table it
+// would lead, it shows its counts and "PRACTICE" beside the table as it stands (no row of its
+// own, no place, no fanfare), writes no table row and no leader, offers neither record nor send
+// (not drawn, F1, F3, the cursor and the mouse reach neither, no Ranking.dat), and retries.
+TEST_F(PostStageTest, APartPlayedAloneIsAPracticeShownWithItsCountsAndNeverScored) {
+  App& app = headless_.app();
+  Enter(true, 900, 1000, Table({500, 100}), 0);
+  StepsToFinish();
+  const std::vector<uint8_t> not_offered = Settled(headless_, *post_, "result_not_ranking.png");
+  EXPECT_GT(PlayerRowPixels(app.display->FrontPage()), 100) << "a scored play's row, to compare with";
+
+  const std::string table = Table({500, 100});
+  platform::TraceCapture trace;
+  Enter(false, 900, 1000, table, 1);
+  app.music->human_track->miss_count = 3;
+  EXPECT_EQ(post_->Kind(), PlayKind::kPractice);
+  EXPECT_FALSE(post_->RankingAllowed());
+  StepsToFinish();
+  EXPECT_EQ(post_->RankPos(), PostStage::kNotPlaced) << "placed nowhere, though 900 would lead";
+  EXPECT_EQ(post_->PlaceMessage(), "PRACTICE 90%");
+  EXPECT_EQ(post_->NeedMessage(), "A Practice Play: Not Recorded");
+  EXPECT_EQ(TableText(), table) << "no row in the table";
+  EXPECT_EQ(entry_->leader, "") << "no leader on the song list";
+  EXPECT_TRUE(trace.Contains("Result: a practice, not recorded\n")) << trace.Text();
+  EXPECT_FALSE(trace.Contains("New Score Inserted")) << trace.Text();
+  EXPECT_EQ(Settled(headless_, *post_, "result_practice.png"), not_offered)
+      << "the buttons drawn as for a song without ranking";
+  EXPECT_EQ(PlayerRowPixels(app.display->FrontPage()), 0) << "the table's rows only";
+
+  for (uint32_t key : {0x3B00u, 0x3D00u, 0x1C0Du}) {  // F1, F3, Enter on select
+    EXPECT_EQ(post_->OnKeyDown(key), key == 0x1C0Du ? STAGE_SELECT : STAGE_STAY);
+    EXPECT_EQ(post_->ActiveDialog(), nullptr) << std::hex << key;
+  }
+  for (int i = 0; i < 4; ++i) post_->OnKeyDown(0x4800);  // Up stops at retry
+  EXPECT_EQ(post_->Cursor(), 2);
+  for (const auto& button : {PostStage::kButtons[0], PostStage::kButtons[1]}) {
+    platform::InputEvent at{};
+    at.x = button.rect.left + 3;
+    at.y = button.rect.top + 3;
+    post_->OnMouseMove(at);
+    EXPECT_EQ(post_->OnMouseDown(at), STAGE_STAY);
+    EXPECT_EQ(post_->ActiveDialog(), nullptr);
+  }
+  EXPECT_FALSE(res::PathExists(app.user_data_dir + "Ranking.dat"));
+  EXPECT_EQ(post_->OnKeyDown(0x1372), STAGE_PRE_GAME) << "r retries";
+  EXPECT_EQ(app.music->human_track->miss_count, 0) << "the part starts again from nothing";
+}
+
+// Retry plays the same part again from the loading screen; select, F6 and Esc go back to the song
+// list.
+TEST_F(PostStageTest, APracticeRetriesItsPartAndGoesBackToTheSongList) {
+  App& app = headless_.app();
+  Enter(false, 300, 1000, "", 1);
+  StepsToFinish();
+  ASSERT_EQ(post_->OnKeyDown(0x3F00), STAGE_PRE_GAME);  // F5
+  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
+  ASSERT_EQ(app.current_stage, app.stages[STAGE_PRE_GAME].get());
+  EXPECT_EQ(app.music->mix_mode, 0);
+  EXPECT_EQ(app.music->human_track, &app.music->tracks[0]) << "the part played before";
+  EXPECT_EQ(app.music->human_track->events.size(), 4u);
+  EXPECT_EQ(app.music->human_track->score.Get(), 0);
+  for (uint32_t key : {0x1F73u, 0x4000u, 0x011Bu}) {  // s, F6, Esc
+    Enter(false, 300, 1000, "", 1);
+    StepsToFinish();
+    EXPECT_EQ(post_->OnKeyDown(key), STAGE_SELECT) << std::hex << key;
+  }
 }
 
 TEST_F(PostStageTest, TheListScrollsFromPlaceFortyFive) {

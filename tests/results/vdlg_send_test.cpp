@@ -2,10 +2,8 @@
 // player drives it (keys and the mouse), headless on the test clock.
 #include "results/vdlg_send.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include "song/song_entry.h"
 #include "song/tam_music.h"
 #include "support/headless_app.h"
+#include "support/loopback_listener.h"
 #include "support/send_dialog_fixture.h"
 #include "support/short_song.h"
 #include "support/send_step_hold.h"
@@ -39,15 +38,9 @@ using testing_support::SendStepHold;
 class Listener {
  public:
   Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const testing_support::LoopbackSocket listening = testing_support::ListenOnLoopback();
+    fd_ = listening.fd;
+    port_ = listening.port;
     fcntl(fd_, F_SETFL, O_NONBLOCK);
   }
   ~Listener() { close(fd_); }

@@ -18,6 +18,7 @@
 #include "res/temp_directory.h"
 #include "settings/settings.h"
 #include "song/library_folder.h"
+#include "song/compile/song_compiler.h"
 #include "song/midi_song_cache.h"
 #include "song/song_file_check.h"
 #include "song/song_library.h"
@@ -201,6 +202,29 @@ TEST_F(MidiSongLibrary, TheCacheIsReusedOnTheNextScanAndMadeAgainWhenTheFileChan
   const std::vector<std::string> after = CacheFiles();
   EXPECT_EQ(after.size(), 2u);
   EXPECT_EQ(std::count(after.begin(), after.end(), *song), 0) << "the old song is removed";
+}
+
+// After an update of the compiler (another default part, ...) the songs it made before are
+// made again: the cache's names hold the compiler's version, and the entries of the same file
+// under the names of earlier compilers (without a version, or an older one) are not used and go.
+TEST_F(MidiSongLibrary, SongsAnEarlierCompilerCachedAreMadeAgainAndTheirEntriesGo) {
+  Write("Album/tune.mid", Named("Now"));
+  ASSERT_EQ(Titles(Scan()), std::vector<std::string>{"Now"});
+  const std::vector<std::string> files = CacheFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0];
+  // "<path hash>-<size>-<nanoseconds>" names the file's version; what follows, the compiler's.
+  const size_t size_dash = name.find('-');
+  const size_t time_dash = name.find('-', size_dash + 1);
+  ASSERT_NE(time_dash, std::string::npos) << name;
+  const std::string file_version = name.substr(0, name.find_first_of("-.", time_dash + 1));
+  const std::vector<std::string> earlier = {file_version + ".tam",
+                                            file_version + "-v" + std::to_string(kSongCompilerVersion - 1) + ".tam"};
+  fs::remove(Cache() + name);
+  for (const std::string& old : earlier) platform::WriteFileAtomically(Cache() + old, SongBytes("Compiled Before"));
+
+  EXPECT_EQ(Titles(Scan()), std::vector<std::string>{"Now"});
+  EXPECT_EQ(CacheFiles(), files) << "the song made now, and no earlier one";
 }
 
 TEST_F(MidiSongLibrary, ThePlayersOwnAlbumIsScannedAfterTheProgramsAndMergedIntoIt) {

@@ -519,6 +519,40 @@ TEST(SmfReaderTest, EveryTruncationReadsAPrefixAndNothingPastTheEnd) {
   }
 }
 
+// The names of tracks and instruments: each kind once a track without a channel prefix and once
+// under each prefix (the first of them, not empty), a prefix in force until a channel message,
+// texts cut to 255 bytes, and the names a damaged track read before its damage.
+TEST(SmfReaderTest, KeepsEachTracksFirstNamesUnderEachChannelPrefix) {
+  auto text = [](uint8_t type, const std::string& s) {
+    return Event(0, Cat({{0xFF, type}, Vlq(static_cast<uint32_t>(s.size())), Bytes(s.begin(), s.end())}));
+  };
+  auto prefix = [](uint8_t channel) { return Event(0, {0xFF, 0x20, 0x01, channel}); };
+  const std::string long_name(300, 'n');
+  const Bytes file =
+      SmfBuilder()
+          .Header(1, 2, 96)
+          .Track(Cat({text(0x03, "Title"), text(0x03, "Again"), text(0x04, ""), text(0x04, "Organ"), prefix(2),
+                      text(0x04, "Flute"), text(0x04, "Oboe"), text(0x03, "Upper"), Event(0, NoteOn(60)),
+                      text(0x04, "Harp"), prefix(5), text(0x03, "Five"), prefix(0x20), text(0x03, "Ignored"),
+                      EndOfTrack(0)}))
+          .Track(Cat({text(0x03, "Bass"), text(0x04, long_name), Event(0, {0xF4}), text(0x03, "After")}))
+          .bytes();
+  std::string error;
+  const auto sequence = ReadStandardMidiFile(file, &error);
+  ASSERT_TRUE(sequence.has_value()) << error;
+  std::vector<std::string> names;
+  for (const MidiTrackName& name : sequence->names) {
+    names.push_back("tr" + std::to_string(name.track) + (name.kind == MidiNameKind::kTrack ? " track " : " instrument ") +
+                    std::to_string(name.channel) + " " + name.text);
+  }
+  const std::vector<std::string> expected = {
+      "tr0 track -1 Title", "tr0 instrument -1 Organ", "tr0 instrument 2 Flute", "tr0 track 2 Upper",
+      "tr0 track 5 Five",   "tr1 track -1 Bass",       "tr1 instrument -1 " + std::string(255, 'n'),
+  };
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(sequence->name, "Title");
+}
+
 TEST(SmfReaderTest, LoadsAFileFromDisk) {
   char folder_template[] = "/tmp/tambala-smf-XXXXXX";
   ASSERT_NE(mkdtemp(folder_template), nullptr);

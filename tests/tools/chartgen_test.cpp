@@ -4,8 +4,9 @@
 
 #include <sys/wait.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "audio/composition_events.h"
 #include "song/bms/bms_channels.h"
 #include "song/bms/key_sound_library.h"
+#include "tools/real_looking_charts.h"
 #include "tools/tool_test_files.h"
 
 namespace tam {
@@ -123,12 +125,6 @@ TEST(ChartgenTest, EveryNoteHasItsOwnKeySoundWithTempoStopLongNotesAndBackground
   EXPECT_GT(per_channel[11], 0);
   EXPECT_GT(per_channel[14], 0);
 }
-
-}  // namespace
-}  // namespace tam
-
-namespace tam {
-namespace {
 
 // The lead on seven keys with its long notes in either notation, the bass on the turntable: the
 // same heads and ends either way, and a seven-key chart whose turntable the game plays.
@@ -279,12 +275,193 @@ stop 1 2 48
   EXPECT_EQ(long_notes, 3) << "the half and whole notes of the glide";
   EXPECT_TRUE(channels.count("18") && channels.count("19")) << "keys 6 and 7";
   EXPECT_TRUE(channels.count("01")) << "the bass plays as background";
-  // The glide's steps are written as the fractions they are.
+  // The glide's steps are written as the fractions they are; its whole start, 100, on channel 03.
   std::ifstream chart(dir.Path("out/times.bme"));
   std::stringstream text;
   text << chart.rdbuf();
-  EXPECT_NE(text.str().find("#BPM02 114.428571429\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("#BPM01 114.428571429\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("03:64"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("#BPM 174.5\n"), std::string::npos);
+}
+
+// A note of the composition as the chart must play it: when it is due and, for a held note, when
+// it ends, in milliseconds from the chart's start.
+struct DueNote {
+  double start = 0, end = 0;
+  bool matched = false;
+};
+
+// Every note of kRealLookingTune in `chart`, worked out from the composition's own tempos: one
+// empty measure at the starting tempo, then the composition's time, plus each stop and warp on a
+// beat before the note (a stop lasts its length at the tempo in force on its beat, a warp its
+// length at its own tempo).
+std::vector<DueNote> DueNotes(const tools::Composition& song, const tools::testing::RealLookingChart& chart) {
+  constexpr double kQuarterTicks = tools::kTicksPerQuarter;
+  auto tempo_at = [&](int64_t tick) {
+    double bpm = song.tempo;
+    for (const tools::TempoChange& c : song.tempo_changes)
+      if (c.tick <= tick) bpm = c.bpm;
+    return bpm;
+  };
+  auto music_ms = [&](int64_t tick) {
+    double ms = 0, bpm = song.tempo;
+    int64_t from = 0;
+    for (const tools::TempoChange& c : song.tempo_changes) {
+      if (c.tick >= tick) break;
+      ms += (c.tick - from) / kQuarterTicks * 60'000 / bpm;
+      from = c.tick;
+      bpm = c.bpm;
+    }
+    return ms + (tick - from) / kQuarterTicks * 60'000 / bpm;
+  };
+  auto beat_tick = [&](int bar, int beat) { return int64_t{bar} * song.BarTicks() + int64_t{beat} * song.BeatTicks(); };
+  auto due = [&](int64_t tick) {
+    double ms = song.BarTicks() / kQuarterTicks * 60'000 / song.tempo + music_ms(tick);
+    for (const auto& s : chart.stops)
+      if (beat_tick(s.bar, s.beat) < tick) ms += s.length / 48.0 * 60'000 / tempo_at(beat_tick(s.bar, s.beat));
+    for (const auto& w : chart.warps)
+      if (beat_tick(w.bar, w.beat) < tick) ms += w.length / 48.0 * 60'000 / std::stod(w.bpm);
+    return ms;
+  };
+  const auto events = tools::ExpandComposition(song);
+  EXPECT_TRUE(events) << events.Error();
+  std::vector<DueNote> notes;
+  std::map<std::pair<int, int>, std::vector<size_t>> sounding;  // (channel, key) -> notes
+  for (const tools::MidiEvent& e : events->events) {
+    if (e.kind == tools::MidiEventKind::kNoteOn) {
+      sounding[{e.channel, e.data1}].push_back(notes.size());
+      notes.push_back({due(e.tick), due(e.tick)});
+    } else if (e.kind == tools::MidiEventKind::kNoteOff) {
+      auto& open = sounding[{e.channel, e.data1}];
+      if (open.empty()) continue;
+      notes[open.front()].end = due(e.tick);
+      open.erase(open.begin());
+    }
+  }
+  return notes;
+}
+
+std::string TextOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What `command` prints, through the file `output`.
+std::string OutputOf(const std::string& command, const std::string& output) {
+  const int status = std::system((command + " > " + output).c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  return TextOf(output);
+}
+
+// Charts as real packs have them, made by chartgen: bmsinfo --times gives every note of the
+// composition within a millisecond of where the composition puts it (through the fractional
+// tempos, the glide, 300, the stops and the warps past 32767), and every long note's end within
+// a millisecond of its note's end; both kinds of long note, seven keys and key sounds in
+// sub-folders are in the charts as written.
+TEST(ChartgenTest, RealLookingChartsPlayEveryNoteWithinAMillisecondOfTheComposition) {
+  const auto song = tools::ParseComposition(tools::testing::kRealLookingTune, "tune.tune");
+  ASSERT_TRUE(song) << song.Error();
+  const std::string bmsinfo = std::string(TAMBALA_BINARY_DIR) + "/tools/bmsinfo ";
+  for (const auto& chart : tools::testing::RealLookingCharts()) {
+    SCOPED_TRACE(chart.what);
+    tools::testing::TempDir dir;
+    const std::string path = tools::testing::MakeRealLookingChart(dir, chart);
+    ASSERT_FALSE(path.empty()) << TextOf(dir.Path("chartgen.log"));
+
+    std::vector<DueNote> due = DueNotes(*song, chart);
+    struct Row {
+      double start = 0, end = -1;
+      std::string channel, text;
+    };
+    std::vector<Row> rows;
+    std::istringstream times(OutputOf(bmsinfo + "--times '" + path + "'", dir.Path("times.txt")));
+    for (std::string line; std::getline(times, line);) {
+      Row row;
+      row.text = line;
+      std::istringstream fields(line);
+      std::string sound;
+      ASSERT_TRUE(fields >> row.start >> row.channel >> sound) << line;
+      fields >> row.end;
+      rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), due.size()) << "every note of the composition, once";
+    // Long notes first, each to a note of the same start and end; then the others by start.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return (a.end >= 0) > (b.end >= 0); });
+    std::map<std::string, int> long_notes;  // channel -> long notes on it
+    for (const Row& row : rows) {
+      auto it = std::find_if(due.begin(), due.end(), [&](const DueNote& n) {
+        return !n.matched && std::abs(n.start - row.start) < 1.0 && (row.end < 0 || std::abs(n.end - row.end) < 1.0);
+      });
+      EXPECT_NE(it, due.end()) << "no note of the composition within 1 ms: " << row.text;
+      if (it != due.end()) it->matched = true;
+      if (row.end >= 0) ++long_notes[row.channel];
+    }
+
+    const std::string text = TextOf(path);
+    for (const auto& w : chart.warps)
+      EXPECT_NE(text.find(std::string(" ") + w.bpm + "\n"), std::string::npos) << "#BPMxx " << w.bpm;
+    EXPECT_NE(text.find("03:"), std::string::npos) << "a whole tempo on channel 03";
+    const std::string info = OutputOf(bmsinfo + "'" + path + "'", dir.Path("info.txt"));
+    EXPECT_EQ(info.find(" missing\n"), std::string::npos) << info;
+    int pairs = 0, lnobj = 0;
+    for (const auto& [channel, count] : long_notes) (channel[0] == '5' ? pairs : lnobj) += count;
+    if (std::string(chart.chart) == "all.bme") {
+      EXPECT_NE(text.find("#LNTYPE 1\n"), std::string::npos);
+      EXPECT_NE(text.find("#LNOBJ ZZ\n"), std::string::npos);
+      EXPECT_GT(pairs, 0);
+      EXPECT_GT(long_notes["18"] + long_notes["19"], 0) << "the bass's #LNOBJ long notes on keys 6 and 7";
+      for (const char* folder : {"piano/", "bass/", "drums/"})
+        EXPECT_NE(info.find(std::string("/out/") + folder), std::string::npos) << folder;
+      EXPECT_NE(info.find(" piano/c4.flac -> "), std::string::npos) << info;
+      EXPECT_NE(info.find(" drums/snare.flac -> "), std::string::npos) << info;
+    } else {
+      EXPECT_EQ(text.find("#LNTYPE"), std::string::npos);
+      EXPECT_EQ(pairs, 0);
+      EXPECT_GT(lnobj, 0);
+      EXPECT_GT(long_notes["16"], 0) << "the bass's long notes on the turntable";
+      EXPECT_NE(info.find(" Piano/c4.ogg -> "), std::string::npos) << info;
+    }
+  }
+}
+
+// A line chartgen cannot use ends it with a message that names the source's line, also a number
+// that is none (which used to end it by an uncaught exception) and a header line without text.
+TEST(ChartgenTest, ABadSourceLineIsReportedWithItsPlace) {
+  const struct {
+    const char* line;
+    const char* message;  // empty: the line is fine
+  } cases[] = {
+      {"player lead 11 long=x", "long=Q"},
+      {"player lead 11 keys=C4", "keys=K,K"},
+      {"player lead eleven", "key channels are 11..19"},
+      {"player lead 11 longnotes=both", "longnotes=pairs|lnobj"},
+      {"warp 1 0 -40000 48", "warp BAR BEAT BPM LENGTH"},
+      {"warp 1 0 40000 0", "warp BAR BEAT BPM LENGTH"},
+      {"warp 1 0 fast 48", "warp BAR BEAT BPM LENGTH"},
+      {"folder lead piano/high", "folder TRACK NAME"},
+      {"folder lead ..", "folder TRACK NAME"},
+      {"stop 1 0 0", "stop BAR BEAT LENGTH"},
+      {"head", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    tools::testing::TempDir dir;
+    std::ofstream(dir.Path("tune.tune")) << kComposition;
+    std::ofstream(dir.Path("bad.chart")) << "composition tune.tune\nchart bad.bms\n" << c.line << "\nplayer lead 11\n";
+    const std::string command = std::string(TAMBALA_BINARY_DIR) + "/tools/chartgen --out " + dir.Path("out") + " " +
+                                dir.Path("bad.chart") + " > " + dir.Path("log.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(dir.Path("log.txt"));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << log;
+    if (*c.message == '\0') {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1) << log;
+    EXPECT_NE(log.find("bad.chart:3: "), std::string::npos) << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ Bytes Band() {
   });
 }
 
-TEST(TamcMix, DefaultIsTheBusiestPartThatIsNotDrums) {
+TEST(TamcMix, TheDefaultPartsNotesMakeTheMixAndArePlayerNotesInTheirOwnPart) {
   const CompiledSong song = Compile(Band());
   const auto& mix = song.tracks[kMixSlot].events;
   ASSERT_EQ(mix.size(), 8u);
@@ -503,7 +503,7 @@ class TamcCommand : public ::testing::Test {
 TEST_F(TamcCommand, HelpExplainsTheRulesAndSucceeds) {
   EXPECT_EQ(Run({"--title", "x", "--help"}), kTamcDone);
   EXPECT_NE(out_.find("usage: tamc"), std::string::npos);
-  for (const char* topic : {"--mix", "--hold-ticks", "--length-ms", "Collisions", "Mix part", "Exit status"}) {
+  for (const char* topic : {"--mix", "--hold-ticks", "--length-ms", "Collisions", "Tune", "Mix part", "Exit status"}) {
     EXPECT_NE(out_.find(topic), std::string::npos) << topic;
   }
   EXPECT_TRUE(err_.empty());
@@ -796,40 +796,87 @@ TEST_F(TamcCommand, TheComputedLevelFollowsTheNotesASecondAndTheTempo) {
   EXPECT_EQ(levels, expected);
 }
 
-TEST_F(TamcCommand, OnlyAnInputOnEachShippedSongTakesItsTitleAndComesCloseToItsLevel) {
+// The songs that ship with the game, one line of songs.txt each: its fields, trimmed, and its
+// MIDI file as the build writes it.
+struct ShippedSong {
+  std::vector<std::string> fields;  // 1: output name, 3: title, 6: hand-set level, 7: maker, 10: mix channels
+  Bytes midi;
+};
+std::vector<ShippedSong> ShippedSongs() {
+  std::vector<ShippedSong> songs;
   auto list = ReadTextFile(testing::SourcePath("content/songs/songs.txt"));
-  ASSERT_TRUE(list);
+  EXPECT_TRUE(list);
+  if (!list) return songs;
   std::istringstream lines(*list);
   std::string line;
-  int songs = 0;
-  int close = 0;
   while (std::getline(lines, line)) {
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
+    ShippedSong song;
     std::istringstream split(line);
     for (std::string field; std::getline(split, field, '|');) {
       const size_t first = field.find_first_not_of(' ');
-      fields.push_back(first == std::string::npos ? "" : field.substr(first, field.find_last_not_of(' ') - first + 1));
+      song.fields.push_back(first == std::string::npos ? "" : field.substr(first, field.find_last_not_of(' ') - first + 1));
     }
-    ASSERT_EQ(fields.size(), 11u) << line;
-    const std::string source = std::string(TAMBALA_BINARY_DIR) + "/content/songs/" + fields[1] + ".mid";
+    EXPECT_EQ(song.fields.size(), 11u) << line;
+    if (song.fields.size() != 11u) continue;
+    const std::string source = std::string(TAMBALA_BINARY_DIR) + "/content/songs/" + song.fields[1] + ".mid";
     auto bytes = platform::ReadWholeFile(source);
-    ASSERT_TRUE(bytes) << source;
-    const std::string midi = dir_.Write(fields[1] + ".mid", *bytes);
+    EXPECT_TRUE(bytes) << source;
+    if (!bytes) continue;
+    song.midi = std::move(*bytes);
+    songs.push_back(std::move(song));
+  }
+  EXPECT_EQ(songs.size(), 8u);
+  return songs;
+}
+
+TEST_F(TamcCommand, OnlyAnInputOnEachShippedSongTakesItsTitleAndItsOwnMixComesCloseToItsLevel) {
+  int close = 0;
+  for (const ShippedSong& song : ShippedSongs()) {
+    const std::vector<std::string>& fields = song.fields;
+    const std::string midi = dir_.Write(fields[1] + ".mid", song.midi);
     ASSERT_EQ(Run({midi}), kTamcDone) << fields[1] << ": " << err_;
     const ReadBack back = ReadSongFile(dir_.Path(fields[1] + ".tam"));
     EXPECT_EQ(back.info.title, fields[3]) << "the first track's name";
     EXPECT_EQ(back.info.artist, fields[7]) << "the copyright notice";
     EXPECT_EQ(back.info.genre_index, 9);
-    const int hand_set = std::stoi(fields[6]);
     EXPECT_GE(back.info.level, 1);
     EXPECT_LE(back.info.level, 9);
-    if (std::abs(back.info.level - hand_set) <= 1) ++close;
-    std::printf("%s: hand-set level %d, computed %d\n", fields[1].c_str(), hand_set, back.info.level);
-    ++songs;
+    // The hand-set level is set for the song's own mix part, the tune and its counter-line; the
+    // level computed for that part comes close to it, and the tune alone, the default part, is
+    // never harder.
+    ASSERT_EQ(Run({"--mix", fields[10], midi, dir_.Path(fields[1] + "_mix.tam")}), kTamcDone) << fields[1] << ": " << err_;
+    const int mix_level = ReadSongFile(dir_.Path(fields[1] + "_mix.tam")).info.level;
+    EXPECT_LE(back.info.level, mix_level) << fields[1];
+    const int hand_set = std::stoi(fields[6]);
+    if (std::abs(mix_level - hand_set) <= 1) ++close;
+    std::printf("%s: hand-set level %d, computed %d for its own mix, %d for its tune\n", fields[1].c_str(), hand_set,
+                mix_level, back.info.level);
   }
-  EXPECT_EQ(songs, 8);
   EXPECT_GE(close, 7) << "the computed level is within 1 of the hand-set one for most songs";
+}
+
+// Each shipped arrangement's tune is known: the first of its mix channels in songs.txt. Made
+// from its MIDI file alone, a song plays that part by default.
+TEST_F(TamcCommand, TheDefaultPartOfEachShippedSongIsItsTune) {
+  for (const ShippedSong& song : ShippedSongs()) {
+    const std::vector<std::string>& fields = song.fields;
+    const int tune_channel = std::stoi(fields[10].substr(0, fields[10].find(','))) - 1;
+    const std::string midi = dir_.Write(fields[1] + ".mid", song.midi);
+    ASSERT_EQ(Run({midi}), kTamcDone) << fields[1] << ": " << err_;
+    const ReadBack back = ReadSongFile(dir_.Path(fields[1] + ".tam"));
+    ASSERT_EQ(back.tracks.size(), static_cast<size_t>(kTrackSlots)) << fields[1];
+    std::vector<int> played_channels;
+    uint32_t tune_program = 0;
+    for (int slot = 0; slot < kMixSlot; ++slot) {
+      const auto& events = back.tracks[static_cast<size_t>(slot)].events;
+      if (std::none_of(events.begin(), events.end(), [](const SongEvent& e) { return e.player_note != 0; })) continue;
+      played_channels.push_back(events.front().status & 0x0F);
+      tune_program = back.tracks[static_cast<size_t>(slot)].program_code;
+    }
+    EXPECT_EQ(played_channels, std::vector<int>{tune_channel}) << fields[1] << ": the player's notes";
+    EXPECT_EQ(back.tracks[kMixSlot].program_code, tune_program) << fields[1] << ": the mix part shows the tune's instrument";
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // notes of the tracks the chart gives the player land on key channels by pitch, the rest play
 // as background. Usage: chartgen --out DIR CHART_SOURCE (the source's header documents it).
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +19,10 @@
 #include "audio/composition.h"
 #include "audio/composition_events.h"
 #include "audio/fluid_synth.h"
+#include "audio/note_names.h"
 #include "audio/soundfont_locator.h"
+#include "chart_source.h"
+#include "chart_warps.h"
 #include "key_sound_writer.h"
 
 namespace tam::tools {
@@ -26,123 +30,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: chartgen --out DIR [--soundfont FILE] CHART_SOURCE\n"
-    "  Writes the chart named in CHART_SOURCE and its key sounds into DIR.\n"
-    "Chart source lines ('#' at the start of a line is a comment):\n"
-    "  composition FILE            the music (a composition source, relative to this file)\n"
-    "  chart NAME.bms|bme          the chart file to write\n"
-    "  format wav|ogg|flac         the key sounds' file format\n"
-    "  prefix NAME                 key sound files are NAME_001.ext, NAME_002.ext, ...\n"
-    "  head TEXT                   a header line copied into the chart (#TITLE ..., #GENRE ...)\n"
-    "  player TRACK CH... [keys=K,K...] [long=Q]\n"
-    "                              the track's notes (only keys K when given) go to the chart's\n"
-    "                              key channels CH (11..19), low pitches to the first; notes of\n"
-    "                              at least Q quarter notes become long notes; a chart with keys\n"
-    "                              6 and 7 (18, 19) is a seven-key chart, its turntable (16) the\n"
-    "                              game's\n"
-    "  longnotes pairs|lnobj       how long notes are written: pairs of objects on channels\n"
-    "                              51..59 (#LNTYPE 1, the default), or the head on its key channel\n"
-    "                              closed by an object of #LNOBJ ZZ\n"
-    "  stop BAR BEAT LENGTH        a stop of LENGTH 192nds of a whole note at that beat\n"
-    "                              (bars and beats of the composition, from 0)\n"
-    "The chart starts with one empty measure; the composition's tempo changes become tempo\n"
-    "objects.\n";
+    "  Writes the chart named in CHART_SOURCE and its key sounds into DIR.\n";
 
 constexpr int kMaxKeySounds = 250;  // key sound numbers stay below 256
 constexpr int kSlotTicks = 10;      // chart grid: 48 slots a quarter note
 constexpr int kSampleRate = 44100;
 
-struct PlayerRule {
-  int track = -1;
-  std::vector<int> channels;
-  std::set<int> keys;       // empty: every key
-  double long_quarters = 0;  // 0: no long notes
-};
-
-struct StopRule {
-  int bar = 0, beat = 0, length = 0;
-};
-
-// How a chart writes its long notes.
-enum class LongNoteNotation { kPairs, kLnobj };
 // The definition number that closes a long note in #LNOBJ notation (ZZ: above every key sound).
 constexpr int kLnobjEnd = 36 * 36 - 1;
-
-struct ChartSource {
-  LongNoteNotation long_notes = LongNoteNotation::kPairs;
-  std::string composition_path;
-  std::string chart_name;
-  KeySoundFormat format = KeySoundFormat::kWav;
-  std::string prefix = "ks";
-  std::vector<std::string> head;
-  std::vector<std::pair<std::string, PlayerRule>> players;  // track name, rule
-  std::vector<StopRule> stops;
-};
-
-Result<ChartSource> ReadChartSource(const std::string& path) {
-  using R = Result<ChartSource>;
-  std::ifstream in(path);
-  if (!in) return R::Fail(path + ": cannot be read");
-  ChartSource source;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    const std::string where = path + ":" + std::to_string(number) + ": ";
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word) || word[0] == '#') continue;
-    if (word == "composition") {
-      words >> source.composition_path;
-      source.composition_path = (std::filesystem::path(path).parent_path() / source.composition_path).string();
-    } else if (word == "chart") {
-      words >> source.chart_name;
-    } else if (word == "format") {
-      std::string f;
-      words >> f;
-      if (f == "wav") source.format = KeySoundFormat::kWav;
-      else if (f == "ogg") source.format = KeySoundFormat::kOgg;
-      else if (f == "flac") source.format = KeySoundFormat::kFlac;
-      else return R::Fail(where + "unknown format " + f);
-    } else if (word == "prefix") {
-      words >> source.prefix;
-    } else if (word == "head") {
-      std::string rest;
-      std::getline(words, rest);
-      source.head.push_back(rest.substr(rest.find_first_not_of(' ')));
-    } else if (word == "player") {
-      std::string track;
-      words >> track;
-      PlayerRule rule;
-      while (words >> word) {
-        if (word.rfind("keys=", 0) == 0) {
-          std::istringstream keys(word.substr(5));
-          for (std::string k; std::getline(keys, k, ',');) rule.keys.insert(std::stoi(k));
-        } else if (word.rfind("long=", 0) == 0) {
-          rule.long_quarters = std::stod(word.substr(5));
-        } else {
-          const int channel = std::stoi(word);
-          if (channel < 11 || channel > 19) return R::Fail(where + "key channels are 11..19");
-          rule.channels.push_back(channel);
-        }
-      }
-      if (rule.channels.empty()) return R::Fail(where + "a player line needs key channels");
-      source.players.emplace_back(track, rule);
-    } else if (word == "longnotes") {
-      std::string notation;
-      words >> notation;
-      if (notation == "pairs") source.long_notes = LongNoteNotation::kPairs;
-      else if (notation == "lnobj") source.long_notes = LongNoteNotation::kLnobj;
-      else return R::Fail(where + "longnotes pairs|lnobj");
-    } else if (word == "stop") {
-      StopRule stop;
-      if (!(words >> stop.bar >> stop.beat >> stop.length) || stop.length <= 0) return R::Fail(where + "stop BAR BEAT LENGTH");
-      source.stops.push_back(stop);
-    } else {
-      return R::Fail(where + "unknown line " + word);
-    }
-  }
-  if (source.composition_path.empty() || source.chart_name.empty()) return R::Fail(path + ": needs composition and chart lines");
-  return R::Ok(source);
-}
 
 // One note of the composition.
 struct Note {
@@ -242,16 +137,59 @@ std::string Base36(int n) {
 // The objects of one chart channel in one measure: slot -> value.
 using Line = std::map<int, int>;
 
-std::string LineText(const Line& line, int slots) {
+// Two digits a slot: hexadecimal on the tempo channel (03), base 36 elsewhere.
+std::string Hex(int n) {
+  const char* digits = "0123456789ABCDEF";
+  return {digits[(n / 16) % 16], digits[n % 16]};
+}
+
+std::string LineText(const Line& line, int slots, bool hex) {
   int step = slots;
   for (const auto& [slot, value] : line) step = std::gcd(step, slot);
   if (step == 0) step = slots;
   std::string text;
   for (int s = 0; s < slots; s += step) {
     const auto it = line.find(s);
-    text += it == line.end() ? "00" : Base36(it->second);
+    text += it == line.end() ? "00" : hex ? Hex(it->second) : Base36(it->second);
   }
   return text;
+}
+
+// The file name of a key sound in its track's folder: its note ("c4", "fs3" for F#3; a drum by its
+// name, "snare"), lower case as packs write them.
+std::string NoteFileName(const Note& note, bool drum) {
+  std::string name = drum ? DrumName(note.key) : NoteName(note.key);
+  if (name.empty()) name = "n" + std::to_string(note.key);
+  for (char& c : name) c = c == '#' ? 's' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// The names the chart gives its key sounds (first_of_sound[i] is sound i + 1): PREFIX_001.ext, or
+// for a track with a folder FOLDER/NOTE.ext, FOLDER/NOTE_2.ext for the next sound of that note.
+std::vector<std::string> KeySoundNames(const ChartSource& source, const Composition& song,
+                                       const std::vector<Note>& first_of_sound) {
+  std::map<int, std::string> folder_of;  // track -> folder
+  for (const auto& [track, folder] : source.folders)
+    for (size_t t = 0; t < song.tracks.size(); ++t)
+      if (song.tracks[t].name == track) folder_of[static_cast<int>(t)] = folder;
+  const char* ext = KeySoundExtension(source.format);
+  std::map<std::string, int> taken;  // folder/note -> sounds named so far
+  std::vector<std::string> names;
+  for (size_t i = 0; i < first_of_sound.size(); ++i) {
+    const Note& n = first_of_sound[i];
+    const auto folder = folder_of.find(n.track);
+    if (folder == folder_of.end()) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s_%03zu%s", source.prefix.c_str(), i + 1, ext);
+      names.push_back(name);
+      continue;
+    }
+    const bool drum = song.tracks[static_cast<size_t>(n.track)].channel == 9;
+    const std::string base = folder->second + "/" + NoteFileName(n, drum);
+    const int count = ++taken[base];
+    names.push_back(base + (count > 1 ? "_" + std::to_string(count) : "") + ext);
+  }
+  return names;
 }
 
 int Run(const std::string& out_dir, const std::string& source_path, const std::string& soundfont_arg) {
@@ -303,24 +241,26 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
   const double rms = GatedRmsLevel(std::span<const float>(mix).first(body), 2, kSampleRate);
   const float gain = static_cast<float>(LevelGain(rms, peak, song->level_db, song->peak_db));
 
+  for (const auto& [track, folder] : source->folders)
+    if (std::none_of(song->tracks.begin(), song->tracks.end(), [&](const CompositionTrack& t) { return t.name == track; }))
+      return std::fprintf(stderr, "chartgen: no track %s\n", track.c_str()), 1;
   std::filesystem::create_directories(out_dir);
-  const char* ext = KeySoundExtension(source->format);
-  std::vector<std::string> names;
+  const std::vector<std::string> names = KeySoundNames(*source, *song, first_of_sound);
   for (size_t i = 0; i < sounds.size(); ++i) {
     for (float& v : sounds[i].samples) v *= gain;
-    char name[64];
-    std::snprintf(name, sizeof name, "%s_%03zu%s", source->prefix.c_str(), i + 1, ext);
-    names.push_back(name);
-    const Status written = WriteKeySound((std::filesystem::path(out_dir) / name).string(), sounds[i], source->format);
+    const std::filesystem::path path = std::filesystem::path(out_dir) / names[i];
+    std::filesystem::create_directories(path.parent_path());
+    const Status written = WriteKeySound(path.string(), sounds[i], source->format);
     if (!written) return std::fprintf(stderr, "chartgen: %s\n", written.Error().c_str()), 1;
   }
 
   // Lay the notes out on the chart: measure 0 is empty, composition bar b is measure b + 1.
   const int bar = song->BarTicks();
   const int slots = bar / kSlotTicks;
+  const ChartWarps warps(*song, source->warps);
   auto chart_tick = [&](int64_t tick) {
     const int64_t swung = std::llround(SwungQuarters(*song, tick) * kTicksPerQuarter);
-    return bar + (swung + kSlotTicks / 2) / kSlotTicks * kSlotTicks;
+    return bar + (swung + kSlotTicks / 2) / kSlotTicks * kSlotTicks + warps.Before(tick);
   };
   std::map<std::pair<int, int>, std::vector<Line>> lines;  // (measure, channel) -> layers
   auto place = [&](int64_t at, int channel, int value, bool layered) {
@@ -357,7 +297,7 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
   }
   std::map<int, int64_t> busy_until;          // chart channel -> end of its long note
   std::map<int, std::set<int64_t>> taken;     // chart channel -> ticks with an object
-  bool any_long = false;
+  bool any_pairs = false, any_lnobj = false;
   int player_notes = 0, long_notes = 0;
   std::vector<Note> ordered = *notes;
   std::stable_sort(ordered.begin(), ordered.end(), [](const Note& a, const Note& b) { return a.start < b.start; });
@@ -387,14 +327,15 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
         if (is_long) {
           taken[chosen].insert(end);
           busy_until[chosen] = end;
-          if (source->long_notes == LongNoteNotation::kPairs) {
+          if (rule->notation.value_or(source->long_notes) == LongNoteNotation::kPairs) {
             place(at, chosen + 40, n.sound, false);
             place(end, chosen + 40, n.sound, false);
+            any_pairs = true;
           } else {
             place(at, chosen, n.sound, false);
             place(end, chosen, kLnobjEnd, false);
+            any_lnobj = true;
           }
-          any_long = true;
           ++long_notes;
         } else {
           place(at, chosen, n.sound, false);
@@ -404,17 +345,23 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
     }
     place(at, 1, n.sound, true);
   }
-  // Tempo changes (exact, through #BPMxx) and stops.
+  // Tempo changes: whole ones up to 255 in hexadecimal on channel 03, the others (fractions,
+  // extended tempos) exact through #BPMxx. A change on a warp's beat holds from the warp's end.
   std::vector<double> bpms;
-  for (const TempoChange& change : song->tempo_changes) {
-    auto it = std::find(bpms.begin(), bpms.end(), change.bpm);
-    if (it == bpms.end()) bpms.push_back(change.bpm), it = bpms.end() - 1;
-    place(chart_tick(change.tick), 8, static_cast<int>(it - bpms.begin()) + 1, false);
+  for (const auto& [at, bpm] : warps.TempoObjects(chart_tick)) {
+    if (bpm >= 1 && bpm <= 255 && bpm == std::floor(bpm)) {
+      place(at, 3, static_cast<int>(bpm), false);
+      continue;
+    }
+    auto it = std::find(bpms.begin(), bpms.end(), bpm);
+    if (it == bpms.end()) bpms.push_back(bpm), it = bpms.end() - 1;
+    place(at, 8, static_cast<int>(it - bpms.begin()) + 1, false);
   }
   std::vector<int> stops;
   for (const StopRule& stop : source->stops) {
     stops.push_back(stop.length);
-    place(bar * (stop.bar + 1) + stop.beat * song->BeatTicks(), 9, static_cast<int>(stops.size()), false);
+    const int64_t tick = int64_t{stop.bar} * bar + int64_t{stop.beat} * song->BeatTicks();
+    place(bar + tick + warps.Before(tick), 9, static_cast<int>(stops.size()), false);
   }
 
   std::ostringstream chart;
@@ -425,8 +372,8 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
   char bpm_text[32];
   std::snprintf(bpm_text, sizeof bpm_text, "%.12g", song->tempo);
   chart << "#BPM " << bpm_text << "\n";
-  if (any_long && source->long_notes == LongNoteNotation::kPairs) chart << "#LNTYPE 1\n";
-  if (any_long && source->long_notes == LongNoteNotation::kLnobj) chart << "#LNOBJ " << Base36(kLnobjEnd) << "\n";
+  if (any_pairs) chart << "#LNTYPE 1\n";
+  if (any_lnobj) chart << "#LNOBJ " << Base36(kLnobjEnd) << "\n";
   chart << "\n";
   for (size_t i = 0; i < names.size(); ++i) chart << "#WAV" << Base36(static_cast<int>(i) + 1) << " " << names[i] << "\n";
   for (size_t i = 0; i < bpms.size(); ++i) {
@@ -448,7 +395,7 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
       for (const Line& layer : layers) {
         char channel[8];
         std::snprintf(channel, sizeof channel, "%02d", key.second);
-        chart << head << channel << ":" << LineText(layer, slots) << "\n";
+        chart << head << channel << ":" << LineText(layer, slots, key.second == 3) << "\n";
       }
     }
   }
@@ -461,7 +408,7 @@ int Run(const std::string& out_dir, const std::string& source_path, const std::s
     section_start += section.length;
   }
   std::printf("chartgen: %s: %zu key sounds, %zu notes, %d for the player (%d long), %.1f s\n", chart_path.c_str(),
-              names.size(), notes->size(), player_notes, long_notes, TickToSeconds(*song, events->length));
+              names.size(), notes->size(), player_notes, long_notes, TickToSeconds(*song, events->length) + warps.Seconds());
   return 0;
 }
 
@@ -472,12 +419,13 @@ int main(int argc, char** argv) {
   std::string out_dir, source, soundfont;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return std::fputs(tam::tools::kUsage, stdout), 0;
+    if (arg == "--help" || arg == "-h")
+      return std::fputs(tam::tools::kUsage, stdout), std::fputs(tam::tools::kChartSourceHelp, stdout), 0;
     if (arg == "--out" && i + 1 < argc) out_dir = argv[++i];
     else if (arg == "--soundfont" && i + 1 < argc) soundfont = argv[++i];
     else if (source.empty() && arg[0] != '-') source = arg;
-    else return std::fprintf(stderr, "chartgen: bad argument %s\n%s", arg.c_str(), tam::tools::kUsage), 2;
+    else return std::fprintf(stderr, "chartgen: bad argument %s\n%s%s", arg.c_str(), tam::tools::kUsage, tam::tools::kChartSourceHelp), 2;
   }
-  if (out_dir.empty() || source.empty()) return std::fprintf(stderr, "%s", tam::tools::kUsage), 2;
+  if (out_dir.empty() || source.empty()) return std::fprintf(stderr, "%s%s", tam::tools::kUsage, tam::tools::kChartSourceHelp), 2;
   return tam::tools::Run(out_dir, source, soundfont);
 }

@@ -80,6 +80,7 @@ void GameBmxStage::Enter() {
   CTamMusic& music = *app_.music;
   const KeySoundLibrary& library = *app_.key_sound_library;
   cursor_ = 0;
+  heard_cursor_ = 0;
   miss_cursor_ = 0;
   // A first note due too soon after the screen is shown: the clock starts that much before 0, so
   // the background sounds, the tempo events and the notes wait together.
@@ -320,7 +321,6 @@ void GameBmxStage::PlayPlayerSound(int number) {
 void GameBmxStage::ReachEvent(int index) {
   const KeySoundLibrary& library = *app_.key_sound_library;
   const int channel = library.EventChannel(index);
-  RecordBmxHold(*app_.music->human_track, library, index);
   // The turntable of a seven-key chart is the game's, played as the background is.
   if (channel == bms::kBackgroundChannel || IsAutoScratch(library, index)) {
     if (mode_ == kBackgroundOff) return;
@@ -365,9 +365,13 @@ void GameBmxStage::DrawPage() {
 
   const KeySoundLibrary& library = *app_.key_sound_library;
   cursor_ = AdvanceBmxEvents(library, cursor_, clock_, [this](int index) { ReachEvent(index); });
-  // The notes stand where the chart is heard (the latency behind the clock).
+  // The notes stand where the chart is heard (the latency behind the clock): a note is coming until
+  // the heard clock reaches it, and a long note is drawn held from then on.
+  heard_cursor_ = AdvanceBmxEvents(library, heard_cursor_, heard_clock_, [this, &library](int index) {
+    RecordBmxHold(*app_.music->human_track, library, index);
+  });
   const int speed = std::max<int>(1, app_.settings.speed);
-  LayOutBmxNotes(library, cursor_, heard_clock_, speed, human.hidden_distance != 0, layout_);
+  LayOutBmxNotes(library, heard_cursor_, heard_clock_, speed, human.hidden_distance != 0, layout_);
   screen_.DrawNotes(layout_, notes_, bodies_);
   LayOutHeldBmxNotes(human, heard_clock_, speed, held_layout_);
   screen_.DrawNotes(held_layout_, notes_, bodies_);

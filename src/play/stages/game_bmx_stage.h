@@ -75,6 +75,7 @@ class GameBmxStage : public TamStage {
   // The notes drawn in the last frame: the coming ones, and the long notes held past their heads.
   const std::vector<NoteSprite>& DrawnNotes() const { return layout_; }
   const std::vector<NoteSprite>& DrawnHeldNotes() const { return held_layout_; }
+  const GameScreen& Screen() const { return screen_; }
 
  private:
   using Gauge = GameScreen::Gauge;
@@ -133,7 +134,8 @@ class GameBmxStage : public TamStage {
   int64_t latency_micros_ = 0;  // the device's output latency and the player's setting
   int32_t song_end_ = 768;
   int32_t last_tempo_change_ = 0;
-  int32_t cursor_ = 0;
+  int32_t cursor_ = 0;       // the first event the clock has not reached: sounds and tempo changes
+  int32_t heard_cursor_ = 0;  // the first event the heard clock has not reached: the coming notes
   int32_t miss_cursor_ = 0;  // the first event the miss check has not passed
   std::string tempo_text_;
   std::string progress_text_;

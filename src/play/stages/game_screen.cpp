@@ -18,6 +18,7 @@ namespace {
 
 constexpr platform::Rect kFullRect{0, 0, platform::kScreenWidth, platform::kScreenHeight};
 constexpr platform::Rect kNoteArea{0, 35, 640, 428};
+constexpr int kFieldLeft = 220, kFieldRight = 410;  // the note field between its pillars
 constexpr std::array<int, 7> kKeyX = {205, 234, 266, 298, 326, 354, 377};
 constexpr int kKeyY = 439;
 constexpr std::array<int, 7> kKeyDrawOrder = {0, 6, 1, 5, 2, 4, 3};
@@ -229,7 +230,12 @@ void GameScreen::DrawJudgement(const SongTrack& track, int32_t clock, int combo_
     app_.UseKitFont(KitFontId::kEngOnly20);
     dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kBottom);
     dc.SetColor(static_cast<uint8_t>(text_color));
-    dc.DrawText(234 + 27 * track.bonus_lane, 433, "+" + std::to_string(track.bonus.Get()));
+    const std::string bonus = "+" + std::to_string(track.bonus.Get());
+    // Centred on its lane, moved in where it would reach over a pillar of the field.
+    const auto& font = app_.kit_fonts[static_cast<size_t>(KitFontId::kEngOnly20)];
+    const int width = font ? font->TextWidth(bonus) : 0;
+    const int x = std::clamp(234 + 27 * track.bonus_lane, kFieldLeft + width / 2, kFieldRight - (width + 1) / 2);
+    dc.DrawText(x, 433, bonus);
   }
 }
 

@@ -170,7 +170,9 @@ StageId GameStage::Frame() {
   }
   app_.display->Flip(platform::RetraceWait::kYes);
   if (static_cast<uint32_t>(elapsed_) - last_time_update_ > 1000) UpdateTimeDisplay();
-  if (static_cast<uint32_t>(elapsed_) > song_end_) return app_.music->mix_mode ? STAGE_POST : STAGE_SELECT;
+  // Every play of a song ends on its result, the mix part's and a part's played alone alike
+  // (which is a practice there, see results/play_kind.h).
+  if (static_cast<uint32_t>(elapsed_) > song_end_) return STAGE_POST;
   return STAGE_STAY;
 }
 

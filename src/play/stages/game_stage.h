@@ -17,8 +17,8 @@ namespace tam {
 class EarDsPlayEngine;
 
 // The play screen of our own songs: the human part's notes fall in seven lanes, the other parts
-// play through the synthesizer, every press is judged; the song ends three seconds after its
-// stated length.
+// play through the synthesizer, every press is judged; the song ends on the result screen three
+// seconds after its stated length.
 class GameStage : public TamStage {
  public:
   static constexpr uint8_t kTextColor = 18;

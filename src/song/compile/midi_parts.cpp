@@ -95,6 +95,13 @@ std::vector<MidiPart> CollectParts(const MidiSequence& sequence, DroppedParts* d
     }
     parts.resize(kMaxSongParts);
   }
+  for (const MidiTrackName& name : sequence.names) {
+    const bool titles_the_song = name.track == 0 && name.kind == MidiNameKind::kTrack && name.channel < 0;
+    if (titles_the_song) continue;
+    for (MidiPart& part : parts) {
+      if (part.track == name.track && (name.channel < 0 || name.channel == part.channel)) part.names.push_back(name.text);
+    }
+  }
   // Parts follow the file's track order (the melody track usually comes first), then channels.
   std::stable_sort(parts.begin(), parts.end(), [](const MidiPart& a, const MidiPart& b) {
     return a.track != b.track ? a.track < b.track : a.channel < b.channel;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sound/midi_sequence.h"
@@ -27,6 +28,7 @@ struct MidiPart {
   uint8_t channel = 0;        // 0..15
   uint32_t program_code = 0;  // the General MIDI program, with kDrumProgramBit on channel 10
   std::vector<PartNote> notes;  // in the order of their note-ons (ascending start)
+  std::vector<std::string> names;  // the names the file gives it, as stored (CollectParts)
 
   bool IsDrums() const { return channel == kDrumChannel; }
 };
@@ -47,6 +49,9 @@ struct DroppedParts {
 //   (`sequence.end_tick`); an off without an open note is ignored.
 //   Program code: the last program change on the part's channel (from any track) at or before
 //   the tick of the part's first note, 0 when there is none; bit 31 set on channel 10.
+//   Names: the track and instrument names of the part's track (`sequence.names`) that are not
+//   under another channel's prefix, but not the first track's own name, which is the song's
+//   title (MidiSongTitle).
 std::vector<MidiPart> CollectParts(const MidiSequence& sequence, DroppedParts* dropped = nullptr);
 
 }  // namespace tam

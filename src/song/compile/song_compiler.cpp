@@ -8,6 +8,7 @@
 #include "song/tam_music.h"
 #include "song/compile/lane_layout.h"
 #include "song/compile/midi_parts.h"
+#include "song/compile/tune_part.h"
 
 namespace tam {
 namespace {
@@ -23,27 +24,12 @@ bool StartsEarlier(const SongEvent& a, const SongEvent& b) {
   return a.start != b.start ? a.start < b.start : a.note < b.note;
 }
 
-// The part with the most notes that is not drums; a drum part only when all are drums.
-size_t DefaultMixPart(const std::vector<MidiPart>& parts) {
-  size_t best = parts.size();
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i].IsDrums()) continue;
-    if (best == parts.size() || parts[i].notes.size() > parts[best].notes.size()) best = i;
-  }
-  if (best != parts.size()) return best;
-  best = 0;
-  for (size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].notes.size() > parts[best].notes.size()) best = i;
-  }
-  return best;
-}
-
 // Which parts make the mix part; nullopt (with the reason) when a chosen channel has no notes.
 std::optional<std::vector<bool>> ChooseMixParts(const std::vector<MidiPart>& parts, const CompileOptions& options,
                                                 std::string* error) {
   std::vector<bool> chosen(parts.size(), false);
   if (options.mix_channels.empty()) {
-    chosen[DefaultMixPart(parts)] = true;
+    chosen[DefaultPart(parts)] = true;
     return chosen;
   }
   for (uint8_t channel : options.mix_channels) {

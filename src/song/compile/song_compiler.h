@@ -10,6 +10,9 @@
 
 namespace tam {
 
+// The compiler's version, raised whenever it makes another song of the same MIDI file (another
+// default part, other lanes, ...): the song cache keys on it, so songs made before are made again.
+inline constexpr int kSongCompilerVersion = 2;
 // Notes at least this long become hold notes unless told otherwise: a dotted quarter.
 inline constexpr uint32_t kDefaultHoldTicks = 1152;
 // A track block stores its event count in 16 bits.
@@ -17,8 +20,8 @@ inline constexpr size_t kMaxPartNotes = 65535;
 
 struct CompileOptions {
   uint32_t hold_ticks = kDefaultHoldTicks;
-  // 0-based MIDI channels whose notes make the mix part; empty: the part with the most notes
-  // that is not drums (the first of equals; a drum part only when there is nothing else).
+  // 0-based MIDI channels whose notes make the mix part; empty: the tune, DefaultPart
+  // (tune_part.h), a drum part only when there is nothing else.
   std::vector<uint8_t> mix_channels;
 };
 

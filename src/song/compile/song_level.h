@@ -27,9 +27,9 @@ PartPace MeasurePartPace(std::span<const SongEvent> events, const MidiSequence& 
 
 // The level of a part from its pace:
 //   level = round(0.65 x notes_per_second + beats_per_minute / 10 - 10), clamped to 1..9.
-// Fitted to the hand-set levels of the eight songs that ship with the game, with their
-// default mix parts (1.7 to 7.2 notes a second at 87 to 161 beats a minute): five computed
-// levels equal the hand-set ones, three are 1 off.
+// The eight songs that ship with the game set their levels by hand for their own mix parts
+// (the tune and its counter-line, 1.35 to 6 notes a second at 87 to 161 beats a minute); for
+// those parts five computed levels equal the hand-set ones, two are 1 off and one 3 below.
 int16_t LevelFromPace(const PartPace& pace);
 
 }  // namespace tam

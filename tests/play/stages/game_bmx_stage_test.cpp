@@ -28,6 +28,7 @@
 #include "sound/wav_fixture.h"
 #include "sound/wave_sound.h"
 #include "support/headless_app.h"
+#include "tools/real_looking_charts.h"
 
 namespace tam {
 namespace {
@@ -57,9 +58,13 @@ class GameBmxStageTest : public ::testing::Test {
       std::snprintf(line, sizeof line, "#WAV%02d %s\n", i, name);
       chart += line;
     }
-    chart_.path = dir_.Path() + "test.bms";
+    std::ofstream(dir_.Path() + "test.bms", std::ios::binary) << chart << body;
+    Load(dir_.Path() + "test.bms");
+  }
+  // Loads the chart at `path` as the loading screen does and enters the play screen.
+  void Load(const std::string& path) {
+    chart_.path = path;
     chart_.level = 3;
-    std::ofstream(chart_.path, std::ios::binary) << chart << body;
     App& app = headless_.app();
     app.music->bms_entry = &chart_;
     app.music->song_kind = SongKind::kBms;
@@ -154,6 +159,77 @@ TEST_F(GameBmxStageTest, HiddenNotesAreNotDrawnNearerThan120Pixels) {
   }
   game_->OnKeyDown(0x3D00);
   EXPECT_EQ(app.music->human_track->hidden_distance, 0);
+}
+
+// A latency setting keeps the heard clock, where the notes stand, behind the stage's clock, which
+// reaches the events and plays their sounds: every note is drawn where it stands until the heard
+// clock reaches it, and a long note is drawn held, from the line up, only once its head is heard.
+TEST_F(GameBmxStageTest, WithALatencySettingEveryNoteIsDrawnUntilItIsHeardAtTheLine) {
+  App& app = headless_.app();
+  app.settings.latency_ms = 250;
+  // Key 1 (lane 1): sixteenths through measure 1; key 3 (lane 3): a long note over measure 2.
+  std::string sixteenths;
+  for (int i = 0; i < 16; ++i) sixteenths += "01";
+  Start("#00111:" + sixteenths + "\n#00253:0101\n", 1);
+  const KeySoundLibrary& library = *app.key_sound_library;
+  ASSERT_EQ(library.EventCount(), 17);
+  const int32_t head = library.EventTime(16), end = library.EventEndTime(16);
+  const int speed = std::max<int>(1, app.settings.speed);
+  int frames_between = 0, frames_held = 0;
+  headless_.Iterate();  // the first frame draws
+  ASSERT_TRUE(Until(
+      [&] {
+        const int32_t heard = game_->HeardClock();
+        bool between = false;
+        for (int i = 0; i < library.EventCount(); ++i) {
+          const int32_t time = library.EventTime(i);
+          if (time <= heard) continue;
+          between = between || time <= game_->Clock();
+          const int d = (time - heard) / speed;
+          if (d > static_cast<int>(kBmxFieldLayout.max_distance)) break;
+          const int lane = BmxEventLane(library, i);
+          const auto& drawn = game_->DrawnNotes();
+          const bool found = std::any_of(drawn.begin(), drawn.end(), [&](const NoteSprite& s) {
+            return s.kind == NoteSprite::Kind::kNote && s.lane == lane && s.y == kBmxFieldLayout.note_base_y - d;
+          });
+          EXPECT_TRUE(found) << "event " << i << " at " << time << ", heard " << heard << ", clock " << game_->Clock();
+        }
+        frames_between += between ? 1 : 0;
+        const auto& held = game_->DrawnHeldNotes();
+        const bool body = std::any_of(held.begin(), held.end(), [](const NoteSprite& s) {
+          return s.kind == NoteSprite::Kind::kHoldBody && s.lane == 3;
+        });
+        EXPECT_EQ(body, heard >= head && heard < end) << "heard " << heard;
+        frames_held += body ? 1 : 0;
+        return heard > end + 96;
+      },
+      60 * 10));
+  EXPECT_GT(frames_between, 30) << "notes between the heard clock and the stage's";
+  EXPECT_GT(frames_held, 30);
+}
+
+// The play screen shows a chart under the name the chart list gives it: its #TITLE, or without
+// one its file name (the loading, play and result screens showed a blank title).
+TEST_F(GameBmxStageTest, AChartIsShownUnderItsTitleOrWithoutOneItsFileName) {
+  const struct {
+    const char* file;
+    const char* header;
+    const char* shown;
+  } cases[] = {
+      {"titled.bms", "#TITLE Test Chart\n", "Test Chart"},
+      {"untitled.bms", "", "untitled.bms"},
+      {"blank title.bme", "#TITLE \n#ARTIST Someone\n", "blank title.bme"},
+  };
+  App& app = headless_.app();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(dir_.Path() + c.file, std::ios::binary) << c.header << "#PLAYLEVEL 3\n#BPM 120\n#00111:01\n";
+    Load(dir_.Path() + c.file);
+    EXPECT_EQ(app.music->title, c.shown) << "the loading and result screens' title";
+    EXPECT_EQ(game_->Screen().Title().text, c.shown);
+    EXPECT_TRUE(game_->Screen().Title().whole);
+    app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  }
 }
 
 TEST_F(GameBmxStageTest, F2CyclesTheKeySoundModeAndThreePressesRestoreEveryVolume) {
@@ -813,6 +889,43 @@ TEST_F(GameBmxStageTest, ADemonstrationOfAChartOffTheFrameGridScoresEveryNoteHit
   EXPECT_EQ(human.clean_hit_count, notes);
   EXPECT_EQ(human.good_count + human.fault_count + human.miss_count, 0);
   EXPECT_EQ(human.score.Get(), human.max_score);
+}
+
+// The charts chartgen makes as real packs have them (fractional tempos, a glide, 300, warps past
+// 32767, stops, long notes of both kinds, seven keys and the game's turntable, key sounds in
+// sub-folders), played by the demonstration: every note and every long note's release a clean
+// Hit, nothing else, and the chart's highest score (every hold bonus paid in full).
+TEST_F(GameBmxStageTest, ADemonstrationOfEachRealLookingChartIsFlawless) {
+  App& app = headless_.app();
+  app.autoplay = true;
+  // Without a latency setting, and with one longer than the time between two notes of a lane
+  // (the stage's event cursor then runs ahead of the heard clock that presses are judged at).
+  for (const int latency_ms : {0, 250}) {
+    for (const tools::testing::RealLookingChart& chart : tools::testing::RealLookingCharts()) {
+      SCOPED_TRACE(std::string(chart.what) + ", latency " + std::to_string(latency_ms) + " ms");
+      app.settings.latency_ms = latency_ms;
+      tools::testing::TempDir made;
+      const std::string path = tools::testing::MakeRealLookingChart(made, chart);
+      ASSERT_FALSE(path.empty()) << "chartgen failed: " << made.Path("chartgen.log");
+      Load(path);
+      const KeySoundLibrary& library = *app.key_sound_library;
+      const ChartNoteCounts counts = CountBmxNotes(library);
+      ASSERT_GT(counts.long_notes, 0u);
+      for (int n = 1; n <= 1295; ++n) {
+        if (library.KeySoundUsed(n)) {
+          EXPECT_NE(app.music->key_sounds.At(n), nullptr) << "key sound " << n << " loaded";
+        }
+      }
+      const SongTrack& human = *app.music->human_track;
+      ASSERT_TRUE(headless_.IterateUntil([&] { return !OnStage(); }, 60 * 60));
+      EXPECT_EQ(human.hit_count, static_cast<int>(counts.notes + counts.long_notes)) << "every head and release";
+      EXPECT_EQ(human.clean_hit_count, human.hit_count);
+      EXPECT_EQ(human.good_count, 0);
+      EXPECT_EQ(human.fault_count, 0);
+      EXPECT_EQ(human.miss_count, 0);
+      EXPECT_EQ(human.score.Get(), human.max_score) << "every hold bonus and combo bonus paid";
+    }
+  }
 }
 
 }  // namespace

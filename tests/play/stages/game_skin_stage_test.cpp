@@ -197,7 +197,7 @@ TEST_F(GameSkinStageTest, WithoutBackgroundBeamsOrNumberedPicturesTheSongPlaysTo
   app.autoplay = true;  // every note is pressed, so the (missing) beams are asked for
   Start(SixteenColourSong());
   ASSERT_TRUE(headless_.IterateUntil([&] { return app.current_stage != skin_; }, 1000));
-  EXPECT_EQ(app.current_stage, app.stages[STAGE_SELECT].get()) << "a part play ends on the select screen";
+  EXPECT_EQ(app.current_stage, app.stages[STAGE_POST].get()) << "a part played alone ends on its result screen";
   const SongTrack& track = *app.music->human_track;
   // Every press and every release of a hold note is judged: 16 notes and 16 holds twice.
   EXPECT_EQ(track.hit_count + track.good_count, 48);

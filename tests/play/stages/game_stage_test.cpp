@@ -13,6 +13,7 @@
 #include "platform/midi_sink.h"
 #include "play/stages/game_colors.h"
 #include "res/temp_directory.h"
+#include "results/post_stage.h"
 #include "shell/app.h"
 #include "shell/script_parser.h"
 #include "shell/script_runner.h"
@@ -188,6 +189,38 @@ TEST_F(GameStageTest, ThePartNameShowsWholeInTheBalloonInASmallerCutOfItsFont) {
   }
 }
 
+// The hold bonus ("+N") is drawn above the line centred on its lane, but between the pillars of
+// the note field (x 220 to 409): those of the outer lanes reached over them.
+TEST_F(GameStageTest, TheHoldBonusIsDrawnOnItsLaneBetweenThePillars) {
+  Start(0);
+  App& app = headless_.app();
+  platform::Surface& dc = app.Dc();
+  const platform::Rect field{220, 0, 410, 434};
+  SongTrack track;
+  const struct {
+    int lane, bonus;
+  } cases[] = {{0, 5}, {0, 12}, {0, 1200}, {3, 48}, {6, 24}, {6, 32767}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("lane " + std::to_string(c.lane) + ", +" + std::to_string(c.bonus));
+    track.bonus.Set(c.bonus);
+    track.bonus_lane = static_cast<int16_t>(c.lane);
+    track.last_bonus_time = 1000;
+    dc.SetColor(0);
+    dc.FillRect({0, 0, 640, 480});
+    const platform::Bitmap before = dc.CopyArea({0, 0, 640, 480}, app.display->GetPalette());
+    game_->Screen().DrawJudgement(track, 1100, 0, 255);
+    const platform::Bitmap after = dc.CopyArea({0, 0, 640, 480}, app.display->GetPalette());
+    const testing_support::PageChange change = testing_support::ChangedPixels(before, after, {0, 0, 640, 480});
+    EXPECT_GT(change.count, 0);
+    EXPECT_TRUE(testing_support::Inside(change.bounds, field))
+        << "drawn from x " << change.bounds.left << " to " << change.bounds.right << ", y " << change.bounds.top
+        << " to " << change.bounds.bottom;
+    // Still over its own lane (x 222 + 27 x lane, 27 wide).
+    EXPECT_LT(change.bounds.left, 222 + 27 * c.lane + 27);
+    EXPECT_GT(change.bounds.right, 222 + 27 * c.lane);
+  }
+}
+
 TEST_F(GameStageTest, KeysOfThePlayScreen) {
   Start(0);
   App& app = headless_.app();
@@ -242,6 +275,33 @@ TEST_F(GameStageTest, TheSongEndsThreeSecondsAfterItsLengthAndAutoplayHitsEveryN
   EXPECT_EQ(track.fault_count + track.miss_count, 0);
   EXPECT_GT(track.score.Get(), 0);
   EXPECT_EQ(game_->TimeText(), "0:03 / 0:04") << "refreshed once a second";
+}
+
+// A part played alone, by either part of the song, plays to its end and ends on the result
+// screen as a practice, every note the player let pass counted as a Miss as in the mix part;
+// the one note pressed is the part's only Hit.
+TEST_F(GameStageTest, APartPlayedAloneEndsOnItsResultWithItsUnplayedNotesMissed) {
+  App& app = headless_.app();
+  for (int part : {0, 1}) {
+    SCOPED_TRACE("part " + std::to_string(part + 1));
+    Start(part);
+    const SongTrack& track = *app.music->human_track;
+    ASSERT_EQ(track.events.size(), 4u);
+    const SongEvent first = track.events[0];
+    // The first note's lane pressed when the heard clock reaches the note.
+    ASSERT_TRUE(headless_.IterateUntil([&] { return game_->Play().HeardClock(app.sound->SongClock()) >= int32_t(first.start); }, 2000));
+    game_->Play().OnLaneKeyDown(first.lane);
+    game_->Play().OnLaneKeyUp(first.lane);
+    ASSERT_TRUE(headless_.IterateUntil([&] { return app.current_stage != game_; }, 2000));
+    EXPECT_EQ(app.current_stage, app.stages[STAGE_POST].get());
+    EXPECT_EQ(track.hit_count, 1);
+    EXPECT_EQ(track.miss_count, 3);
+    EXPECT_EQ(track.good_count + track.fault_count, 0);
+    const auto* post = static_cast<const PostStage*>(app.current_stage);
+    EXPECT_TRUE(post->Practice());
+    EXPECT_EQ(post->PlaceMessage().rfind("PRACTICE ", 0), 0u) << post->PlaceMessage();
+    app.ChangeStage(STAGE_SELECT, Fade::kNo);
+  }
 }
 
 TEST_F(GameStageTest, ATempoChangePendingWhenASongIsLeftNeverReachesTheNextSong) {
@@ -622,10 +682,12 @@ struct DemonstrationRun {
 
 // Plays part `part` (-1: the mix part) of the song at `path` on the play screen of `headless`
 // with the demonstration player to its end, the music going to a counter instead of the
-// synthesizer.
-DemonstrationRun Demonstrate(testing_support::HeadlessApp& headless, const std::string& path, int part) {
+// synthesizer, with the player's latency setting `latency_ms`.
+DemonstrationRun Demonstrate(testing_support::HeadlessApp& headless, const std::string& path, int part,
+                             int latency_ms = 0) {
   DemonstrationRun run;
   App& app = headless.app();
+  app.settings.latency_ms = latency_ms;
   std::unique_ptr<SongEntry> entry = ReadSongEntryFromFile(path);
   if (!entry) return run;
   entry->chosen_part = static_cast<int16_t>(part < 0 ? entry->part_count - 1 : part);
@@ -657,19 +719,23 @@ DemonstrationRun Demonstrate(testing_support::HeadlessApp& headless, const std::
 // The demonstration player presses each note at its own moment and releases each hold note at
 // its end, between frames, as a player's keys are judged: on a shipped song, in the mix part and
 // in a part of its own, every note and every hold release is a 15-point Hit and the score is
-// the part's maximum.
+// the part's maximum, also with a latency setting longer than the time between two notes of a lane.
 TEST(GameStageDemonstrationTest, ADemonstrationOfAShippedSongScoresEveryNoteHitAndClean) {
   // Mix parts with hold notes, whose demonstration lost notes when it played on frames, and a
   // part of its own.
   const struct {
     const char* song;
     int part;  // -1: the mix part
-  } cases[] = {{"Classics/greensleeves.tam", -1}, {"Classics/greensleeves.tam", 0},
-               {"Originals/paper_lanterns.tam", -1}, {"Originals/starfield_run.tam", -1}};
+    int latency_ms;
+  } cases[] = {{"Classics/greensleeves.tam", -1, 0}, {"Classics/greensleeves.tam", 0, 0},
+               {"Originals/paper_lanterns.tam", -1, 0}, {"Originals/starfield_run.tam", -1, 0},
+               {"Originals/starfield_run.tam", -1, 250}};
   testing_support::HeadlessApp headless;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.song) + (c.part < 0 ? ", the mix part" : ", part 1"));
-    const DemonstrationRun run = Demonstrate(headless, std::string(TAMBALA_DATA_DIR) + "/Album/" + c.song, c.part);
+    SCOPED_TRACE(std::string(c.song) + (c.part < 0 ? ", the mix part" : ", part 1") + ", latency " +
+                 std::to_string(c.latency_ms) + " ms");
+    const DemonstrationRun run =
+        Demonstrate(headless, std::string(TAMBALA_DATA_DIR) + "/Album/" + c.song, c.part, c.latency_ms);
     ASSERT_TRUE(run.played);
     ASSERT_GT(run.judged_actions, 100);
     EXPECT_EQ(run.hits, run.judged_actions);

@@ -29,6 +29,16 @@ const std::map<std::string, int, std::less<>>& DrumNames() {
   return names;
 }
 
+}  // namespace
+
+std::string DrumName(int key) {
+  for (const auto& [name, number] : DrumNames())
+    if (number == key) return name;
+  return {};
+}
+
+namespace {
+
 // The source's lines split into words, as SplitSourceLines does, except that '#' starts a
 // comment only at the start of a word, so that sharps (F#3) stay notes.
 std::vector<SourceLine> CompositionLines(std::string_view text) {

@@ -135,6 +135,10 @@ struct Composition {
   int BeatTicks() const { return kTicksPerQuarter * 4 / beat_unit; }
 };
 
+// The short name a pattern gives General MIDI percussion key `key` ("snare" for 38); empty when
+// it has none.
+std::string DrumName(int key);
+
 // Parses a composition source; errors read "file:line: message".
 Result<Composition> ParseComposition(std::string_view text, std::string_view file);
 // Reads and parses a composition file; the error says what could not be read or where.

@@ -32,6 +32,12 @@ std::optional<int> ParseNoteName(std::string_view text) {
   return key;
 }
 
+std::string NoteName(int key) {
+  static constexpr const char* kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const int octave = key / 12 - 1;
+  return kNames[key % 12] + std::to_string(octave);
+}
+
 double KeyFrequency(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }
 
 }  // namespace tam::tools

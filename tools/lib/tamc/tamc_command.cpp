@@ -89,7 +89,7 @@ Options (a value may also follow the option after '='):
   --ranking           mark the song as a ranking song; needs --codes
   --codes A,B,C       the three ranking codes, each -128..127; needs --ranking
   --mix CH[,CH...]    MIDI channels 1..16 whose notes make the mix part
-                      (default: the part with the most notes that is not drums)
+                      (default: the tune, below)
   --hold-ticks N      notes at least N ticks long (768 a quarter note) become hold notes
                       (default 1152, a dotted quarter)
   --length-ms N       the song length in milliseconds (default: the end of the MIDI file,
@@ -121,6 +121,18 @@ How the song is made:
               cymbals), which the game assigns itself, so a drum part is not laid out
               again (in the mix part its notes are); drum keys outside that table are
               played by the game, never by the player, and stay out of the mix part.
+  Tune        the part the mix part plays without --mix, the one most likely to be the
+              tune. Drums never are (unless the song has nothing else). Of the other parts
+              with enough notes to play through the song (a sixth as many as the busiest of
+              them, in a third of the four-beat spans where any of them plays), those whose
+              track or instrument name says so are the only choice when there are any: a word
+              of the name begins with melody, lead, vocal, voice, solo, tune or theme, in any
+              letter case, and none with back, counter, harmon or accomp (the first track's
+              name is the title; General MIDI instrument names such as Voice Oohs or Lead 1
+              (square) do not count). Of those, the highest line of single notes wins: the
+              mean key of its notes, less 12 for a part all in chords (notes that start within
+              a 32nd note of each other), a share of 12 for a part partly in chords; the first
+              of equals.
   Mix part    the notes of the chosen channels merged by time, their lanes laid out again
               across all of them, every one marked as the player's; the same notes are
               marked in their own parts, so that in mix mode the game leaves them to the
@@ -130,8 +142,9 @@ How the song is made:
   Level       without --level: round(0.65 x N + B / 10 - 10) between 1 and 9, where N is
               the mix part's notes a second from its first note to its last (at least 4 s;
               chords count note by note) and B its beats a minute over that time, timed with
-              the tempo changes. Fitted to the songs that ship with the game (1.7 to 7.2 notes
-              a second at 87 to 161 beats a minute, levels 1 to 9).
+              the tempo changes. The songs that ship with the game (1.35 to 6 notes a second
+              in their own mix parts at 87 to 161 beats a minute, levels 1 to 9) come within 1
+              of their hand-set levels but one.
 
 Exit status: 0 done, 1 the output could not be written, 2 bad arguments or a MIDI file that
 cannot become a song.

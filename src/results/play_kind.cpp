@@ -1,0 +1,17 @@
+#include "results/play_kind.h"
+
+#include "shell/app.h"
+#include "song/tam_music.h"
+
+namespace tam {
+
+bool PlaysSinglePart(const CTamMusic& music) { return music.song_kind == SongKind::kTam && music.mix_mode == 0; }
+
+PlayKind KindOfPlay(const App& app) {
+  if (app.autoplay) return PlayKind::kDemonstration;
+  // Practice: a part played alone (and any play the player asked to practise).
+  if (app.music && PlaysSinglePart(*app.music)) return PlayKind::kPractice;
+  return PlayKind::kScored;
+}
+
+}  // namespace tam
