@@ -61,6 +61,7 @@ struct Outcome {
   int answered_as_expected = 0;
   int refused = 0;      // answered otherwise
   int unanswered = 0;   // no answer within the client's timeout, or not sent before the deadline
+  std::string first_refusal;  // the status and text of the first refused answer
   double seconds = 0;
   std::vector<double> latencies_ms;  // of the answers as expected
 };
@@ -173,7 +174,7 @@ Outcome Drive(int port, const std::vector<LoadQuery>& queries, int connections, 
           o.latencies_ms.push_back(ms);
           answered[i] = 1;
         } else {
-          ++o.refused;
+          if (o.refused++ == 0) o.first_refusal = std::to_string(res->status) + " " + res->body.substr(0, 80);
         }
       }
     });
@@ -185,6 +186,7 @@ Outcome Drive(int port, const std::vector<LoadQuery>& queries, int connections, 
     all.answered_as_expected += o.answered_as_expected;
     all.refused += o.refused;
     all.unanswered += o.unanswered;
+    if (all.first_refusal.empty()) all.first_refusal = o.first_refusal;
     all.latencies_ms.insert(all.latencies_ms.end(), o.latencies_ms.begin(), o.latencies_ms.end());
   }
   std::sort(all.latencies_ms.begin(), all.latencies_ms.end());
@@ -200,6 +202,11 @@ double Report(const std::string& name, int connections, int slow, const Outcome&
               "refused %d, unanswered %d\n",
               name.c_str(), connections, slow, o.answered_as_expected, rate, at(0.50), at(0.99),
               l.empty() ? 0.0 : l.back(), o.refused, o.unanswered);
+  if (!o.first_refusal.empty()) {
+    std::string text = o.first_refusal;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::printf("           first refused: %s\n", text.c_str());
+  }
   std::fflush(stdout);
   return rate;
 }
