@@ -7,6 +7,9 @@
 // leaving the mixer (the time its period was rendered plus its place in the period), at 128
 // and 256-frame periods, in milliseconds; "heard" adds the output latency of an SDL stream
 // (one period queued with the device).
+// The same for a game controller's button: a gamepad (SDL's virtual one) plugged in before the
+// song, its lane-0 button (the d-pad's left) set from the other thread; SDL turns it into an
+// event when the program next asks for its devices' state, as it reads a real device's.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -25,6 +29,7 @@
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/keyboard_map.h"
+#include "platform/virtual_controller.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
 #include "shell/startup.h"
@@ -106,7 +111,13 @@ void PushKey(SDL_Scancode code, bool down) {
   SDL_PushEvent(&e);
 }
 
-void BM_LaneKeyToSound(benchmark::State& state) {
+// How lane 0 is pressed and let go, from the player's thread.
+using LanePress = std::function<void(bool down)>;
+
+// The program started on an offline device of `period` frames with a long song on its play
+// screen; `press` (made once the program runs, before the song starts) presses lane 0 over and
+// over from another thread, each time from silence, and the waits for the first sound are counted.
+void MeasureLaneToSound(benchmark::State& state, const std::function<LanePress(App&)>& make_press) {
   const int period = static_cast<int>(state.range(0));
   tam::res::TempDirectory home;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -121,6 +132,8 @@ void BM_LaneKeyToSound(benchmark::State& state) {
   options.executable_path = TAMBALA_BINARY_DIR "/tambala";
   options.audio_device = [period] { return AudioDevice::OpenOffline({kRate, period}); };
   tam::StartUp(*app, options);
+  app->FinishStartUpSteps();
+  LanePress press = make_press(*app);
 
   // A long song whose human part has its lane-0 note on the first beat.
   const std::string path = home.Path() + "long.tam";
@@ -139,17 +152,16 @@ void BM_LaneKeyToSound(benchmark::State& state) {
     std::thread player([&] {
       std::mt19937 random(1);
       std::uniform_int_distribution<int> phase_micros(0, 17'000);
-      const SDL_Scancode key = tam::platform::ScancodeFromName("A");  // lane 0
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       for (auto _ : state) {
         while (!stream.Silent()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::microseconds(20'000 + phase_micros(random)));
         stream.Arm();
         const uint64_t pushed = clock.NowMicros();
-        PushKey(key, true);
+        press(true);
         while (stream.OnsetMicros() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
         waits.push_back(static_cast<double>(stream.OnsetMicros() - pushed) / 1000.0);
-        PushKey(key, false);
+        press(false);
       }
       running = false;
     });
@@ -167,10 +179,27 @@ void BM_LaneKeyToSound(benchmark::State& state) {
     state.counters["heard_ms_max"] = waits.back() + queued_ms;
     app->ChangeStage(tam::STAGE_SELECT, tam::Fade::kNo);
   }
+  press = nullptr;  // a device it holds goes before SDL does
   tam::ShutDown(*app);
   app.reset();
   SDL_Quit();
 }
+
+void BM_LaneKeyToSound(benchmark::State& state) {
+  const SDL_Scancode key = tam::platform::ScancodeFromName("A");  // lane 0
+  MeasureLaneToSound(state, [key](App&) { return [key](bool down) { PushKey(key, down); }; });
+}
+
+void BM_ControllerButtonToSound(benchmark::State& state) {
+  MeasureLaneToSound(state, [](App& app) -> LanePress {
+    std::shared_ptr<tam::platform::VirtualController> pad = tam::platform::VirtualController::AttachGamepad("Bench Pad");
+    if (!pad) std::abort();
+    tam::RunIteration(app);  // the program opens it
+    const tam::platform::Control lane0 = tam::platform::DefaultLaneControls(tam::platform::ControllerKind::kGamepad)[0];
+    return [pad, lane0](bool down) { pad->Set(lane0, down); };
+  });
+}
 BENCHMARK(BM_LaneKeyToSound)->Arg(128)->Arg(256)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ControllerButtonToSound)->Arg(128)->Arg(256)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

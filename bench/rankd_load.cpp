@@ -248,7 +248,7 @@ std::vector<LoadQuery> MakeQueries(const std::string& server_name, int players, 
     for (int i = p; i < count; i += players) {
       tam::RankQueryFields f;
       f.id = id;
-      f.score = ((i + round * 104729) * 7919) % 1000000;
+      f.score = static_cast<int32_t>((static_cast<int64_t>(i) + round * 104729LL) * 7919 % 1000000);  // no overflow
       f.song_size = 600;
       f.chart_sums = {static_cast<uint16_t>(i % 20), 1, 2, 3, 4, 5, 6};  // 20 charts
       f.percent = static_cast<uint16_t>(f.score / 10000);
@@ -296,8 +296,11 @@ bool Measure(const char* name, const std::string& db, const Settings& s, const s
   for (int connections : s.connections) {
     tam::test::RankdProcess server(s.server);
     const std::string log = folder + "/" + name + "-" + std::to_string(connections) + "-rankd.log";
+    // Every client here is on loopback, one address group: its cap on connections and each
+    // ID's share of new songs a day would refuse what is measured.
     if (!server.Start(db, {"--query-rate", "0", "--register-rate", "0", "--no-request-log", "--threads",
-                           std::to_string(connections)},
+                           std::to_string(connections), "--max-connections-per-address", "0",
+                           "--new-songs-a-day", "0"},
                       log)) {
       std::fprintf(stderr, "%s: the server did not start:\n%s\n", name, tam::test::ReadWholeFile(log).c_str());
       return false;

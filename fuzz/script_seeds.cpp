@@ -23,5 +23,10 @@ int main(int argc, char** argv) {
                                      "key Semicolon  # an alias\ntext Hello, World!\nmouse-move 10 20\n"
                                      "mouse-down 1 2\nmouse-up 3 4\nclick 320 240\npad 513 7\n"
                                      "shot out.png\r\nkey F8\nquit\n"));
+  seeds.emplace_back("controllers.script",
+                     tam::fuzz::Text("controller-attach gamepad Test Pad\ncontroller-attach joystick 7 1 0 Seven Keys\n"
+                                     "wait 2\ncontroller-down 1 dpleft\nwait-ms 5\ncontroller-up 1 dpleft\n"
+                                     "controller-down 2 +a1\ncontroller-down 2 h1up\ncontroller-up 2 b7\n"
+                                     "controller-detach 2\ncontroller-down 1 +lefttrigger\n"));
   return tam::fuzz::WriteSeeds(argc, argv, seeds);
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the Debian packages tambala and tambala-rankd with CPack from a built tree, then lets
+# Makes the Debian packages tambala (the programs), tambala-data (the program directory, for
+# every architecture) and tambala-rankd (the server) with CPack from a built tree, then lets
 # lintian check them.
 #   scripts/package.sh [BUILD_DIR [OUT_DIR]]   (defaults: build and build/packages)
 # TAMBALA_DEB_COMPRESSION (xz, gzip, zstd, none) overrides the compression (xz by default;
@@ -27,7 +28,7 @@ cpack "${args[@]}" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
 rm -rf "$out/_CPack_Packages"
 debs=("$out"/*.deb)
 if [ "${TAMBALA_NO_LINTIAN:-0}" != 1 ] && command -v lintian >/dev/null; then
-  # Errors fail the script; warnings are shown.
-  lintian --fail-on error --tag-display-limit 0 "${debs[@]}"
+  # Errors and warnings fail the script (an override in dist/debian says why where one is meant).
+  lintian --fail-on error,warning --tag-display-limit 0 "${debs[@]}"
 fi
 echo "packages: ${debs[*]}"

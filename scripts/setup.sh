@@ -18,7 +18,7 @@ packages=(
   libx11-dev xvfb xdotool
   clang libclang-rt-14-dev llvm-14
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium
-  desktop-file-utils appstream lintian openbox systemd
+  desktop-file-utils appstream lintian openbox systemd weston
 )
 
 missing=()

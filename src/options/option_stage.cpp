@@ -131,6 +131,10 @@ StageId OptionStage::OnKeyDown(uint32_t message) {
   }
 }
 
+bool OptionStage::OnControl(const platform::ControllerInfo& device, platform::Control control) {
+  return active_ && active_->OnControl(device, control);
+}
+
 StageId OptionStage::OnMouseDown(const platform::InputEvent& event) {
   if (active_) {
     if (active_->Contains(event.x, event.y) && active_->OnMouseDown(event)) active_ = nullptr;

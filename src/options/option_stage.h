@@ -34,6 +34,8 @@ class OptionStage : public TamStage {
   StageId Frame() override { return SharedFrame(); }
   void Leave() override;
   StageId OnKeyDown(uint32_t message) override;
+  // A controller's control goes to the open dialog first (the key dialog binds it).
+  bool OnControl(const platform::ControllerInfo& device, platform::Control control) override;
   StageId OnMouseDown(const platform::InputEvent& event) override;
   void OnMouseMove(const platform::InputEvent& event) override;
   void ApplyVolume() override;
@@ -46,6 +48,7 @@ class OptionStage : public TamStage {
   VDLg* ActiveDialog() const { return active_; }
   VDLg& Dialog(int item) const { return *dialogs_[static_cast<size_t>(item)]; }
   VDLgPort& PortDialog() const { return static_cast<VDLgPort&>(Dialog(kPort)); }
+  VDLgKey& KeyDialog() const { return static_cast<VDLgKey&>(Dialog(kKeys)); }
   // The hover and click sounds every dialog of the program shares.
   DialogSounds& SharedDialogSounds() { return dialog_sounds_; }
 

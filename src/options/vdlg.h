@@ -3,6 +3,7 @@
 
 #include "gfx/fit_text.h"
 #include "gfx/graphic_manager.h"
+#include "platform/controller_control.h"
 #include "platform/input_event.h"
 #include "platform/surface.h"
 #include "sound/wave_sound.h"
@@ -44,6 +45,13 @@ class VDLg {
   virtual bool Create() { return true; }
   // A key message; true closes the dialog.
   virtual bool OnKeyDown(uint32_t message) { (void)message; return false; }
+  // A game controller's control went down; true when the dialog took it for itself (it then gives
+  // no key message).
+  virtual bool OnControl(const platform::ControllerInfo& device, platform::Control control) {
+    (void)device;
+    (void)control;
+    return false;
+  }
   // Called each time the dialog opens (loads its sprites when they are not loaded).
   virtual void Prepare() {}
   // Draws the dialog onto the current drawing context.

@@ -15,6 +15,7 @@ std::unique_ptr<Display> Display::Open(const DisplayOptions& options, Clock& clo
     return nullptr;
   }
   std::unique_ptr<Display> d(new Display(clock));
+  Trace("Display: video driver %s\n", SDL_GetCurrentVideoDriver());
   const bool headless = std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0 ||
                         std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;

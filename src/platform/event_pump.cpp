@@ -47,7 +47,13 @@ std::optional<InputEvent> EventPump::Pop() {
   return e;
 }
 
-void EventPump::WaitForEvent(int millis) { SDL_WaitEventTimeout(nullptr, millis); }
+void EventPump::WaitForEvent(int millis) {
+  SDL_WaitEventTimeout(nullptr, millis);
+  // Without an event to take, SDL leaves the mark of a poll behind, and SDL_PollEvent does not
+  // look at the devices again until it reaches it: the controllers' presses (and the window's
+  // keys) would wait passes longer than they must once the game is in front again.
+  SDL_FlushEvent(SDL_POLLSENTINEL);
+}
 
 void EventPump::PumpPass() {
   SDL_Event e;
@@ -60,6 +66,17 @@ void EventPump::PumpKeys() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP) == 1) Translate(e);
+  // SDL's joystick and game-controller events lie between the mouse's and the touch screen's.
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_JOYAXISMOTION, SDL_FINGERDOWN - 1) == 1) Translate(e);
+}
+
+void EventPump::TellControls(const InputEvent& event) {
+  for (const ControlEvent& control : control_events_) {
+    InputEvent told = event;
+    told.kind = control.down ? EventKind::kKeyDown : EventKind::kKeyUp;
+    if (handlers_.on_control) handlers_.on_control(told, control);
+  }
+  control_events_.clear();
 }
 
 bool EventPump::Translate(const SDL_Event& e) {
@@ -68,6 +85,10 @@ bool EventPump::Translate(const SDL_Event& e) {
   out.received_micros = clock_ ? clock_->NowMicros() : 0;
   out.x = mouse_x_;
   out.y = mouse_y_;
+  if (controllers_.Handle(e, control_events_)) {
+    TellControls(out);
+    return true;
+  }
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -103,8 +124,12 @@ bool EventPump::Translate(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         keys_.ReleaseAll();
+        controllers_.AcceptPresses(false);
+        controllers_.ReleaseAll(control_events_);
+        TellControls(out);
         if (handlers_.on_focus) handlers_.on_focus(1);
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        controllers_.AcceptPresses(true);
         if (handlers_.on_focus) handlers_.on_focus(2);
       } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         if (handlers_.on_close_request) handlers_.on_close_request();

@@ -5,8 +5,10 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/game_controllers.h"
 #include "platform/input_event.h"
 
 namespace tam::platform {
@@ -20,7 +22,9 @@ struct PadTranslation {
 // The event pump: reads every pending window message into a queue of at most 100 events;
 // focus changes and close requests are reported at once through the handlers, as a window
 // procedure would. Controller messages posted from another thread travel as SDL user events,
-// in order with the keyboard and mouse.
+// in order with the keyboard and mouse. The game controllers' and joysticks' events are read
+// with the keys and told at once through on_control; while the window is in the background their
+// presses are ignored, and losing the focus lets every control held go up.
 class EventPump {
  public:
   struct Handlers {
@@ -30,6 +34,9 @@ class EventPump {
     // A key went down or up, told at the moment its event is read (the key-state table has the
     // new state already); the event is queued as well.
     std::function<void(const InputEvent& event, int virtual_key, bool down)> on_key_state;
+    // A game controller's control went down or up, told at the moment its event is read (`event`
+    // carries the times; the device is still in Controllers() when it went with the control held).
+    std::function<void(const InputEvent& event, const ControlEvent& control)> on_control;
   };
 
   static constexpr size_t kMaxQueued = 100;
@@ -40,8 +47,9 @@ class EventPump {
 
   // One pass: reads pending SDL events until none is left or a pad message ends the pass.
   void PumpPass();
-  // Reads only the pending keyboard events (every other event stays for the next pass): a key
-  // is seen, and told to on_key_state, as soon as it arrives, also between frames.
+  // Reads only the pending keyboard and game-controller events (every other event stays for the
+  // next pass): a key or a control is seen, and told to on_key_state or on_control, as soon as it
+  // arrives, also between frames.
   void PumpKeys();
   // The oldest queued event, if any.
   std::optional<InputEvent> Pop();
@@ -53,15 +61,21 @@ class EventPump {
   static void PostPadMessage(uint32_t w, uint32_t l);
   // Queues an event as if it came from the window (tests, scripted input).
   void Inject(const InputEvent& event);
+  // The connected game controllers and joysticks.
+  const GameControllers& Controllers() const { return controllers_; }
 
  private:
   void Queue(const InputEvent& event);
   bool Translate(const SDL_Event& e);  // false: end this pass
+  // Tells on_control of the control events read (the event's times in `event`).
+  void TellControls(const InputEvent& event);
 
   KeyStateTable& keys_;
   const Clock* clock_;
   Handlers handlers_;
   std::deque<InputEvent> queue_;
+  GameControllers controllers_;
+  std::vector<ControlEvent> control_events_;
   int mouse_x_ = 0;
   int mouse_y_ = 0;
 };

@@ -31,13 +31,19 @@ constexpr NamedKey kNamedKeys[] = {
 
 }  // namespace
 
+bool LaneHeldByPlayer(int lane, const platform::KeyStateTable& keys, const std::array<uint32_t, kLaneCount>& lane_keys,
+                      const ControllerLaneHolds& holds) {
+  if (lane < 0 || lane >= kLaneCount) return false;
+  const uint32_t code = lane_keys[static_cast<size_t>(lane)];
+  return (code < 256 && keys.IsDown(static_cast<int>(code))) || holds.Held(lane);
+}
+
 void PollLaneKeys(const SongTrack& track, const platform::KeyStateTable& keys,
-                  const std::array<uint32_t, kLaneCount>& lane_keys,
+                  const std::array<uint32_t, kLaneCount>& lane_keys, const ControllerLaneHolds& holds,
                   const std::array<uint8_t, kLaneCount>& lane_velocity, LaneHandlers& handlers) {
   for (int lane = 0; lane < kLaneCount; ++lane) {
     const size_t l = static_cast<size_t>(lane);
-    const uint32_t code = lane_keys[l];
-    const bool down = code < 256 && keys.IsDown(static_cast<int>(code));
+    const bool down = LaneHeldByPlayer(lane, keys, lane_keys, holds);
     // The flags are read afresh: a handler may change them for the lanes after its own.
     if (down && !track.key_down[l]) {
       handlers.LaneDown(lane);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "play/controller_lane_holds.h"
 #include "song/song_track.h"
 
 namespace tam::platform {
@@ -25,10 +26,16 @@ class LaneHandlers {
   virtual void LaneUp(int lane) = 0;
 };
 
-// Once per frame: for lanes 0 to 6 in order, a lane key that is down while the lane is free is a
-// press; a key that is up while the lane is held, and no controller key holds it, is a release.
+// Whether the player holds `lane` down now: its lane key on the keyboard, or a game controller's
+// control bound to it (the music keyboard's keys are the lane velocities, apart).
+bool LaneHeldByPlayer(int lane, const platform::KeyStateTable& keys, const std::array<uint32_t, kLaneCount>& lane_keys,
+                      const ControllerLaneHolds& holds);
+
+// Once per frame: for lanes 0 to 6 in order, a lane the player holds (its key, or a game
+// controller) while it is free is a press; a lane held that the player holds no more, and no
+// music-keyboard key holds, is a release.
 void PollLaneKeys(const SongTrack& track, const platform::KeyStateTable& keys,
-                  const std::array<uint32_t, kLaneCount>& lane_keys,
+                  const std::array<uint32_t, kLaneCount>& lane_keys, const ControllerLaneHolds& holds,
                   const std::array<uint8_t, kLaneCount>& lane_velocity, LaneHandlers& handlers);
 
 // The name of virtual-key code `code` shown by the key dialog; a code without one shows as its

@@ -76,7 +76,8 @@ PlayContext PlayState::ActionContext() {
   return context;
 }
 
-void PlayState::RunFrame(const FrameLock&, const platform::KeyStateTable& keys, uint32_t wall_clock) {
+void PlayState::RunFrame(const FrameLock&, const platform::KeyStateTable& keys, const ControllerLaneHolds& holds,
+                         uint32_t wall_clock) {
   music_.song_clock = engine_.SongClock();
   view_clock_ = HeardClockLocked(music_.song_clock);
   wall_clock_ = wall_clock;
@@ -85,7 +86,7 @@ void PlayState::RunFrame(const FrameLock&, const platform::KeyStateTable& keys, 
   context.action_clock = view_clock_;
   if (music_.human_track) {
     TamLanes lanes(*music_.human_track, context);
-    PollLaneKeys(*music_.human_track, keys, music_.GetSettings().lane_keys, lane_velocity_, lanes);
+    PollLaneKeys(*music_.human_track, keys, music_.GetSettings().lane_keys, holds, lane_velocity_, lanes);
   }
   highest_level_ = UpdateParts(context);
 }

@@ -10,6 +10,7 @@
 namespace tam {
 
 class CTamMusic;
+class ControllerLaneHolds;
 class MascotSink;
 class PlayEngine;
 struct Edition;
@@ -50,10 +51,12 @@ class PlayState final : public PadReceiver {
   // Who hears the judgements (the game screen's mascot); nullptr: nobody. Takes the lock.
   void SetMascot(MascotSink* mascot);
 
-  // The play steps of one frame: the song clock read once from the engine, the lane keys polled
-  // (presses and releases judged against the heard clock of that moment), every part advanced. `wall_clock` is the
-  // stage's timer (microseconds) of this frame. Presses count only between EnterGame and LeaveGame.
-  void RunFrame(const FrameLock& lock, const platform::KeyStateTable& keys, uint32_t wall_clock);
+  // The play steps of one frame: the song clock read once from the engine, the lane keys and the
+  // game controllers' lanes polled (presses and releases judged against the heard clock of that
+  // moment), every part advanced. `wall_clock` is the stage's timer (microseconds) of this frame.
+  // Presses count only between EnterGame and LeaveGame.
+  void RunFrame(const FrameLock& lock, const platform::KeyStateTable& keys, const ControllerLaneHolds& holds,
+                uint32_t wall_clock);
   // Judgement and the view run `micros` behind the engine's song clock: the device's output
   // latency and the player's latency setting (what the player hears is that much older).
   void SetLatency(int64_t micros);
@@ -67,11 +70,12 @@ class PlayState final : public PadReceiver {
   // The controller key holding each lane (0: none).
   const std::array<uint8_t, kLaneCount>& LaneVelocities(const FrameLock&) const { return lane_velocity_; }
 
-  // Main thread, as soon as a lane key's event is read (between frames too): the key of `lane`
-  // went down. A press while the lane is free, judged at the heard song clock read now, as the
+  // Main thread, as soon as a lane key's or a game controller's event is read (between frames
+  // too): the key or control of `lane` went down. A press while the lane is free, judged at the heard song clock read now, as the
   // frame's polling would judge it at the frame's clock. Takes the lock.
   void OnLaneKeyDown(int lane);
-  // Main thread: the key of `lane` came up; a release while the lane is held by it alone.
+  // Main thread: the player let go of `lane` (its key or a game controller's control, and nothing
+  // else of the player's holds it); a release while no music-keyboard key holds it.
   void OnLaneKeyUp(int lane);
 
   // Controller thread: a device key of `velocity` (1..15) pressed on `lane`; played and judged

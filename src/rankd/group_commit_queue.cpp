@@ -17,8 +17,8 @@ GroupCommitQueue::~GroupCommitQueue() {
 }
 
 SubmitResult GroupCommitQueue::Submit(const RankQueryFields& fields, const std::string& song_code,
-                                      int64_t forget_before) {
-  PendingSubmit pending{&fields, &song_code, forget_before};
+                                      int64_t forget_before, int64_t now, const NewSongLimit& limit) {
+  PendingSubmit pending{&fields, &song_code, forget_before, now, limit};
   std::unique_lock lock(mutex_);
   waiting_.push_back(&pending);
   work_.notify_one();

@@ -18,6 +18,8 @@ struct PendingSubmit {
   const RankQueryFields* fields = nullptr;
   const std::string* song_code = nullptr;
   int64_t forget_before = 0;
+  int64_t now = 0;
+  NewSongLimit limit;
   SubmitResult result = SubmitResult::kFailed;
   bool done = false;
 };
@@ -36,7 +38,8 @@ class GroupCommitQueue {
   GroupCommitQueue& operator=(const GroupCommitQueue&) = delete;
 
   // Queues the score and answers its result after its group is committed (or failed).
-  SubmitResult Submit(const RankQueryFields& fields, const std::string& song_code, int64_t forget_before);
+  SubmitResult Submit(const RankQueryFields& fields, const std::string& song_code, int64_t forget_before,
+                      int64_t now, const NewSongLimit& limit);
 
  private:
   void Write();

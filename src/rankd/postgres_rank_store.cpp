@@ -43,6 +43,18 @@ DO $$ BEGIN
 END $$;
 ALTER TABLE songs ADD COLUMN IF NOT EXISTS title TEXT NOT NULL DEFAULT '';
 ALTER TABLE songs ADD COLUMN IF NOT EXISTS artist TEXT NOT NULL DEFAULT '';
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+                 AND table_name = 'songs' AND column_name = 'seq') THEN
+    -- Songs of an earlier version: numbered as they come, added at their first score by nobody.
+    ALTER TABLE songs ADD COLUMN seq BIGSERIAL;
+    ALTER TABLE songs ADD COLUMN added BIGINT NOT NULL DEFAULT 0;
+    ALTER TABLE songs ADD COLUMN added_by TEXT NOT NULL DEFAULT '';
+    UPDATE songs SET added = COALESCE((SELECT MIN(time) FROM scores WHERE song = songs.code), 0);
+  END IF;
+END $$;
+CREATE INDEX IF NOT EXISTS songs_seq ON songs (seq);
+CREATE INDEX IF NOT EXISTS songs_added_by ON songs (added_by, added);
 SELECT pg_advisory_unlock(7426110);
 )SQL";
 
@@ -50,24 +62,42 @@ SELECT pg_advisory_unlock(7426110);
 constexpr const char* kFindPlayer = "SELECT public_key, old_key FROM players WHERE id = $1";
 constexpr const char* kForgetNonces = "DELETE FROM nonces WHERE time < $1";
 
-// A score in one statement (a group sends its scores at once): the nonce, and only when it is
-// new the song and the best score; answers 1 for a new nonce, 0 for a replayed one.
+// Taken before the scores of a group are written, on the players whose song in the group is not
+// known yet, in the order of their IDs (two servers' groups never wait for each other in a
+// circle): a second server counting such a player's songs of the day waits for this group's
+// commit and then sees its songs, so two servers cannot both add the last. $1 the players, $2
+// their songs (text arrays, one entry per score).
+constexpr const char* kLockAddingPlayers =
+    "SELECT 1 FROM players WHERE id IN (SELECT g.player FROM unnest($1::text[], $2::text[]) AS g(player, song) "
+    "WHERE NOT EXISTS (SELECT 1 FROM songs WHERE code = g.song)) ORDER BY id FOR UPDATE";
+
+// A score in one statement (a group sends its scores at once). `fresh`: the nonce is new;
+// `allowed`: also the song is known, or its player has added fewer than $13 new songs since $14
+// (0: no limit; the songs this group added before count, each statement of the transaction
+// sees the ones before it); only then the nonce, the song (added at $15 by the player) and the
+// best score are written. Answers fresh, allowed and whether the nonce was stored (a nonce
+// stored by another server meanwhile: not), so a refused score changes nothing.
 constexpr const char* kSubmitScore =
-    "WITH nonce AS (INSERT INTO nonces (player, nonce, time) VALUES ($1, $2, $3) "
+    "WITH fresh AS (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM nonces WHERE player = $1::text AND nonce = $2::text)), "
+    "allowed AS (SELECT 1 FROM fresh WHERE $13::integer <= 0 OR EXISTS (SELECT 1 FROM songs WHERE code = $4::text) "
+    "OR (SELECT COUNT(*) FROM songs WHERE added_by = $1::text AND added > $14::bigint) < $13::integer), "
+    "nonce AS (INSERT INTO nonces (player, nonce, time) SELECT $1::text, $2::text, $3::bigint FROM allowed "
     "ON CONFLICT (player, nonce) DO NOTHING RETURNING 1), "
-    "song AS (INSERT INTO songs (code, code1, code2, code3, song_size, title, artist) "
-    "SELECT $4::text, $5::integer, $6::integer, $7::integer, $8::integer, $9::text, $10::text WHERE EXISTS (SELECT 1 FROM nonce) ON CONFLICT (code) DO UPDATE SET "
+    "song AS (INSERT INTO songs (code, code1, code2, code3, song_size, title, artist, added, added_by) "
+    "SELECT $4::text, $5::integer, $6::integer, $7::integer, $8::integer, $9::text, $10::text, $15::bigint, $1::text "
+    "WHERE EXISTS (SELECT 1 FROM nonce) ON CONFLICT (code) DO UPDATE SET "
     "title = excluded.title, artist = excluded.artist WHERE songs.title = '' AND songs.artist = ''), "
     "best AS (INSERT INTO scores (song, player, score, percent, time) "
-    "SELECT $4::text, $1::text, $11::integer, $12::integer, $3::bigint WHERE EXISTS (SELECT 1 FROM nonce) ON CONFLICT (song, player) DO UPDATE SET "
+    "SELECT $4::text, $1::text, $11::integer, $12::integer, $3::bigint WHERE EXISTS (SELECT 1 FROM nonce) "
+    "ON CONFLICT (song, player) DO UPDATE SET "
     "score = excluded.score, percent = excluded.percent, time = excluded.time "
     "WHERE excluded.score > scores.score) "
-    "SELECT COUNT(*) FROM nonce";
+    "SELECT (SELECT COUNT(*) FROM fresh), (SELECT COUNT(*) FROM allowed), (SELECT COUNT(*) FROM nonce)";
 
 constexpr const char* kSongColumns =
     "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
     "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
-    "player ASC LIMIT 1), MAX(c.time), s.title, s.artist FROM songs s JOIN scores c ON c.song = s.code ";
+    "player ASC LIMIT 1), MAX(c.time), s.title, s.artist FROM ";
 constexpr const char* kSongGroups = "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size, s.title, s.artist ";
 
 // A query result that clears itself.
@@ -203,16 +233,21 @@ class PostgresRankStore final : public RankStore {
     return r.Changed() == "1" ? RenewResult::kRenewed : RenewResult::kNotOld;
   }
 
-  SubmitResult Submit(const RankQueryFields& f, const std::string& song_code,
-                      int64_t forget_before) override {
-    return queue_->Submit(f, song_code, forget_before);
+  SubmitResult Submit(const RankQueryFields& f, const std::string& song_code, int64_t forget_before,
+                      int64_t now, const NewSongLimit& limit) override {
+    return queue_->Submit(f, song_code, forget_before, now, limit);
   }
 
-  std::optional<std::vector<SongSummary>> Songs() override {
+  std::optional<std::vector<SongSummary>> Songs(int64_t skip, int count) override {
     Lease lease(*this);
     if (!lease.conn) return std::nullopt;
+    // Songs have a score from the moment they are added (in the same transaction).
     Result r = Run(lease.conn,
-                   (std::string(kSongColumns) + kSongGroups + "ORDER BY s.code1, s.code2, s.code3, s.code").c_str());
+                   (std::string(kSongColumns) +
+                    "(SELECT * FROM songs ORDER BY seq DESC LIMIT $1 OFFSET $2) s JOIN scores c ON c.song = s.code " +
+                    kSongGroups + ", s.seq ORDER BY s.seq DESC")
+                       .c_str(),
+                   {std::to_string(count), std::to_string(skip)});
     if (!r.Ok()) return lease.Failed(), std::nullopt;
     std::vector<SongSummary> songs;
     for (int i = 0; i < r.Rows(); ++i) songs.push_back(ReadSong(r, i));
@@ -223,7 +258,10 @@ class PostgresRankStore final : public RankStore {
     failed = true;
     Lease lease(*this);
     if (!lease.conn) return std::nullopt;
-    Result r = Run(lease.conn, (std::string(kSongColumns) + "WHERE s.code = $1 " + kSongGroups).c_str(), {code});
+    Result r = Run(lease.conn,
+                   (std::string(kSongColumns) + "songs s JOIN scores c ON c.song = s.code WHERE s.code = $1 " +
+                    kSongGroups).c_str(),
+                   {code});
     if (!r.Ok()) return lease.Failed(), std::nullopt;
     failed = false;
     if (r.Rows() == 0) return std::nullopt;
@@ -276,33 +314,46 @@ class PostgresRankStore final : public RankStore {
 
   // The writer's work (GroupCommitQueue): the scores of `group` in one transaction sent at
   // once (libpq's pipeline: one round trip for the group), whose COMMIT returns once PostgreSQL
-  // has made it durable; only then is any accepted. A replayed score changes nothing; a failing
-  // statement fails the whole group (nothing of it is kept).
+  // has made it durable; only then is any accepted. A replayed or refused score changes
+  // nothing; a failing statement fails the whole group (nothing of it is kept).
   void CommitGroup(std::vector<PendingSubmit*>& group) {
     for (PendingSubmit* p : group) p->result = SubmitResult::kFailed;
     Lease lease(*this);
     if (!lease.conn) return;
     PGconn* conn = lease.conn;
-    if (!Prepare(conn, lease.Prepared(), kForgetNonces, 1) || !Prepare(conn, lease.Prepared(), kSubmitScore, 12) ||
-        !PQenterPipelineMode(conn)) {
+    const bool limited =
+        std::any_of(group.begin(), group.end(), [](const PendingSubmit* p) { return p->limit.new_songs > 0; });
+    if (!Prepare(conn, lease.Prepared(), kForgetNonces, 1) || !Prepare(conn, lease.Prepared(), kSubmitScore, 15) ||
+        (limited && !Prepare(conn, lease.Prepared(), kLockAddingPlayers, 2)) || !PQenterPipelineMode(conn)) {
       return lease.Failed();
     }
     int64_t forget_before = group.front()->forget_before;
     for (const PendingSubmit* p : group) forget_before = std::min(forget_before, p->forget_before);
     bool sent = Send(conn, nullptr, "BEGIN", {}) && Send(conn, kForgetNonces, nullptr, {std::to_string(forget_before)});
+    if (limited) {
+      std::vector<std::string> players, songs;
+      for (const PendingSubmit* p : group) {
+        players.push_back(p->fields->id);
+        songs.push_back(*p->song_code);
+      }
+      sent = sent && Send(conn, kLockAddingPlayers, nullptr, {TextArray(players), TextArray(songs)});
+    }
     for (const PendingSubmit* p : group) {
       const RankQueryFields& f = *p->fields;
       sent = sent && Send(conn, kSubmitScore, nullptr,
                           {f.id, platform::Base64UrlEncode(f.nonce), std::to_string(f.time), *p->song_code,
                            std::to_string(f.song_codes[0]), std::to_string(f.song_codes[1]),
                            std::to_string(f.song_codes[2]), std::to_string(f.song_size), f.title, f.artist,
-                           std::to_string(f.score), std::to_string(f.percent)});
+                           std::to_string(f.score), std::to_string(f.percent), std::to_string(p->limit.new_songs),
+                           std::to_string(p->now - p->limit.seconds), std::to_string(p->now)});
     }
     sent = sent && Send(conn, nullptr, "COMMIT", {}) && PQpipelineSync(conn) == 1;
-    // The answers, in the order sent: BEGIN, the forgetting, each score, COMMIT, the sync.
+    // The answers, in the order sent: BEGIN, the forgetting, the locks when limited, each
+    // score, COMMIT, the sync.
     bool whole = sent;
     std::vector<SubmitResult> results;
-    const size_t expected = group.size() + 4;
+    const size_t first_score = limited ? 3 : 2;
+    const size_t expected = group.size() + first_score + 2;
     for (size_t i = 0; sent && i < expected; ++i) {
       PGresult* r = PQgetResult(conn);
       if (!r) break;
@@ -311,11 +362,7 @@ class PostgresRankStore final : public RankStore {
         whole = whole && status == PGRES_PIPELINE_SYNC;
       } else {
         whole = whole && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
-        if (i >= 2 && i < expected - 2) {
-          results.push_back(status == PGRES_TUPLES_OK && PQntuples(r) == 1 && std::string(PQgetvalue(r, 0, 0)) == "1"
-                                ? SubmitResult::kAccepted
-                                : SubmitResult::kReplayed);
-        }
+        if (i >= first_score && i < expected - 2) results.push_back(ScoreResult(r));
         while (PGresult* end = PQgetResult(conn)) PQclear(end);  // the null after each statement's result
       }
       PQclear(r);
@@ -330,6 +377,30 @@ class PostgresRankStore final : public RankStore {
     PQexitPipelineMode(conn);
     Run(conn, "ROLLBACK");
     lease.Failed();
+  }
+
+  // What kSubmitScore answered: fresh, allowed, stored.
+  static SubmitResult ScoreResult(const PGresult* r) {
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != 3) return SubmitResult::kFailed;
+    const auto is_one = [r](int column) { return std::string(PQgetvalue(r, 0, column)) == "1"; };
+    if (is_one(2)) return SubmitResult::kAccepted;
+    if (is_one(0) && !is_one(1)) return SubmitResult::kTooManyNewSongs;
+    return SubmitResult::kReplayed;
+  }
+
+  // PostgreSQL's text form of a text array: each entry quoted, its quotes and backslashes escaped.
+  static std::string TextArray(const std::vector<std::string>& entries) {
+    std::string text = "{";
+    for (const std::string& entry : entries) {
+      if (text.size() > 1) text += ',';
+      text += '"';
+      for (const char c : entry) {
+        if (c == '"' || c == '\\') text += '\\';
+        text += c;
+      }
+      text += '"';
+    }
+    return text + "}";
   }
 
   // Prepares `sql` on the connection unless it is; false when it cannot.

@@ -118,6 +118,7 @@ td.player { font-weight: bold; color: #ecece2; }
 .join ol { margin: 0; padding-left: 22px; }
 .join code { color: #ffe2a0; font-family: "DejaVu Sans Mono", monospace; }
 nav { margin-bottom: 12px; font-size: 13px; }
+nav.pages { text-align: center; margin: 12px 0; font-size: 14px; }
 footer { text-align: center; color: #6a5030; font-size: 12px; margin: 0 0 24px; }
 )CSS";
 
@@ -136,7 +137,7 @@ std::string Page(const std::string& title, const std::string& subtitle, const st
   page += Html(subtitle);
   page += "</div></header><main>";
   page += body;
-  page += "</main><footer>tambala-rankd</footer></body></html>\n";
+  page += "</main><footer>tambala-rankd \xc2\xb7 free software under the <a href=\"https://www.gnu.org/licenses/gpl-3.0.html\">GNU General Public License, version 3 or later</a></footer></body></html>\n";
   return page;
 }
 
@@ -182,8 +183,18 @@ std::string SongDetail(const SongSummary& song) {
   return detail + CodesLabel(song) + ", size " + std::to_string(song.song_size);
 }
 
-std::string SongsPage(const std::vector<SongSummary>& songs, const std::string& join_address) {
-  std::string body = "<div class=\"plate\"><table><thead><tr><th>Song</th>"
+std::string SongsPage(const std::vector<SongSummary>& songs, const SongListPage& list,
+                      const std::string& join_address) {
+  std::string pages;
+  if (list.page > 1) {
+    pages += "<a href=\"/?page=" + std::to_string(list.page - 1) + "\">\xe2\x86\x90 Newer songs</a>";
+  }
+  if (list.has_next) {
+    if (!pages.empty()) pages += " \xc2\xb7 ";
+    pages += "<a href=\"/?page=" + std::to_string(list.page + 1) + "\">Older songs \xe2\x86\x92</a>";
+  }
+  if (!pages.empty()) pages = "<nav class=\"pages\">" + pages + "</nav>";
+  std::string body = pages + "<div class=\"plate\"><table><thead><tr><th>Song</th>"
                      "<th class=\"num\">Players</th><th class=\"num\">Best score</th>"
                      "<th>Best player</th><th>Last play</th></tr></thead><tbody>";
   for (const auto& song : songs) {
@@ -194,13 +205,14 @@ std::string SongsPage(const std::vector<SongSummary>& songs, const std::string& 
             "</td><td class=\"when\">" + UtcTime(song.last_time) + "</td></tr>";
   }
   if (songs.empty()) {
-    body += "<tr><td class=\"empty\" colspan=\"5\">No scores yet. Play a ranking song and "
-            "send your score.</td></tr>";
+    body += list.page == 1 ? "<tr><td class=\"empty\" colspan=\"5\">No scores yet. Play a ranking song and "
+                             "send your score.</td></tr>"
+                           : "<tr><td class=\"empty\" colspan=\"5\">No songs this far down the list.</td></tr>";
   }
   body += "</tbody></table></div>";
+  body += pages;
   body += JoinSection(join_address);
-  return Page("Songs", std::to_string(songs.size()) + (songs.size() == 1 ? " song" : " songs") +
-                           " with scores", body);
+  return Page("Songs", "Songs with scores, the newest first \xc2\xb7 page " + std::to_string(list.page), body);
 }
 
 std::string SongPage(const SongSummary& song, const std::vector<ScoreRow>& rows, const std::string& join_address) {
@@ -234,7 +246,7 @@ std::string NotFoundPage(const std::string& what) {
                   "</p><p style=\"text-align:center\"><a href=\"/\">All songs</a></p></div>");
 }
 
-std::string SongsJson(const std::vector<SongSummary>& songs) {
+std::string SongsJson(const std::vector<SongSummary>& songs, const SongListPage& list) {
   std::string out = "{\"songs\":[";
   for (size_t i = 0; i < songs.size(); ++i) {
     const auto& s = songs[i];
@@ -247,7 +259,10 @@ std::string SongsJson(const std::vector<SongSummary>& songs) {
            ",\"best_player\":" + Json(s.best_player) +
            ",\"last_time\":" + std::to_string(s.last_time) + "}";
   }
-  return out + "]}\n";
+  auto page_path = [](int page) { return Json("/api/songs?page=" + std::to_string(page)); };
+  return out + "],\"page\":" + std::to_string(list.page) +
+         ",\"previous\":" + (list.page > 1 ? page_path(list.page - 1) : "null") +
+         ",\"next\":" + (list.has_next ? page_path(list.page + 1) : "null") + "}\n";
 }
 
 std::string SongJson(const SongSummary& song, const std::vector<ScoreRow>& rows) {

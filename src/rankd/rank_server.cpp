@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/rank_crypto.h"
+#include "rankd/address_group.h"
+#include "rankd/connection_gate.h"
 #include "rankd/form_fields.h"
+#include "rankd/log_text.h"
 #include "rankd/public_key_cache.h"
 #include "rankd/rank_pages.h"
 #include "rankd/rate_limiter.h"
@@ -26,6 +31,9 @@ constexpr int kTopRows = 50;
 constexpr size_t kKnownKeys = 100000;  // players' keys kept in memory (32 bytes each)
 constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxPassword = 32;
+constexpr size_t kMaxBodyBytes = 4096;  // a registration form is far shorter
+constexpr int kSongsPerPage = 50;
+constexpr int kMaxPage = 100000;  // five million songs; deeper pages are not read
 // What a query of an earlier version of the game gets: that game shows the status, a person
 // reading the answer this.
 constexpr const char* kOldVersionText = "Refused: Old Version (update the game to send scores)";
@@ -33,6 +41,9 @@ constexpr const char* kOldVersionText = "Refused: Old Version (update the game t
 // What the request log says about a request beyond its line: set by the handler, read by the
 // logger, which runs on the same worker thread right after it. Never a secret.
 thread_local std::string t_log_note;
+// Set when the HTTP library itself refused a request (malformed, too long, a body too large):
+// the rest of it may still be unread, so the connection is closed after the answer.
+thread_local bool t_close_after_answer = false;
 
 int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -60,9 +71,17 @@ bool IsLettersAndDigits(const std::string& text) {
 
 }  // namespace
 
-bool IsLoopbackAddress(const std::string& address) {
-  return address.rfind("127.", 0) == 0 || address == "::1" ||
-         address.rfind("::ffff:127.", 0) == 0;
+// The HTTP library's routing, handed each request by the ConnectionGate once it has arrived.
+class RoutingServer : public httplib::Server {
+ public:
+  using httplib::Server::process_request;
+};
+
+// The request workers: as --threads says, or two for each processor core and at least 8 (a
+// worker waits on the database as much as it computes).
+int WorkerCount(int threads) {
+  if (threads > 0) return threads;
+  return std::max(8, 2 * static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 class RankServerImpl {
@@ -73,16 +92,34 @@ class RankServerImpl {
         register_limit_(options.register_per_minute),
         query_limit_(options.query_per_minute),
         server_(options.tls_cert.empty()
-                    ? std::make_unique<httplib::Server>()
+                    ? std::unique_ptr<httplib::Server>(std::make_unique<RoutingServer>())
                     : std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(),
                                                            options.tls_key.c_str())) {
-    const int threads = options.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server_->set_payload_max_length(4096);
-    server_->set_keep_alive_max_count(1000);
-    server_->set_tcp_nodelay(true);  // small answers go out at once, not after a delayed ACK
-    server_->set_read_timeout(10, 0);
-    server_->set_write_timeout(10, 0);
+    const int threads = WorkerCount(options.threads);
+    server_->set_payload_max_length(kMaxBodyBytes);
+    if (options.tls_cert.empty()) {
+      // Plain HTTP: the gate holds the connections until each request is in whole.
+      ConnectionLimits limits;
+      limits.max_body_bytes = kMaxBodyBytes;
+      limits.max_connections = options.max_connections;
+      limits.max_per_address = options.max_connections_per_address;
+      limits.loopback_uncapped = options.behind_proxy;
+      auto* routing = static_cast<RoutingServer*>(server_.get());
+      gate_ = std::make_unique<ConnectionGate>(limits, threads,
+                                               [routing](RequestStream& stream, bool close, bool& client_closes) {
+                                                 t_close_after_answer = false;
+                                                 const bool kept =
+                                                     routing->process_request(stream, close, client_closes, {});
+                                                 return kept && !t_close_after_answer;
+                                               });
+    } else {
+      // HTTPS itself: the HTTP library's own connections, each holding a worker while it reads.
+      server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+      server_->set_keep_alive_max_count(100);
+      server_->set_tcp_nodelay(true);  // small answers go out at once, not after a delayed ACK
+      server_->set_read_timeout(5, 0);
+      server_->set_write_timeout(10, 0);
+    }
     server_->Get("/rank/ranking.asp", [this](const auto& req, auto& res) { Query(req, res); });
     server_->Post("/rank/register", [this](const auto& req, auto& res) { Register(req, res); });
     server_->Get("/", [this](const auto& req, auto& res) { SongsPageRoute(req, res); });
@@ -93,6 +130,7 @@ class RankServerImpl {
                 [this](const auto& req, auto& res) { SongRoute(req, res, true); });
     server_->set_error_handler([](const auto& req, auto& res) {
       if (!res.body.empty()) return;
+      if (res.status != 404) t_close_after_answer = true;
       if (req.path.rfind("/api/", 0) == 0 || req.path.rfind("/rank/", 0) == 0 || res.status != 404) {
         Text(res, res.status, res.status == 404 ? "not found" : "error");
       } else {
@@ -109,8 +147,10 @@ class RankServerImpl {
 
   int Bind() {
     if (!Valid()) return -1;
-    const int port = options_.port == 0 ? server_->bind_to_any_port(options_.host)
-                                        : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    const int port = gate_ ? gate_->Bind(options_.host, options_.port)
+                     : options_.port == 0
+                         ? server_->bind_to_any_port(options_.host)
+                         : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
     if (port > 0 && names_.empty()) names_.push_back(DefaultName(port));
     return port;
   }
@@ -127,24 +167,33 @@ class RankServerImpl {
     const std::string text = port == scheme_port ? host : host + ":" + std::to_string(port);
     return ParseRankServerName(text).value_or(text);
   }
-  bool Serve() { return server_->listen_after_bind(); }
-  void Stop() { server_->stop(); }
+  bool Serve() { return gate_ ? gate_->Serve() : server_->listen_after_bind(); }
+  void Stop() {
+    if (gate_) return gate_->Stop();
+    server_->stop();
+  }
 
  private:
-  // The client's address: the socket's, or behind the proxy the last X-Forwarded-For entry.
+  // The client's address: the socket's, or behind the proxy (a connection from this machine)
+  // the last X-Forwarded-For entry, the one the proxy wrote; the entries before it are
+  // whatever the client sent.
   std::string ClientAddress(const httplib::Request& req) const {
-    if (options_.behind_proxy && req.has_header("X-Forwarded-For")) {
-      std::string list = req.get_header_value("X-Forwarded-For");
+    if (options_.behind_proxy && IsLoopbackAddress(req.remote_addr) && req.has_header("X-Forwarded-For")) {
+      const std::string list = req.get_header_value("X-Forwarded-For");
       const size_t comma = list.rfind(',');
-      std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
-      const size_t begin = last.find_first_not_of(' ');
-      return begin == std::string::npos ? req.remote_addr : last.substr(begin);
+      const std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
+      const size_t begin = last.find_first_not_of(" \t");
+      if (begin == std::string::npos) return req.remote_addr;
+      return last.substr(begin, last.find_last_not_of(" \t") + 1 - begin);
     }
     return req.remote_addr;
   }
 
+  // What the rate limits count: the client's address group (one machine, one bucket).
+  std::string LimitedAs(const httplib::Request& req) const { return AddressGroup(ClientAddress(req)); }
+
   void Query(const httplib::Request& req, httplib::Response& res) {
-    if (!query_limit_.Allow(ClientAddress(req), SteadyMs())) {
+    if (!query_limit_.Allow(LimitedAs(req), SteadyMs())) {
       res.set_header("Retry-After", "60");
       return Text(res, 429, "too many queries from this address; try again later");
     }
@@ -186,9 +235,15 @@ class RankServerImpl {
     if (f.time < now - options_.window_seconds || f.time > now + options_.window_seconds) {
       return Text(res, 403, "query time outside the accepted window (check the clock)");
     }
-    switch (store_.Submit(f, song, now - options_.window_seconds)) {
+    NewSongLimit new_songs;
+    new_songs.new_songs = options_.new_songs_a_day;
+    switch (store_.Submit(f, song, now - options_.window_seconds, now, new_songs)) {
       case SubmitResult::kAccepted: break;
       case SubmitResult::kReplayed: return Text(res, 409, "replayed query refused");
+      case SubmitResult::kTooManyNewSongs:
+        return Text(res, 422,
+                    "this ID added " + std::to_string(options_.new_songs_a_day) +
+                        " new songs in the last 24 hours; scores on songs already listed are taken");
       case SubmitResult::kFailed: return Text(res, 503, "database unavailable");
     }
     Text(res, 200, "accepted");
@@ -210,7 +265,7 @@ class RankServerImpl {
   }
 
   void Register(const httplib::Request& req, httplib::Response& res) {
-    if (!register_limit_.Allow(ClientAddress(req), SteadyMs())) {
+    if (!register_limit_.Allow(LimitedAs(req), SteadyMs())) {
       res.set_header("Retry-After", "60");
       return Text(res, 429, "too many registrations from this address; try again later");
     }
@@ -295,19 +350,44 @@ class RankServerImpl {
     }
   }
 
-  void SongsPageRoute(const httplib::Request&, httplib::Response& res) {
-    const auto songs = store_.Songs();
+  void SongsPageRoute(const httplib::Request& req, httplib::Response& res) { SongsRoute(req, res, false); }
+  void SongsJsonRoute(const httplib::Request& req, httplib::Response& res) { SongsRoute(req, res, true); }
+
+  // A page of the song list: ?page=N (from 1, the default), kSongsPerPage songs.
+  void SongsRoute(const httplib::Request& req, httplib::Response& res, bool json) {
+    int page = 1;
+    if (req.has_param("page")) {
+      const std::string text = req.get_param_value("page");
+      const auto r = std::from_chars(text.data(), text.data() + text.size(), page);
+      if (r.ec != std::errc() || r.ptr != text.data() + text.size() || page < 1 || page > kMaxPage) {
+        return Text(res, 400, "page: a number from 1 to " + std::to_string(kMaxPage));
+      }
+    }
+    if (ClientGone(res)) return;
+    // One song more than the page shows tells whether a next page exists.
+    auto songs = store_.Songs(static_cast<int64_t>(page - 1) * kSongsPerPage, kSongsPerPage + 1);
     if (!songs) return Text(res, 503, "database unavailable");
-    res.set_content(SongsPage(*songs, JoinAddress()), "text/html; charset=utf-8");
+    if (ClientGone(res)) return;
+    SongListPage list;
+    list.page = page;
+    list.has_next = songs->size() > static_cast<size_t>(kSongsPerPage);
+    if (list.has_next) songs->resize(kSongsPerPage);
+    if (json) return res.set_content(SongsJson(*songs, list), "application/json");
+    res.set_content(SongsPage(*songs, list, JoinAddress()), "text/html; charset=utf-8");
   }
 
-  void SongsJsonRoute(const httplib::Request&, httplib::Response& res) {
-    const auto songs = store_.Songs();
-    if (!songs) return Text(res, 503, "database unavailable");
-    res.set_content(SongsJson(*songs), "application/json");
+  // Whether the client of the request has closed its connection: nobody would read the page,
+  // which is then neither read from the database nor made (499 in the log).
+  static bool ClientGone(httplib::Response& res) {
+    const RequestStream* stream = RequestStream::Current();
+    if (!stream || !stream->ClientGone()) return false;
+    res.status = 499;
+    t_log_note = "client gone";
+    return true;
   }
 
   void SongRoute(const httplib::Request& req, httplib::Response& res, bool json) {
+    if (ClientGone(res)) return;
     const std::string code = req.matches[1];
     bool failed = false;
     const auto song = store_.Song(code, failed);
@@ -337,15 +417,20 @@ class RankServerImpl {
     std::tm tm{};
     gmtime_r(&t, &tm);
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::string path = req.path;
-    for (char& c : path) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    }
-    if (path.size() > 120) path = path.substr(0, 120) + "...";
+    // Every text from the client goes through LogText: the method, the path and, behind the
+    // proxy, the address taken from X-Forwarded-For; the note holds client text too (an ID).
+    // A request the library could not read has no address of its own yet: the connection's.
+    const RequestStream* stream = RequestStream::Current();
+    std::string client = ClientAddress(req);
+    int port = 0;
+    if (client.empty() && stream) stream->get_remote_ip_and_port(client, port);
+    const std::string address = LogText(client, 64);
+    const std::string method = LogText(req.method, 16);
+    const std::string path = LogText(req.path, 120);
+    const std::string note = LogText(t_log_note);
     std::lock_guard lock(log_mutex_);
-    std::fprintf(stderr, "%s %s %s %s %d%s%s\n", when, ClientAddress(req).c_str(),
-                 req.method.c_str(), path.c_str(), res.status, t_log_note.empty() ? "" : " ",
-                 t_log_note.c_str());
+    std::fprintf(stderr, "%s %s %s %s %d%s%s\n", when, address.c_str(), method.c_str(), path.c_str(),
+                 res.status, note.empty() ? "" : " ", note.c_str());
     std::fflush(stderr);
     t_log_note.clear();
   }
@@ -359,6 +444,7 @@ class RankServerImpl {
   std::mutex derive_mutex_;
   std::mutex log_mutex_;
   std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<ConnectionGate> gate_;  // plain HTTP only
 };
 
 RankServer::RankServer(const RankdOptions& options, RankStore& store)

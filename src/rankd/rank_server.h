@@ -30,7 +30,4 @@ class RankServer {
   std::unique_ptr<RankServerImpl> impl_;
 };
 
-// Whether `address` (as the socket reports it) is a loopback address.
-bool IsLoopbackAddress(const std::string& address);
-
 }  // namespace tam::rankd

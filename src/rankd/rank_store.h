@@ -37,7 +37,16 @@ enum class RegisterResult { kRegistered, kTaken, kFailed };
 // password instead of a public key; it takes no query until its owner renews it (Renew).
 enum class LookupResult { kFound, kUnknown, kOld, kFailed };
 enum class RenewResult { kRenewed, kNotOld, kFailed };
-enum class SubmitResult { kAccepted, kReplayed, kFailed };
+// kTooManyNewSongs: the query's song is new to the server and its player has added the day's
+// share of new songs already.
+enum class SubmitResult { kAccepted, kReplayed, kTooManyNewSongs, kFailed };
+
+// What one ID may add to the song list: at most `new_songs` songs new to the server in the
+// `seconds` before now (0 new songs: no limit).
+struct NewSongLimit {
+  int new_songs = 0;
+  int64_t seconds = 86400;
+};
 
 // The ranking server's database: players with their salts and public keys (never a password
 // or anything that can sign), the nonces seen, the songs with the first title and artist named
@@ -62,14 +71,17 @@ class RankStore {
   virtual RenewResult Renew(const std::string& id, const platform::OldRankKey& old_key,
                             const platform::RankSalt& salt, const platform::RankPublicKey& public_key) = 0;
   // In one transaction: remembers the query's nonce (kReplayed, and nothing changes, when the
-  // player used it before), forgets nonces older than `forget_before`, names the song with the
-  // query's title and artist when it has none yet, and keeps the query's score when it beats
-  // the player's best on the song. The names are stored as the query carries them (sound
-  // UTF-8 without control characters).
+  // player used it before), forgets nonces older than `forget_before`, adds the song when it is
+  // new, as added by the player at `now` (kTooManyNewSongs, and nothing changes, when the
+  // player has added `limit` new songs already), names the song with the query's title and
+  // artist when it has none yet, and keeps the query's score when it beats the player's best on
+  // the song. The names are stored as the query carries them (sound UTF-8 without control
+  // characters).
   virtual SubmitResult Submit(const RankQueryFields& fields, const std::string& song_code,
-                              int64_t forget_before) = 0;
-  // Every song with at least one score, by song codes; nullopt when the database fails.
-  virtual std::optional<std::vector<SongSummary>> Songs() = 0;
+                              int64_t forget_before, int64_t now, const NewSongLimit& limit) = 0;
+  // A page of the songs with at least one score, the one added last first: `count` songs after
+  // the first `skip`; nullopt when the database fails.
+  virtual std::optional<std::vector<SongSummary>> Songs(int64_t skip, int count) = 0;
   // The song named `code`; nullopt when it has no scores or the database fails (`failed`).
   virtual std::optional<SongSummary> Song(const std::string& code, bool& failed) = 0;
   // The best `limit` scores of a song, best first (ties: the earlier first).

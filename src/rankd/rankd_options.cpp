@@ -57,15 +57,26 @@ Options:
                          several tambala-rankd processes may share. A database of an earlier
                          version is brought up to date when it is opened (see below).
   --db-connections N     PostgreSQL connections kept open (default 4, 1..64).
-  --threads N            request worker threads (default 8, 1..256).
+  --threads N            request worker threads (default two per processor core, at least 8;
+                         1..256). A worker takes a request once it has arrived whole.
+  --max-connections N    connections open at once (default 1024, 16..65536); when full, the
+                         one idle longest is closed for a new one.
+  --max-connections-per-address N   connections open at once from one address (default 32,
+                         0: no cap): an IPv4 address, all of loopback as one, an IPv6 /64.
+                         Behind --behind-proxy the proxy on this machine is not capped.
   --window SECONDS       how far a query's time may be from the server's clock (default 300);
                          older or later queries are refused, and their nonces are forgotten.
   --register-rate N      registrations tried per minute per address (default 5, 0: no limit).
-  --query-rate N         score queries per minute per address (default 60, 0: no limit).
+  --query-rate N         score queries per minute per address (default 60, 0: no limit). An
+                         address is an IPv4 address, all of loopback as one, or an IPv6 /64.
+  --new-songs-a-day N    songs new to the server one ID may add in 24 hours (default 100, 0: no
+                         limit); a query for one more is refused (422), scores on songs
+                         already listed are taken.
   --tls-cert FILE        serve HTTPS with this certificate (PEM, the chain after it) ...
   --tls-key FILE         ... and this private key (PEM).
   --behind-proxy         run behind a TLS-terminating reverse proxy on this machine: the
-                         client address is the last one in X-Forwarded-For, and a password
+                         client address is the last one in X-Forwarded-For (the one the proxy
+                         wrote; taken from connections of this machine only), and a password
                          registration is accepted when X-Forwarded-Proto is "https".
   --no-request-log       do not write a line per request on standard error.
   --help                 show this text and exit.
@@ -81,15 +92,18 @@ Endpoints:
                          first name and forgets the password. This also renews an ID
                          registered by an earlier version, whose password it checks.
   GET  /rank/ranking.asp?rank=QUERY   a score query made by the game.
-  GET  /                 the songs and how to join; GET /song/CODE the best 50 of a song.
-  GET  /api/songs, /api/song/CODE     the same as JSON.
+  GET  /                 the songs, 50 a page, the one added last first (?page=2 and on,
+                         with links to the next and previous pages), and how to join;
+                         GET /song/CODE the best 50 of a song.
+  GET  /api/songs, /api/song/CODE     the same as JSON (/api/songs?page=N likewise).
 
 Databases of an earlier version kept a key derived from each password, which could sign for
 its player. Opened by this version, such a player keeps the ID and the scores, but the server
 refuses the ID's queries (410) until its owner renews it with the password, as above; the old
 key is forgotten then. Queries of earlier versions of the game are refused (426).
 
-The request log never holds a password, a key, a query's signature or the query itself.
+The request log never holds a password, a key, a query's signature or the query itself; every
+byte a client sent outside printable ASCII is written there as \xHH (a backslash as \\).
 )";
 }
 
@@ -133,10 +147,18 @@ std::optional<RankdOptions> ParseRankdOptions(int argc, char** argv, std::string
       if (!value(v) || !ReadInt(v, 1, 64, o.db_connections)) return fail("--db-connections needs 1..64");
     } else if (arg == "--threads") {
       if (!value(v) || !ReadInt(v, 1, 256, o.threads)) return fail("--threads needs 1..256");
+    } else if (arg == "--max-connections") {
+      if (!value(v) || !ReadInt(v, 16, 65536, o.max_connections)) return fail("--max-connections needs 16..65536");
+    } else if (arg == "--max-connections-per-address") {
+      if (!value(v) || !ReadInt(v, 0, 65536, o.max_connections_per_address)) {
+        return fail("--max-connections-per-address needs a count");
+      }
     } else if (arg == "--window") {
       if (!value(v) || !ReadInt(v, 1, 86400, o.window_seconds)) return fail("--window needs 1..86400 seconds");
     } else if (arg == "--register-rate") {
       if (!value(v) || !ReadInt(v, 0, 1000000, o.register_per_minute)) return fail("--register-rate needs a count");
+    } else if (arg == "--new-songs-a-day") {
+      if (!value(v) || !ReadInt(v, 0, 1000000, o.new_songs_a_day)) return fail("--new-songs-a-day needs a count");
     } else if (arg == "--query-rate") {
       if (!value(v) || !ReadInt(v, 0, 1000000, o.query_per_minute)) return fail("--query-rate needs a count");
     } else {

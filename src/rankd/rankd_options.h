@@ -11,10 +11,13 @@ struct RankdOptions {
   int port = 8080;  // 0: any free port (the port taken is printed)
   std::string db = "tambala-rank.db";
   int db_connections = 4;
-  int threads = 8;
+  int threads = 0;  // 0: two per processor core, at least 8
+  int max_connections = 1024;
+  int max_connections_per_address = 32;  // 0: no cap
   int window_seconds = 300;
   int register_per_minute = 5;
   int query_per_minute = 60;
+  int new_songs_a_day = 100;  // songs new to the server one ID may add in a day; 0: no limit
   bool behind_proxy = false;
   std::string tls_cert;  // with tls_key: serve HTTPS itself
   std::string tls_key;

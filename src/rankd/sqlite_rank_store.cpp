@@ -1,6 +1,12 @@
 #include "rankd/sqlite_rank_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <memory>
@@ -27,7 +33,8 @@ CREATE TABLE IF NOT EXISTS nonces (
 CREATE INDEX IF NOT EXISTS nonces_time ON nonces (time);
 CREATE TABLE IF NOT EXISTS songs (
   code TEXT PRIMARY KEY, code1 INTEGER NOT NULL, code2 INTEGER NOT NULL, code3 INTEGER NOT NULL,
-  song_size INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '', artist TEXT NOT NULL DEFAULT '');
+  song_size INTEGER NOT NULL, title TEXT NOT NULL DEFAULT '', artist TEXT NOT NULL DEFAULT '',
+  seq INTEGER NOT NULL DEFAULT 0, added INTEGER NOT NULL DEFAULT 0, added_by TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS scores (
   song TEXT NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL, percent INTEGER NOT NULL,
   time INTEGER NOT NULL, PRIMARY KEY (song, player));
@@ -43,6 +50,19 @@ ALTER TABLE players ADD COLUMN public_key TEXT NOT NULL DEFAULT '';
 constexpr const char* kAddSongNames = R"SQL(
 ALTER TABLE songs ADD COLUMN title TEXT NOT NULL DEFAULT '';
 ALTER TABLE songs ADD COLUMN artist TEXT NOT NULL DEFAULT '';
+)SQL";
+// Nor did it know when and by whom a song was added: its songs are numbered as they were
+// stored, as added at their first score by nobody (no player's share of the day).
+constexpr const char* kAddSongOrigin = R"SQL(
+ALTER TABLE songs ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN added INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE songs ADD COLUMN added_by TEXT NOT NULL DEFAULT '';
+UPDATE songs SET seq = rowid, added = COALESCE((SELECT MIN(time) FROM scores WHERE song = songs.code), 0);
+)SQL";
+// The song list's order (the one added last first) and each player's songs of the day.
+constexpr const char* kSongIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS songs_seq ON songs (seq);
+CREATE INDEX IF NOT EXISTS songs_added_by ON songs (added_by, added);
 )SQL";
 
 // The statements of one connection, each prepared once: preparing them anew took a good part
@@ -192,14 +212,15 @@ class SqliteRankStore final : public RankStore {
     return sqlite3_changes(db_) == 1 ? RenewResult::kRenewed : RenewResult::kNotOld;
   }
 
-  SubmitResult Submit(const RankQueryFields& f, const std::string& song_code,
-                      int64_t forget_before) override {
-    return queue_->Submit(f, song_code, forget_before);
+  SubmitResult Submit(const RankQueryFields& f, const std::string& song_code, int64_t forget_before,
+                      int64_t now, const NewSongLimit& limit) override {
+    return queue_->Submit(f, song_code, forget_before, now, limit);
   }
 
-  std::optional<std::vector<SongSummary>> Songs() override {
+  std::optional<std::vector<SongSummary>> Songs(int64_t skip, int count) override {
     Reader reader(*this);
     Statement s(reader.Statements(), kSongsSql);
+    s.Int(1, count).Int(2, skip);
     std::vector<SongSummary> songs;
     while (true) {
       const int step = s.Step();
@@ -282,11 +303,13 @@ class SqliteRankStore final : public RankStore {
   static constexpr const char* kSongColumns =
       "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
       "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
-      "player ASC LIMIT 1), MAX(c.time), s.title, s.artist FROM songs s JOIN scores c ON c.song = s.code ";
+      "player ASC LIMIT 1), MAX(c.time), s.title, s.artist FROM ";
+  // Songs have a score from the moment they are added (in the same transaction).
   static inline const std::string kSongsSqlText = std::string(kSongColumns) +
-      "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size, s.title, s.artist "
-      "ORDER BY s.code1, s.code2, s.code3, s.code";
+      "(SELECT * FROM songs ORDER BY seq DESC LIMIT ? OFFSET ?) s JOIN scores c ON c.song = s.code "
+      "GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size, s.title, s.artist, s.seq ORDER BY s.seq DESC";
   static inline const std::string kSongSqlText = std::string(kSongColumns) +
+      "songs s JOIN scores c ON c.song = s.code "
       "WHERE s.code = ? GROUP BY s.code, s.code1, s.code2, s.code3, s.song_size, s.title, s.artist";
   static inline const char* kSongsSql = kSongsSqlText.c_str();
   static inline const char* kSongSql = kSongSqlText.c_str();
@@ -309,7 +332,7 @@ class SqliteRankStore final : public RankStore {
   bool Exec(const char* sql) { return Statement(*statements_, sql).Step() == SQLITE_DONE; }
 
   // The writer's work (GroupCommitQueue): the scores of `group` in one transaction, each in a
-  // savepoint of its own so that a replayed or failed one changes nothing; each result is set
+  // savepoint of its own so that a replayed, refused or failed one changes nothing; each result is set
   // only once the commit is done. In WAL mode with synchronous=NORMAL a commit is written to the
   // log before it returns: a server killed after it loses nothing (a power cut may lose the last
   // groups; FULL, which syncs every commit to the disk, costs two fifths of the throughput).
@@ -323,7 +346,7 @@ class SqliteRankStore final : public RankStore {
     if (Statement(*statements_, "DELETE FROM nonces WHERE time < ?").Int(1, forget_before).Step() == SQLITE_DONE) {
       for (PendingSubmit* p : group) {
         if (!Exec("SAVEPOINT score")) break;
-        p->result = SubmitInTransaction(*p->fields, *p->song_code);
+        p->result = SubmitInTransaction(*p->fields, *p->song_code, p->now, p->limit);
         if (p->result != SubmitResult::kAccepted) Exec("ROLLBACK TO score");
         if (!Exec("RELEASE score")) {
           p->result = SubmitResult::kFailed;
@@ -338,7 +361,10 @@ class SqliteRankStore final : public RankStore {
       if (p->result == SubmitResult::kAccepted) p->result = SubmitResult::kFailed;
   }
 
-  SubmitResult SubmitInTransaction(const RankQueryFields& f, const std::string& song_code) {
+  // One score inside the group's transaction. The new songs its player added earlier in the
+  // same group are in the transaction already, so they count towards the day's share.
+  SubmitResult SubmitInTransaction(const RankQueryFields& f, const std::string& song_code, int64_t now,
+                                   const NewSongLimit& limit) {
     {
       Statement s(*statements_,
                   "INSERT INTO nonces (player, nonce, time) VALUES (?, ?, ?) "
@@ -347,14 +373,24 @@ class SqliteRankStore final : public RankStore {
       if (s.Step() != SQLITE_DONE) return SubmitResult::kFailed;
       if (sqlite3_changes(db_) != 1) return SubmitResult::kReplayed;
     }
+    if (limit.new_songs > 0) {
+      Statement known(*statements_, "SELECT 1 FROM songs WHERE code = ?");
+      const int step = known.Text(1, song_code).Step();
+      if (step != SQLITE_ROW && step != SQLITE_DONE) return SubmitResult::kFailed;
+      if (step == SQLITE_DONE) {
+        Statement added(*statements_, "SELECT COUNT(*) FROM songs WHERE added_by = ? AND added > ?");
+        if (added.Text(1, f.id).Int(2, now - limit.seconds).Step() != SQLITE_ROW) return SubmitResult::kFailed;
+        if (added.ColumnInt(0) >= limit.new_songs) return SubmitResult::kTooManyNewSongs;
+      }
+    }
     {
       Statement s(*statements_,
-                  "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (code) DO UPDATE SET "
-                  "title = excluded.title, artist = excluded.artist "
+                  "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist, seq, added, added_by) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM songs), ?, ?) "
+                  "ON CONFLICT (code) DO UPDATE SET title = excluded.title, artist = excluded.artist "
                   "WHERE songs.title = '' AND songs.artist = ''");
       s.Text(1, song_code).Int(2, f.song_codes[0]).Int(3, f.song_codes[1]).Int(4, f.song_codes[2]);
-      s.Int(5, f.song_size).Text(6, f.title).Text(7, f.artist);
+      s.Int(5, f.song_size).Text(6, f.title).Text(7, f.artist).Int(8, now).Text(9, f.id);
       if (s.Step() != SQLITE_DONE) return SubmitResult::kFailed;
     }
     Statement s(*statements_,
@@ -389,17 +425,47 @@ bool Migrate(sqlite3* db, char** message) {
   if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, message) != SQLITE_OK) return false;
   const auto old_key = HasColumn(db, "players", "key");
   const auto names = HasColumn(db, "songs", "title");
-  const bool done = old_key && names &&
+  const auto origin = HasColumn(db, "songs", "seq");
+  const bool done = old_key && names && origin &&
                     (!*old_key || sqlite3_exec(db, kRenameOldKey, nullptr, nullptr, message) == SQLITE_OK) &&
                     (*names || sqlite3_exec(db, kAddSongNames, nullptr, nullptr, message) == SQLITE_OK) &&
+                    (*origin || sqlite3_exec(db, kAddSongOrigin, nullptr, nullptr, message) == SQLITE_OK) &&
+                    sqlite3_exec(db, kSongIndexes, nullptr, nullptr, message) == SQLITE_OK &&
                     sqlite3_exec(db, "COMMIT", nullptr, nullptr, message) == SQLITE_OK;
   if (!done) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return done;
 }
 
+// Makes the database file readable and writable by its owner only (made so when missing, an
+// earlier one's rights narrowed), and its journal files with it: SQLite gives the -wal and
+// -shm files it makes the database file's rights. False and *error when the file cannot be
+// made or opened.
+bool MakeOwnerOnly(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool narrowed = fchmod(fd, 0600) == 0;
+  close(fd);
+  if (!narrowed) {
+    if (error) *error = path + ": cannot make it readable by its owner only: " + std::strerror(errno);
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string journal = path + suffix;
+    if (chmod(journal.c_str(), 0600) != 0 && errno != ENOENT) {
+      if (error) *error = journal + ": cannot make it readable by its owner only: " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::string* error) {
+  if (!MakeOwnerOnly(path, error)) return nullptr;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

@@ -238,6 +238,7 @@ std::string RankSender::FailureText() const {
         case 404: return "Refused: Unknown ID";
         case 409: return "Refused: Sent Already";
         case 410: return "Refused: Renew the Old ID";
+        case 422: return "Refused: Too Many New Songs";
         case 426: return "Refused: Old Version";
         case 429: return "Refused: Too Many Tries";
         default: return "Refused by Server (" + std::to_string(status) + ")";

@@ -3,11 +3,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/controller_map.h"
 
 namespace tam {
 
 // Number of playing keys (lanes 0 to 6, stored as DO, RE, MI, FA, SO, RA, SI).
 inline constexpr int kLaneKeyCount = 7;
+
+// The lanes the player bound on one game controller or joystick, kept by its name.
+struct ControllerLanes {
+  std::string device;  // the device's name, cut to kControllerNameMax bytes
+  platform::LaneControls lanes{};
+};
 
 // The player's settings as the program holds them while it runs, with their defaults. The
 // settings store (settings/settings_store.h) reads them at start-up and writes them at exit.
@@ -47,6 +56,10 @@ struct Settings {
   // output latency (-500..500); judgement and drawing run that much behind the music engine.
   // Set by the calibration (--calibrate).
   int latency_ms = 0;
+  // "CONTROLLER1".."CONTROLLER16": the lanes bound in the key dialog on each game controller or
+  // joystick, by device name, the one bound last at the end; a device without its own plays the
+  // default map of its kind.
+  std::vector<ControllerLanes> controller_lanes;
   // "MAKERURL": the maker's web address under the version text of the main menu.
   std::string maker_url = "www.brasswood-studio.example";
 };

@@ -3,6 +3,7 @@
 #include "platform/trace.h"
 #include "platform/utf8_text.h"
 #include "play/latency.h"
+#include "settings/controller_lanes.h"
 
 namespace tam {
 namespace {
@@ -37,6 +38,9 @@ std::optional<int32_t> ReadInRange(platform::RegistryKey& key, const char* name,
 }
 
 uint32_t SignExtended(int32_t value) { return static_cast<uint32_t>(value); }
+
+// The value that keeps the lanes of the n-th device (1..kStoredControllersMax).
+std::string ControllerValueName(size_t n) { return "CONTROLLER" + std::to_string(n); }
 
 }  // namespace
 
@@ -90,6 +94,11 @@ bool SettingsStore::Load(Settings& settings, const SettingsLoadHooks& hooks) {
   if (key_.ReadString("MAKERURL", text)) settings.maker_url = FitToField(text, text.size());
   ReadSynthesizerValues(key_, settings);
   if (key_.ReadString("MIDIINPUT", text)) settings.midi_input = text;
+  for (size_t n = 1; n <= kStoredControllersMax; ++n) {
+    if (!key_.ReadString(ControllerValueName(n), text)) continue;
+    if (auto lanes = ParseControllerLanes(text)) StoreControllerLanes(settings, lanes->device, lanes->lanes);
+    else platform::Trace("Settings: %s is not a controller's lanes, left out\n", ControllerValueName(n).c_str());
+  }
   return true;
 }
 
@@ -144,6 +153,10 @@ bool SettingsStore::Save(const Settings& settings, const SettingsSaveInputs& inp
   key_.WriteDword("CHORUS", static_cast<uint32_t>(settings.chorus));
   key_.WriteString("MIDIINPUT", settings.midi_input);
   key_.WriteDword("LATENCY", SignExtended(settings.latency_ms));
+  for (size_t n = 1; n <= kStoredControllersMax; ++n) {
+    if (n <= settings.controller_lanes.size()) key_.WriteString(ControllerValueName(n), FormatControllerLanes(settings.controller_lanes[n - 1]));
+    else key_.DeleteValue(ControllerValueName(n));
+  }
   if (!key_.IsOpen()) return false;
   return key_.CloseKey();
 }

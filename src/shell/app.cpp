@@ -14,6 +14,7 @@
 #include "shell/script_runner.h"
 #include "shell/tam_stage.h"
 #include "select/mascot.h"
+#include "settings/controller_lanes.h"
 #include "settings/settings_store.h"
 #include "song/bms/key_sound_library.h"
 #include "song/tam_music.h"
@@ -125,6 +126,38 @@ void App::IdleUntil(uint64_t deadline) {
 void App::OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) {
   if (current_stage && !fading_) current_stage->OnKeyState(event, virtual_key, down);
 }
+
+void App::OnControl(const platform::InputEvent& event, const platform::ControlEvent& control) {
+  if (!control.down) {
+    const auto held = std::find_if(held_lanes_.begin(), held_lanes_.end(), [&](const HeldLane& h) {
+      return h.device == control.device && h.control == control.control;
+    });
+    if (held == held_lanes_.end()) return;
+    const int lane = held->lane;
+    held_lanes_.erase(held);
+    lane_holds.Release(lane);
+    if (current_stage && !fading_) current_stage->OnControllerLane(event, lane, false);
+    return;
+  }
+  const platform::ControllerInfo* device = pump.Controllers().Find(control.device);
+  if (!device) return;
+  last_controller_ = device->id;
+  if (!current_stage || fading_ || current_stage->OnControl(*device, control.control)) return;
+  const platform::ControlRoute route = platform::RouteControl(device->kind, ControllerLanesFor(settings, *device),
+                                                              control.control, current_stage->ControlsHere());
+  if (route.lane >= 0) {
+    held_lanes_.push_back({device->id, control.control, route.lane});
+    lane_holds.Press(route.lane);
+    current_stage->OnControllerLane(event, route.lane, true);
+  } else if (route.menu_key) {
+    platform::InputEvent key = event;
+    key.kind = platform::EventKind::kKeyDown;
+    key.message = *route.menu_key;
+    pump.Inject(key);
+  }
+}
+
+const platform::ControllerInfo* App::LastController() const { return pump.Controllers().Find(last_controller_); }
 
 void App::WaitSince(uint32_t since, uint32_t micros) {
   for (;;) {

@@ -14,6 +14,7 @@
 #include "platform/event_pump.h"
 #include "platform/kit_font.h"
 #include "platform/port_io.h"
+#include "play/controller_lane_holds.h"
 #include "res/resource_pack.h"
 #include "res/temp_directory.h"
 #include "settings/settings.h"
@@ -54,6 +55,7 @@ class App {
   platform::Clock& clock;
   platform::Timer timer;
   platform::KeyStateTable keys;
+  ControllerLaneHolds lane_holds;  // the lanes game controllers hold, kept by OnControl
   platform::EventPump pump;
   Settings settings;
 
@@ -122,6 +124,13 @@ class App {
   void IdleUntil(uint64_t deadline);
   // The key handler of the event pump: tells the current stage at once, unless a fade is on.
   void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down);
+  // The game controllers' handler of the event pump: a control that goes down is offered to the
+  // current stage, then plays the lane or gives the key message it has there (RouteControl, with
+  // the device's lanes from the settings); a lane's control that comes up lets its lane go
+  // wherever it went down. The lane holds follow at once; a key message is queued as a key-down.
+  void OnControl(const platform::InputEvent& event, const platform::ControlEvent& control);
+  // The device whose control went down last, while it is connected (the key dialog shows it).
+  const platform::ControllerInfo* LastController() const;
 
   // --- start-up that goes on while the opening plays ---
   // What start-up has left to do, in order (the stages after the opening, the clean-up of dead
@@ -161,8 +170,17 @@ class App {
   // One frame of the screen WaitForMusic shows: the start-up text with a light running under it.
   void DrawWaitingFrame(int frame);
 
+  // A control down that plays a lane: released where it went down, whatever changed since.
+  struct HeldLane {
+    int32_t device;
+    platform::Control control;
+    int lane;
+  };
+
   bool memory_current_ = false;
   bool fading_ = false;  // the screen fades out for a stage change: no stage hears keys
+  std::vector<HeldLane> held_lanes_;
+  int32_t last_controller_ = -1;
   std::vector<float> offline_scratch_;
 };
 

@@ -13,12 +13,14 @@
 #include "platform/audio_capture.h"
 #include "platform/audio_device.h"
 #include "platform/byte_io.h"
+#include "platform/game_controllers.h"
 #include "platform/kit_font.h"
 #include "platform/message_box.h"
 #include "platform/ppdev_port.h"
 #include "platform/settings_file.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "platform/video_driver.h"
 #include "platform/x11_window_loss.h"
 #include "platform/trace.h"
 #include "res/file_paths.h"
@@ -317,6 +319,7 @@ void StartUp(App& app, const ProgramOptions& options) {
   SDL_GetVersion(&linked);
   if (MediaVersionTooOld(linked.major, linked.minor, linked.patch)) ShowAlert(MediaVersionAlertText());
 
+  platform::PreferWaylandOnWaylandSessions();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) FatalError(SDL_GetError());
   platform::DisplayOptions display_options;
   display_options.title = "Tambala";
@@ -332,6 +335,7 @@ void StartUp(App& app, const ProgramOptions& options) {
       },
       TranslateControllerMessage,
       [&app](const platform::InputEvent& event, int virtual_key, bool down) { app.OnKeyState(event, virtual_key, down); },
+      [&app](const platform::InputEvent& event, const platform::ControlEvent& control) { app.OnControl(event, control); },
   });
   app.display->SetIdleWait([&app](uint64_t deadline) { app.IdleUntil(deadline); });
 
@@ -401,6 +405,9 @@ void StartUp(App& app, const ProgramOptions& options) {
   app.timer.Start();
   app.initialised = true;
   CreateStage(app, STAGE_OPEN);
+  // The game controllers while the opening plays (finding the devices takes a moment); those
+  // connected now are reported by SDL, and read, from the next pass of the pump on.
+  app.start_up_steps.push_back([] { platform::StartGameControllers(); });
   app.start_up_steps.push_back([&app] { ChooseScoreDirectory(app); });
   leftovers_pending = true;
   app.start_up_steps.push_back([&app] {
@@ -543,6 +550,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     }
   }
   const int failed_shots = runner ? runner->FailedShots() : 0;
+  if (runner) runner->DetachControllers();  // SDL's virtual devices go before SDL does
   a.script = nullptr;
   ShutDown(a);
   app.reset();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "platform/controller_control.h"
 #include "platform/keyboard_map.h"
 
 namespace tam {
@@ -65,6 +66,30 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& actions, st
     } else if (verb == "pad") {
       a.kind = K::kPadMessage;
       if (!need_ints(2)) return fail("'pad' needs w and l");
+    } else if (verb == "controller-attach") {
+      a.kind = K::kControllerAttach;
+      std::string kind;
+      words >> kind;
+      if (kind == "gamepad") {
+        a.a = 0;
+      } else if (kind == "joystick") {
+        a.a = 1;
+        if (!(words >> a.b >> a.c >> a.d) || a.b < 0 || a.c < 0 || a.d < 0 || a.b > 64 || a.c > 16 || a.d > 4)
+          return fail("'controller-attach joystick' needs its buttons (0..64), axes (0..16) and hats (0..4)");
+      } else {
+        return fail("'controller-attach' needs 'gamepad' or 'joystick'");
+      }
+      std::getline(words >> std::ws, a.text);
+      a.text.erase(a.text.find_last_not_of(" \t\r") + 1);  // the blanks before a comment
+      if (a.text.empty()) return fail("'controller-attach' needs the device's name");
+    } else if (verb == "controller-down" || verb == "controller-up") {
+      a.kind = verb == "controller-down" ? K::kControllerDown : K::kControllerUp;
+      if (!need_ints(1) || a.a < 1 || !(words >> a.text)) return fail("'" + verb + "' needs a controller number and a control");
+      const auto control = platform::ParseControl(a.text);
+      if (!control || control->IsNone()) return fail("unknown control '" + a.text + "'");
+    } else if (verb == "controller-detach") {
+      a.kind = K::kControllerDetach;
+      if (!need_ints(1) || a.a < 1) return fail("'controller-detach' needs a controller number");
     } else if (verb == "shot") {
       a.kind = K::kShot;
       if (!(words >> a.text)) return fail("'shot' needs a file name");

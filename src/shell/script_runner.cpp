@@ -95,6 +95,24 @@ bool ScriptRunner::Step(App& app) {
       PushMouse(SDL_MOUSEBUTTONUP, a.a, a.b);
       break;
     case K::kPadMessage: platform::EventPump::PostPadMessage(static_cast<uint32_t>(a.a), static_cast<uint32_t>(a.b)); break;
+    case K::kControllerAttach: {
+      std::string error;
+      controllers_.push_back(a.a == 0 ? platform::VirtualController::AttachGamepad(a.text, &error)
+                                      : platform::VirtualController::AttachJoystick(a.text, a.b, a.c, a.d, &error));
+      if (!controllers_.back()) std::fprintf(stderr, "tambala: script line %d: no controller attached: %s\n", a.line, error.c_str());
+      break;
+    }
+    case K::kControllerDown:
+    case K::kControllerUp: {
+      platform::VirtualController* controller = Controller(a.a);
+      const auto control = platform::ParseControl(a.text);
+      if (!controller || !control || !controller->Set(*control, a.kind == K::kControllerDown))
+        std::fprintf(stderr, "tambala: script line %d: controller %d has no control %s\n", a.line, a.a, a.text.c_str());
+      break;
+    }
+    case K::kControllerDetach:
+      if (Controller(a.a)) controllers_[static_cast<size_t>(a.a - 1)].reset();
+      break;
     case K::kShot:
       pending_shots_.push_back(a.text);
       ++next_;
@@ -107,11 +125,17 @@ bool ScriptRunner::Step(App& app) {
   return true;
 }
 
+platform::VirtualController* ScriptRunner::Controller(int number) {
+  if (number < 1 || static_cast<size_t>(number) > controllers_.size()) return nullptr;
+  return controllers_[static_cast<size_t>(number - 1)].get();
+}
+
 bool ScriptRunner::DueBetweenFrames() const {
   if (next_ >= actions_.size() || !pending_releases_.empty()) return false;
   using K = ScriptAction::Kind;
   const K kind = actions_[next_].kind;
-  return kind == K::kWaitMillis || kind == K::kKeyDown || kind == K::kKeyUp;
+  return kind == K::kWaitMillis || kind == K::kKeyDown || kind == K::kKeyUp || kind == K::kControllerDown ||
+         kind == K::kControllerUp || kind == K::kControllerDetach;
 }
 
 uint64_t ScriptRunner::NextInputDue(App& app) const {

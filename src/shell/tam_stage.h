@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/controller_map.h"
 #include "platform/input_event.h"
 #include "shell/stage_id.h"
 #include "sound/wave_sound.h"
@@ -55,6 +56,23 @@ class TamStage {
   virtual std::optional<uint64_t> NextTimedAction() { return std::nullopt; }
   // While a frame waits, whenever the App wakes: does what is due by now.
   virtual void RunTimedActions() {}
+  // A game controller's control went down, told as soon as its event is read and before it plays
+  // a lane or gives a key: true when the stage takes it for itself (the key dialog binds it).
+  virtual bool OnControl(const platform::ControllerInfo& device, platform::Control control) {
+    (void)device;
+    (void)control;
+    return false;
+  }
+  // What a game controller's controls do on this screen: play the lanes (a game, the
+  // calibration; with the lane of a chart's turntable) or, by default, give the menu keys.
+  virtual platform::ControlScreen ControlsHere() const { return {}; }
+  // A lane pressed or let go on a game controller, told as soon as its event is read (the App's
+  // controller lane holds have the new state already).
+  virtual void OnControllerLane(const platform::InputEvent& event, int lane, bool down) {
+    (void)event;
+    (void)lane;
+    (void)down;
+  }
   virtual void OnPadKeyDown(int key) { (void)key; }
   virtual void OnPadKeyUp(int key) { (void)key; }
   // The play state the music keyboard plays in direct mode (game stages), or nullptr.

@@ -67,6 +67,10 @@ void CalibrationStage::OnKeyState(const platform::InputEvent&, int virtual_key, 
   }
 }
 
+void CalibrationStage::OnControllerLane(const platform::InputEvent&, int, bool down) {
+  if (down) Tap();
+}
+
 void CalibrationStage::OnPadKeyDown(int key) {
   if (key >= 0 && key < kLaneKeyCount) Tap();
 }

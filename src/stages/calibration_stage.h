@@ -29,6 +29,9 @@ class CalibrationStage : public TamStage {
   StageId OnKeyDown(uint32_t message) override;
   void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) override;
   bool WantsKeysAtOnce() const override { return true; }
+  // A game controller's lane controls tap as the lane keys do.
+  platform::ControlScreen ControlsHere() const override { return {.plays_lanes = true}; }
+  void OnControllerLane(const platform::InputEvent& event, int lane, bool down) override;
   // Controller thread: a device key taps too.
   void OnPadKeyDown(int key) override;
   void Leave() override;

@@ -12,6 +12,7 @@
 #include "device/port_keyboard.h"
 #include "device/simulated_pad.h"
 #include "platform/input_event.h"
+#include "play/controller_lane_holds.h"
 #include "play/play_state.h"
 #include "shell/edition.h"
 #include "support/play_fixture.h"
@@ -104,7 +105,7 @@ TEST(MidiKeyboardTest, Note60FromASequencerPortPlaysLane0WithItsVelocity) {
   {
     auto lock = play.LockFrame();
     platform::KeyStateTable keys;
-    play.RunFrame(lock, keys, 0);
+    play.RunFrame(lock, keys, ControllerLaneHolds{}, 0);
   }
   auto wait_for = [&](auto done) {
     for (int i = 0; i < 400 && !done(); ++i) {

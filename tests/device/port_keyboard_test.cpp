@@ -11,6 +11,7 @@
 
 #include "device/simulated_pad.h"
 #include "platform/input_event.h"
+#include "play/controller_lane_holds.h"
 #include "play/play_state.h"
 #include "res/temp_directory.h"
 #include "shell/edition.h"
@@ -146,7 +147,7 @@ class PortKeyboardPlayTest : public ::testing::Test {
   void Frame(int32_t clock) {
     f_.Engine().SetSongClock(clock);
     auto lock = play_.LockFrame();
-    play_.RunFrame(lock, keys_, 0);
+    play_.RunFrame(lock, keys_, ControllerLaneHolds{}, 0);
   }
   uint8_t LaneVelocity(int lane) {
     auto lock = play_.LockFrame();

@@ -7,6 +7,11 @@
 //                                              the rectangle at scale S (every S x S block one
 //                                              colour, every edge of it drawn) and the rest of
 //                                              the screen (of the area AX AY AW AH) is black
+//   x_window_tool locate FILE.png FRAME.png S  where in a screen shot the game's own frame (a
+//                                              shot its script wrote) is shown at scale S:
+//                                              prints "X Y PERCENT", the place where most of a
+//                                              grid of the frame's pixels match; exit 1 when
+//                                              fewer than 80% do (the menu animates a little)
 //   x_window_tool find TITLE                   the id of a window with this title (exit 1: none)
 //   x_window_tool state WINDOW                 "x y width height fullscreen" of a window, in
 //                                              screen coordinates
@@ -122,6 +127,50 @@ int Picture(const char* path, int px, int py, int pw, int ph, int scale, int ax,
   return status;
 }
 
+cairo_surface_t* ReadPng(const char* path) {
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(path);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return surface;
+  std::fprintf(stderr, "x_window_tool: cannot read %s\n", path);
+  cairo_surface_destroy(surface);
+  return nullptr;
+}
+
+int Locate(const char* shot_path, const char* frame_path, int scale) {
+  cairo_surface_t* shot = ReadPng(shot_path);
+  cairo_surface_t* frame = ReadPng(frame_path);
+  int status = 1;
+  if (shot && frame && scale > 0) {
+    auto pixel = [](cairo_surface_t* surface, int x, int y) {
+      const unsigned char* data = cairo_image_surface_get_data(surface);
+      const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+      return *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * static_cast<size_t>(x)) & 0xFFFFFF;
+    };
+    const int sw = cairo_image_surface_get_width(shot), sh = cairo_image_surface_get_height(shot);
+    const int fw = cairo_image_surface_get_width(frame), fh = cairo_image_surface_get_height(frame);
+    constexpr int kStep = 8;  // every 8th pixel of every 8th row of the frame
+    const int samples = ((fw + kStep - 1) / kStep) * ((fh + kStep - 1) / kStep);
+    const int allowed = samples / 5;
+    int best = -1, best_x = 0, best_y = 0;
+    for (int y = 0; y + fh * scale <= sh; ++y)
+      for (int x = 0; x + fw * scale <= sw; ++x) {
+        int misses = 0;
+        for (int fy = 0; fy < fh && misses <= allowed; fy += kStep)
+          for (int fx = 0; fx < fw && misses <= allowed; fx += kStep)
+            if (pixel(shot, x + fx * scale, y + fy * scale) != pixel(frame, fx, fy)) ++misses;
+        if (misses <= allowed && samples - misses > best) best = samples - misses, best_x = x, best_y = y;
+      }
+    if (best >= 0) {
+      std::printf("%d %d %d\n", best_x, best_y, 100 * best / samples);
+      status = 0;
+    } else {
+      std::printf("the frame is nowhere in the screen shot at scale %d\n", scale);
+    }
+  }
+  if (shot) cairo_surface_destroy(shot);
+  if (frame) cairo_surface_destroy(frame);
+  return status;
+}
+
 int State(Display* display, Window window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return 1;
@@ -216,6 +265,7 @@ int main(int argc, char** argv) {
     return Picture(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                    std::atoi(argv[7]), area[0], area[1], area[2], area[3]);
   }
+  if (verb == "locate" && argc == 5) return Locate(argv[2], argv[3], std::atoi(argv[4]));
   // Windows may go while the tree is walked: such errors are not ours to end on.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Display* display = XOpenDisplay(nullptr);

@@ -12,6 +12,8 @@
 #include "options/rank_host_dialog.h"
 #include "play/lane_keys.h"
 #include "platform/png_file.h"
+#include "platform/virtual_controller.h"
+#include "settings/controller_lanes.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
 #include "song/tam_music.h"
@@ -277,6 +279,137 @@ TEST_F(OptionStageTest, KeyDialogOkStoresCancelDropsDefaultRestores) {
   const platform::Rect ok = VDLgKey::kButtons[VDLgKey::kOk];
   stage_->OnMouseDown(At(ok.left + 4, ok.top + 4));
   EXPECT_EQ(app().settings.lane_keys, kDefaultLaneKeys);
+}
+
+// A controller's control, pressed and let go on a device the test plugged in, a frame each.
+void Tap(testing_support::HeadlessApp& headless, platform::VirtualController& device, platform::Control control) {
+  device.Set(control, true);
+  headless.Iterate();
+  device.Set(control, false);
+  headless.Iterate();
+}
+
+constexpr platform::Control PadButton(SDL_GameControllerButton b) {
+  return {platform::ControlKind::kPadButton, static_cast<uint8_t>(b)};
+}
+
+TEST_F(OptionStageTest, TheKeyDialogBindsAGamepadsButtonsForTheFocusedBoxesAndStartKeepsThem) {
+  auto pad = platform::VirtualController::AttachGamepad("Test Pad");
+  ASSERT_TRUE(pad) << SDL_GetError();
+  for (int i = 0; i < 20; ++i) headless_.Iterate();  // the device opened, the fade-in through
+  auto& dialog = static_cast<VDLgKey&>(OpenDialog(OptionStage::kKeys));
+  EXPECT_EQ(dialog.ShownDevice(), "Test Pad") << "the one connected";
+  const platform::LaneControls defaults = platform::DefaultLaneControls(platform::ControllerKind::kGamepad);
+  EXPECT_EQ(dialog.ShownControls(), defaults);
+  Tap(headless_, *pad, PadButton(SDL_CONTROLLER_BUTTON_A));  // Enter in the menus: a lane's button here
+  EXPECT_EQ(stage_->ActiveDialog(), &dialog);
+  EXPECT_EQ(dialog.ShownControls()[0], PadButton(SDL_CONTROLLER_BUTTON_A));
+  EXPECT_EQ(dialog.Focus(), 1) << "the focus moves on, as after a key";
+  Tap(headless_, *pad, PadButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN));  // an arrow in the menus
+  EXPECT_EQ(dialog.ShownControls()[1], PadButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
+  EXPECT_EQ(dialog.Focus(), 2);
+  EXPECT_TRUE(app().settings.controller_lanes.empty()) << "nothing kept before OK";
+  Shot("options_key_dialog_gamepad_bound");
+  Tap(headless_, *pad, PadButton(SDL_CONTROLLER_BUTTON_START));  // never bound: Enter
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  platform::LaneControls expected = defaults;
+  expected[0] = PadButton(SDL_CONTROLLER_BUTTON_A);
+  expected[1] = PadButton(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(app().settings.controller_lanes.size(), 1u);
+  EXPECT_EQ(app().settings.controller_lanes[0].device, "Test Pad");
+  EXPECT_EQ(app().settings.controller_lanes[0].lanes, expected);
+  EXPECT_EQ(app().settings.lane_keys, kDefaultLaneKeys) << "the keys as they were";
+
+  // Back drops what was bound since the dialog opened, as Esc does.
+  OpenDialog(OptionStage::kKeys);
+  EXPECT_EQ(dialog.ShownControls(), expected) << "the device's own lanes";
+  Tap(headless_, *pad, PadButton(SDL_CONTROLLER_BUTTON_X));
+  Tap(headless_, *pad, PadButton(SDL_CONTROLLER_BUTTON_BACK));
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  EXPECT_EQ(app().settings.controller_lanes[0].lanes, expected);
+
+  // Default gives the shown device its default map back.
+  OpenDialog(OptionStage::kKeys);
+  const platform::Rect def = VDLgKey::kButtons[VDLgKey::kDefault];
+  stage_->OnMouseDown(At(def.left + 4, def.top + 4));
+  EXPECT_EQ(dialog.ShownControls(), defaults);
+  stage_->OnKeyDown(kEnter);
+  EXPECT_EQ(app().settings.controller_lanes[0].lanes, defaults);
+}
+
+TEST_F(OptionStageTest, TheKeyDialogBindsEachDeviceOnItsOwnAndShowsTheOneLastPressed) {
+  auto pad = platform::VirtualController::AttachGamepad("Test Pad");
+  auto stick = platform::VirtualController::AttachJoystick("Seven Keys", 9, 1, 1);
+  ASSERT_TRUE(pad && stick) << SDL_GetError();
+  headless_.Iterate();
+  auto& dialog = static_cast<VDLgKey&>(OpenDialog(OptionStage::kKeys));
+  const platform::Control axis_back{platform::ControlKind::kAxisMinus, 0};
+  Tap(headless_, *stick, axis_back);  // the turntable turned back, for do
+  EXPECT_EQ(dialog.ShownDevice(), "Seven Keys");
+  EXPECT_EQ(dialog.ShownControls()[0], axis_back);
+  Tap(headless_, *pad, PadButton(SDL_CONTROLLER_BUTTON_Y));  // the gamepad, for re
+  EXPECT_EQ(dialog.ShownDevice(), "Test Pad");
+  EXPECT_EQ(dialog.ShownControls()[1], PadButton(SDL_CONTROLLER_BUTTON_Y));
+  EXPECT_EQ(dialog.ShownControls()[0], platform::DefaultLaneControls(platform::ControllerKind::kGamepad)[0]);
+  Tap(headless_, *stick, {platform::ControlKind::kButton, 7});  // button 8: Enter, never bound
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  platform::ControllerInfo seven;
+  seven.name = "Seven Keys";
+  seven.kind = platform::ControllerKind::kJoystick;
+  EXPECT_EQ(ControllerLanesFor(app().settings, seven)[0], axis_back);
+  EXPECT_EQ(ControllerLanesFor(app().settings, seven)[1], (platform::Control{platform::ControlKind::kButton, 1}));
+  EXPECT_EQ(app().settings.controller_lanes.size(), 2u);
+
+  OpenDialog(OptionStage::kKeys);
+  EXPECT_EQ(dialog.ShownDevice(), "Seven Keys") << "the device whose control went down last";
+}
+
+// A device whose name is too long for the help line: its name is cut, the way to keep or drop
+// the bindings stays whole, in the face of the line above.
+TEST_F(OptionStageTest, TheKeyDialogCutsALongDeviceNameAndKeepsTheWayToKeepOrDropWhole) {
+  const std::string long_name = "Seven Key Controller With A Turntable And A Very Long Name Of Its Maker";
+  const struct {
+    bool gamepad;
+    platform::Control press;
+    const char* rest;
+  } cases[] = {
+      {true, PadButton(SDL_CONTROLLER_BUTTON_X), ": Enter or Start keeps them, Esc or Back does not."},
+      {false, {platform::ControlKind::kButton, 4}, ": Enter or button 8 keeps them, Esc or 9 does not."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gamepad ? "gamepad" : "joystick");
+    auto device = c.gamepad ? platform::VirtualController::AttachGamepad(long_name)
+                            : platform::VirtualController::AttachJoystick(long_name, 9, 1, 0);
+    ASSERT_TRUE(device) << SDL_GetError();
+    for (int i = 0; i < 20; ++i) headless_.Iterate();
+    auto& dialog = static_cast<VDLgKey&>(OpenDialog(OptionStage::kKeys));
+    Tap(headless_, *device, c.press);
+    Shot(c.gamepad ? "options_key_dialog_long_gamepad_name" : "options_key_dialog_long_joystick_name");
+    const FittedText& help = dialog.HelpShown();
+    EXPECT_EQ(help.face, 0u) << help.text;
+    EXPECT_TRUE(help.whole) << help.text;
+    const std::string rest = c.rest;
+    ASSERT_GT(help.text.size(), rest.size());
+    EXPECT_EQ(help.text.substr(help.text.size() - rest.size()), rest) << help.text;
+    EXPECT_EQ(help.text.substr(0, 10), long_name.substr(0, 10)) << help.text;
+    EXPECT_NE(help.text.find(kTextEllipsis), std::string::npos) << help.text;
+    stage_->OnKeyDown(kEscape);
+    device.reset();
+    headless_.Iterate();
+  }
+}
+
+TEST_F(OptionStageTest, WithoutAControllerTheKeyDialogShowsAGamepadsDefaultMap) {
+  for (int i = 0; i < 20; ++i) headless_.Iterate();  // through the fade-in
+  auto& dialog = static_cast<VDLgKey&>(OpenDialog(OptionStage::kKeys));
+  EXPECT_EQ(dialog.ShownDevice(), "");
+  EXPECT_EQ(dialog.ShownControls(), platform::DefaultLaneControls(platform::ControllerKind::kGamepad));
+  Shot("options_key_dialog_no_controller");
+  EXPECT_TRUE(dialog.HelpShown().whole);
+  EXPECT_EQ(dialog.HelpShown().text, "Enter keeps the keys, Esc leaves them as they were. A gamepad plays as below.");
+  std::vector<std::string> labels;
+  for (const platform::Control& control : dialog.ShownControls()) labels.push_back(platform::ControlLabel(control));
+  EXPECT_EQ(labels, (std::vector<std::string>{"LEFT", "UP", "RIGHT", "LB", "X", "Y", "B"}));
 }
 
 TEST_F(OptionStageTest, PortListWrapsAndAPortThatCannotBeOpenedKeepsTheDialogOpen) {

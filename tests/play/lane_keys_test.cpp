@@ -35,11 +35,12 @@ class PollTest : public ::testing::Test {
  protected:
   std::vector<std::string> Poll() {
     lanes_.calls.clear();
-    PollLaneKeys(track_, keys_, kDefaultLaneKeys, velocity_, lanes_);
+    PollLaneKeys(track_, keys_, kDefaultLaneKeys, holds_, velocity_, lanes_);
     return lanes_.calls;
   }
   SongTrack track_;
   platform::KeyStateTable keys_;
+  ControllerLaneHolds holds_;
   std::array<uint8_t, kLaneCount> velocity_{};
   RecordingLanes lanes_{track_};
 };
@@ -74,6 +75,27 @@ TEST_F(PollTest, ALaneThatADeviceKeyHoldsIsNotReleasedByTheKeyboard) {
   EXPECT_TRUE(Poll().empty()) << "still held on the device";
   velocity_[2] = 0;
   EXPECT_EQ(Poll(), std::vector<std::string>{"up 2"});
+}
+
+TEST_F(PollTest, ALaneAGameControllerHoldsIsHeldAsByItsKeyAndTheKeyboardDoesNotReleaseIt) {
+  holds_.Press(5);
+  EXPECT_EQ(Poll(), std::vector<std::string>{"down 5"}) << "a lane held is pressed as a key held is";
+  keys_.Set(0x4C, true);  // L: lane 5 on the keyboard too
+  EXPECT_TRUE(Poll().empty()) << "judged once";
+  keys_.Set(0x4C, false);
+  EXPECT_TRUE(Poll().empty()) << "still held on the controller";
+  EXPECT_TRUE(LaneHeldByPlayer(5, keys_, kDefaultLaneKeys, holds_));
+  holds_.Press(5);  // a second control on the same lane
+  holds_.Release(5);
+  EXPECT_TRUE(Poll().empty()) << "one of its two controls is still down";
+  holds_.Release(5);
+  EXPECT_FALSE(LaneHeldByPlayer(5, keys_, kDefaultLaneKeys, holds_));
+  EXPECT_EQ(Poll(), std::vector<std::string>{"up 5"});
+  holds_.Release(5);
+  EXPECT_FALSE(holds_.Held(5)) << "a release never goes below nothing held";
+  holds_.Press(7);
+  holds_.Press(-1);
+  EXPECT_TRUE(Poll().empty()) << "no lane beyond the seven";
 }
 
 TEST(LaneKeys, TheDefaultsAreTheSettingsDefaults) {

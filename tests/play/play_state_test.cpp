@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/input_event.h"
+#include "play/controller_lane_holds.h"
 #include "play/judgement.h"
 #include "shell/edition.h"
 #include "support/play_fixture.h"
@@ -28,11 +29,12 @@ class PlayStateTest : public ::testing::Test {
   void Frame(int32_t clock, uint32_t wall = 0) {
     f_.Engine().SetSongClock(clock);
     auto lock = play_.LockFrame();
-    play_.RunFrame(lock, keys_, wall);
+    play_.RunFrame(lock, keys_, holds_, wall);
   }
   test::PlayFixture f_;
   PlayState play_{f_.Music(), f_.Engine(), kEdition10P};
   platform::KeyStateTable keys_;
+  ControllerLaneHolds holds_;
 };
 
 TEST_F(PlayStateTest, AFrameReadsTheSongClockOnceThenPollsTheKeysThenAdvancesTheParts) {
@@ -124,7 +126,7 @@ TEST_F(PlayStateTest, TheLatencyShiftsJudgementAndTheViewByItsAmount) {
     f.Engine().SetSongClock(700);
     {
       auto lock = play.LockFrame();
-      play.RunFrame(lock, keys_, 0);
+      play.RunFrame(lock, keys_, holds_, 0);
       EXPECT_EQ(play.ViewClock(lock), 700 - (c.engine_clock_at_press - 768));
     }
     f.Engine().SetSongClock(c.engine_clock_at_press);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "rankd/score_bounds.h"
 #include "rankd/support/rankd_harness.h"
 #include "rankd/support/rank_database.h"
+#include "rankd/support/raw_connection.h"
 #include "results/rank_query.h"
 #include "results/rank_registration.h"
 
@@ -421,7 +424,8 @@ TEST_P(RankdServerTest, ACopiedDatabaseCannotPostAScore) {
       EXPECT_EQ(res->status, 401) << res->body;
     }
   }
-  EXPECT_EQ(Body(client, "/api/songs"), "{\"songs\":[]}\n") << "no forged score got in";
+  EXPECT_EQ(Body(client, "/api/songs"), "{\"songs\":[],\"page\":1,\"previous\":null,\"next\":null}\n")
+      << "no forged score got in";
   EXPECT_EQ(Send(client, Query(Play("Alice", 5), "secret99"))->status, 200) << "the player still can";
 }
 
@@ -608,6 +612,134 @@ TEST_P(RankdServerTest, KilledWhileTakingScoresLosesNoneItAccepted) {
   for (const auto& [key, score] : best) EXPECT_GE(stored[key], score) << key;
 }
 
+// How many times `needle` is in `text`.
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// The song list comes in pages of 50, the song added last first, each with links to the newer
+// and older pages.
+TEST_P(RankdServerTest, ListsTheSongsInPagesOfFiftyTheNewestFirst) {
+  auto& client = StartServer({"--query-rate", "0", "--new-songs-a-day", "0"});
+  ASSERT_EQ(Register(client, "Alice", "secret99"), 201);
+  for (uint16_t chart = 1; chart <= 120; ++chart) {
+    auto play = Play("Alice", 1000 + chart, chart);
+    play.title = "Song " + std::to_string(chart);
+    ASSERT_EQ(Send(client, Query(play, "secret99"))->status, 200) << chart;
+  }
+  // A new score on an old song does not make it new.
+  ASSERT_EQ(Send(client, Query(Play("Alice", 9999, 1), "secret99"))->status, 200);
+
+  struct Case {
+    std::string path;
+    int first, last;  // the charts (titles) of the page's first and last song
+    std::string previous, next;
+  };
+  const Case cases[] = {
+      {"/api/songs", 120, 71, "null", "\"/api/songs?page=2\""},
+      {"/api/songs?page=1", 120, 71, "null", "\"/api/songs?page=2\""},
+      {"/api/songs?page=2", 70, 21, "\"/api/songs?page=1\"", "\"/api/songs?page=3\""},
+      {"/api/songs?page=3", 20, 1, "\"/api/songs?page=2\"", "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string json = Body(client, c.path);
+    const int count = c.first - c.last + 1;
+    EXPECT_EQ(Count(json, "\"title\":"), static_cast<size_t>(count)) << json;
+    const size_t first = json.find("\"title\":\"Song " + std::to_string(c.first) + "\"");
+    const size_t last = json.find("\"title\":\"Song " + std::to_string(c.last) + "\"");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(last, std::string::npos);
+    EXPECT_LE(first, last) << "the newest first";
+    EXPECT_NE(json.find("\"previous\":" + c.previous + ",\"next\":" + c.next + "}"), std::string::npos) << json;
+  }
+  EXPECT_NE(Body(client, "/api/songs?page=3").find("\"title\":\"Song 1\",\"artist\":\"\",\"codes\":[2004,3,15],"
+                                                   "\"song_size\":640,\"label\":\"Song 1\",\"players\":1,"
+                                                   "\"best_score\":9999,"),
+            std::string::npos);
+  EXPECT_EQ(Body(client, "/api/songs?page=4"), "{\"songs\":[],\"page\":4,\"previous\":\"/api/songs?page=3\",\"next\":null}\n");
+
+  const std::string page = Body(client, "/?page=2");
+  EXPECT_EQ(Count(page, "<a href=\"/song/"), 50u);
+  EXPECT_NE(page.find(">Song 70</a>"), std::string::npos);
+  EXPECT_EQ(page.find(">Song 71</a>"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"/?page=1\">\xe2\x86\x90 Newer songs</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<a href=\"/?page=3\">Older songs \xe2\x86\x92</a>"), std::string::npos) << page;
+  const std::string first_page = Body(client, "/");
+  EXPECT_EQ(first_page.find("Newer songs"), std::string::npos);
+  EXPECT_NE(first_page.find("<a href=\"/?page=2\">"), std::string::npos);
+  EXPECT_EQ(Body(client, "/?page=3").find("Older songs"), std::string::npos);
+  for (const char* bad : {"/?page=0", "/?page=-1", "/?page=two", "/api/songs?page=", "/?page=100001"}) {
+    auto res = client.Get(bad);
+    ASSERT_TRUE(res) << bad;
+    EXPECT_EQ(res->status, 400) << bad;
+  }
+}
+
+// One ID adds at most --new-songs-a-day songs new to the server in a day; its scores on songs
+// already listed, and other IDs' new songs, are taken as ever.
+TEST_P(RankdServerTest, LimitsTheNewSongsOneIdAddsADay) {
+  auto& client = StartServer({"--query-rate", "0", "--new-songs-a-day", "3"});
+  ASSERT_EQ(Register(client, "Alice", "secret99"), 201);
+  ASSERT_EQ(Register(client, "Bob", "hunter22"), 201);
+  for (uint16_t chart = 1; chart <= 3; ++chart) {
+    ASSERT_EQ(Send(client, Query(Play("Alice", 100, chart), "secret99"))->status, 200) << chart;
+  }
+  const std::string query = Query(Play("Alice", 100, 4), "secret99");
+  auto refused = Send(client, query);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 422);
+  EXPECT_EQ(refused->body, "this ID added 3 new songs in the last 24 hours; scores on songs already listed are taken\n");
+  EXPECT_EQ(Send(client, Query(Play("Alice", 200, 2), "secret99"))->status, 200) << "a song already listed";
+  EXPECT_EQ(Send(client, Query(Play("Bob", 300, 4), "hunter22"))->status, 200) << "another ID's new song";
+  EXPECT_EQ(Send(client, query)->status, 200) << "the refused query's song is listed now, its nonce unused";
+  EXPECT_EQ(Send(client, Query(Play("Alice", 100, 5), "secret99"))->status, 422);
+  const std::string json = Body(client, "/api/songs");
+  EXPECT_EQ(Count(json, "\"code\":"), 4u) << json;
+}
+
+// New songs of one ID sent at once to two servers on one database, so that each server's writer
+// commits several of them in one group: every one counts towards the day's share, within a group
+// and across the servers, and exactly the share is added.
+TEST_P(RankdServerTest, NewSongsSentAtOnceToTwoServersStopAtTheDaysShare) {
+  constexpr int kShare = 5;
+  const std::string name = "rank.example.org";
+  const std::vector<std::string> options = {"--query-rate", "0", "--name", name, "--new-songs-a-day",
+                                            std::to_string(kShare)};
+  ASSERT_EQ(Register(StartServer(options), "Alice", "secret99", name), 201);
+  StartServer(options);
+  std::vector<std::string> queries;
+  for (uint16_t chart = 1; chart <= 64; ++chart) queries.push_back(Query(Play("Alice", 100, chart), "secret99", name));
+  std::atomic<size_t> next{0};
+  std::atomic<int> accepted{0}, refused{0}, other{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 16; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", servers_[t % 2]->Port());
+      client.set_keep_alive(true);
+      for (size_t i = next++; i < queries.size(); i = next++) {
+        auto res = Send(client, queries[i]);
+        if (res && res->status == 200) {
+          ++accepted;
+        } else if (res && res->status == 422) {
+          ++refused;
+        } else {
+          ++other;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(accepted.load(), kShare);
+  EXPECT_EQ(refused.load(), static_cast<int>(queries.size()) - kShare);
+  EXPECT_EQ(other.load(), 0);
+  const auto songs = test::QueryDatabase(db_, "SELECT COUNT(*) FROM songs WHERE added_by = 'Alice'");
+  ASSERT_TRUE(songs && songs->size() == 1);
+  EXPECT_EQ((*songs)[0][0], std::to_string(kShare));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RankdServerTest,
                          ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          [](const auto& param_info) {
@@ -728,14 +860,169 @@ TEST(RankdBehindProxy, TakesPasswordsOnlyOverHttpsAndLimitsTheClientAddress) {
             std::string::npos) << test::ReadWholeFile(log);
 }
 
+// Whatever bytes a client sends in the method, the path or X-Forwarded-For, the request log
+// gets them escaped: one line per request, printable ASCII only.
+TEST(RankdRequestLog, EscapesEveryByteOutsidePrintableAscii) {
+  test::TempFolder temp("rankd-log");
+  test::RankdProcess server;
+  const std::string log = temp.Path() + "/rankd.log";
+  ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", {"--behind-proxy"}, log)) << test::ReadWholeFile(log);
+  const std::string requests[] = {
+      "\x1b[31mGET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+      "GET /%1b%5b2J%0d%0a2027-01-01T00:00:00Z%20127.0.0.1%20GET%20/%20200 HTTP/1.1\r\nHost: x\r\n"
+      "Connection: close\r\n\r\n",
+      "GET /api/songs HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: 198.51.100.1, 203.0.113.9\x1b]0;owned\x07\r\n"
+      "Connection: close\r\n\r\n",
+      "GET /api/songs HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: caf\xc3\xa9\x7f\r\nConnection: close\r\n\r\n",
+  };
+  for (const std::string& request : requests) {
+    test::RawConnection connection(server.Port());
+    ASSERT_TRUE(connection.Send(request));
+    EXPECT_FALSE(connection.Receive(5000).empty());
+  }
+  ASSERT_EQ(server.Stop(), 0);
+  const std::string text = test::ReadWholeFile(log);
+  size_t lines = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      ++lines;
+      continue;
+    }
+    ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << int(static_cast<unsigned char>(c)) << " in\n" << text;
+  }
+  EXPECT_EQ(lines, std::size(requests)) << "one line a request:\n" << text;
+  EXPECT_NE(text.find(" 127.0.0.1 \\x1b[31mGET "), std::string::npos) << text;
+  EXPECT_NE(text.find(" GET /\\x1b[2J\\x0d\\x0a2027-01-01T00:00:00Z 127.0.0.1 GET / 200 404"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" 203.0.113.9\\x1b]0;owned\\x07 GET /api/songs 200"), std::string::npos) << text;
+  EXPECT_NE(text.find(" caf\\xc3\\xa9\\x7f GET /api/songs 200"), std::string::npos) << text;
+}
+
+// The SQLite database and its WAL files are readable by the server's user only: when the server
+// makes them, and when an earlier server left them readable by everyone.
+TEST(RankdDatabaseFiles, AreReadableAndWritableByTheirOwnerOnly) {
+  test::TempFolder temp("rankd-modes");
+  const std::string db = temp.Path() + "/rank.db";
+  const std::string log = temp.Path() + "/rankd.log";
+  auto modes = [&] {
+    std::string text;
+    for (const std::string& path : {db, db + "-wal", db + "-shm"}) {
+      struct stat st {};
+      text += path.substr(temp.Path().size() + 1) + " ";
+      text += stat(path.c_str(), &st) == 0 ? std::to_string(st.st_mode & 0777) : std::string("missing");
+      text += "\n";
+    }
+    return text;
+  };
+  const std::string owner_only = "rank.db 384\nrank.db-wal 384\nrank.db-shm 384\n";  // 0600
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier database readable by everyone" : "a new database");
+    if (earlier) {
+      for (const std::string& path : {db, db + "-wal", db + "-shm"}) {
+        if (FILE* f = std::fopen(path.c_str(), "ab")) std::fclose(f);
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+      }
+    }
+    test::RankdProcess server;
+    ASSERT_TRUE(server.Start(db, {"--query-rate", "0"}, log)) << test::ReadWholeFile(log);
+    httplib::Client client("127.0.0.1", server.Port());
+    const std::string id = earlier ? "Bob" : "Alice";
+    ASSERT_EQ(client.Post("/rank/register", RegistrationFor(id, "secret99", server.DefaultName()),
+                          "application/x-www-form-urlencoded")->status, 201);
+    ASSERT_EQ(client.Get(("/rank/ranking.asp?rank=" + QueryFor(Play(id, 100), "secret99", server.DefaultName()))
+                             .c_str())->status, 200);
+    EXPECT_EQ(modes(), owner_only) << "while serving";
+    ASSERT_EQ(server.Stop(), 0);
+  }
+}
+
+// The status line's number of the answer to `request` sent from the loopback address `from`.
+int StatusFrom(int port, const std::string& from, const std::string& request) {
+  test::RawConnection connection(port, from);
+  if (!connection.Send(request)) return -1;
+  const std::string answer = connection.Receive(5000);
+  return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : -1;
+}
+
+// The rate limits count one machine once: all of loopback, an IPv4 address, an IPv6 /64. Behind
+// the proxy the client is the last X-Forwarded-For entry, whatever the client put before it.
+TEST(RankdRateLimits, CountEachAddressGroupOnce) {
+  struct Attempt {
+    std::string from;  // the socket's loopback address
+    std::string forwarded_for;  // "": none
+    int status;  // 400 (the form is refused), 429 when the group's two a minute are spent
+  };
+  struct Case {
+    const char* what;
+    bool behind_proxy;
+    std::vector<Attempt> attempts;
+  };
+  const Case cases[] = {
+      {"loopback addresses are one machine", false,
+       {{"127.0.0.1", "", 400}, {"127.0.0.2", "", 400}, {"127.0.0.3", "", 429}, {"127.9.9.9", "", 429}}},
+      {"a proxy's clients by their address", true,
+       {{"127.0.0.1", "203.0.113.1", 400}, {"127.0.0.1", "203.0.113.1", 400}, {"127.0.0.1", "203.0.113.1", 429},
+        {"127.0.0.1", "203.0.113.2", 400}}},
+      {"an IPv6 /64 is one machine", true,
+       {{"127.0.0.1", "2001:db8:1:2::1", 400}, {"127.0.0.1", "2001:db8:1:2:ffff::9", 400},
+        {"127.0.0.1", "2001:db8:1:2:aaaa:bbbb:cccc:dddd", 429}, {"127.0.0.1", "2001:db8:1:3::1", 400}}},
+      {"only the entry the proxy wrote counts", true,
+       {{"127.0.0.1", "198.51.100.1, 203.0.113.50", 400}, {"127.0.0.1", "198.51.100.2, 203.0.113.50", 400},
+        {"127.0.0.1", "2001:db8:5::1,203.0.113.50 ", 429}, {"127.0.0.1", "203.0.113.50, 198.51.100.3", 400}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder temp("rankd-groups");
+    test::RankdProcess server;
+    const std::string log = temp.Path() + "/rankd.log";
+    std::vector<std::string> options = {"--register-rate", "2"};
+    if (c.behind_proxy) options.push_back("--behind-proxy");
+    ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", options, log)) << test::ReadWholeFile(log);
+    for (const Attempt& a : c.attempts) {
+      const std::string request = "POST /rank/register HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                                  (a.forwarded_for.empty() ? "" : "X-Forwarded-For: " + a.forwarded_for + "\r\n") +
+                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 6\r\n\r\nid=Bob";
+      EXPECT_EQ(StatusFrom(server.Port(), a.from, request), a.status) << a.from << " for " << a.forwarded_for;
+    }
+  }
+}
+
+// A page whose client has closed its connection is neither read nor made: while the one worker
+// derives a key, clients ask for a page and go; the page is made only for the one that waits.
+TEST(RankdGoneClients, GetNoPageMade) {
+  test::TempFolder temp("rankd-gone");
+  test::RankdProcess server;
+  const std::string log = temp.Path() + "/rankd.log";
+  ASSERT_TRUE(server.Start(temp.Path() + "/rank.db", {"--threads", "1"}, log)) << test::ReadWholeFile(log);
+  std::thread slow([&] {
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(30, 0);
+    client.Post("/rank/register", "id=Alice&password=secret99", "application/x-www-form-urlencoded");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the worker is deriving the key
+  for (int i = 0; i < 20; ++i) {
+    test::RawConnection gone(server.Port());
+    ASSERT_TRUE(gone.Send("GET /?page=7 HTTP/1.1\r\nHost: x\r\n\r\n"));
+  }  // each closed at once
+  test::RawConnection waiting(server.Port());
+  ASSERT_TRUE(waiting.Send("GET /?page=8 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(waiting.Receive(10000).rfind("HTTP/1.1 200 OK", 0), 0u);
+  slow.join();
+  ASSERT_EQ(server.Stop(), 0);
+  const std::string text = test::ReadWholeFile(log);
+  EXPECT_EQ(Count(text, "GET / 200"), 1u) << text;
+  EXPECT_NE(text.find("POST /rank/register 201 id=Alice"), std::string::npos) << text;
+}
+
 // Every option is explained by --help; an unknown option is refused.
 TEST(RankdCommandLine, HelpExplainsEveryOptionAndUnknownOnesAreRefused) {
   test::TempFolder temp("rankd-help");
   const std::string out = temp.Path() + "/help.txt";
   ASSERT_EQ(test::RunToEnd({TAMBALA_RANKD_PATH, "--help"}, out), 0);
   const std::string help = test::ReadWholeFile(out);
-  for (const char* option : {"--listen", "--name", "--db", "--db-connections", "--threads", "--window",
-                             "--register-rate", "--query-rate", "--behind-proxy",
+  for (const char* option : {"--listen", "--name", "--db", "--db-connections", "--threads", "--max-connections",
+                             "--max-connections-per-address", "--window",
+                             "--register-rate", "--query-rate", "--new-songs-a-day", "--behind-proxy",
                              "--no-request-log", "--tls-cert", "--tls-key", "--help"}) {
     EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
   }

@@ -360,7 +360,8 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
     const char* shown;
   } cases[] = {{401, "Refused: Wrong Password"},   {403, "Refused: Check the Clock"},
                {404, "Registration Refused (404)"}, {409, "Refused: Sent Already"},
-               {410, "Refused: Renew the Old ID"},  {426, "Refused: Old Version"},
+               {410, "Refused: Renew the Old ID"},  {422, "Refused: Too Many New Songs"},
+               {426, "Refused: Old Version"},
                {429, "Refused: Too Many Tries"},    {503, "Refused by Server (503)"},
                {302, "Refused by Server (302)"}};
   for (const auto& c : cases) {
@@ -377,7 +378,7 @@ TEST_F(RefusalShownTest, EachRefusalOfTheServerIsShownAndKeepsTheDialogOpen) {
     Click(VDLgSend::kCancel);
     ASSERT_EQ(post_->ActiveDialog(), nullptr) << c.status;
   }
-  EXPECT_EQ(queries.load(), 9);
+  EXPECT_EQ(queries.load(), static_cast<int>(std::size(cases)));  // one query a refusal
   fake.stop();
   serving.join();
 }

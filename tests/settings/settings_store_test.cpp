@@ -12,6 +12,7 @@
 
 #include "platform/trace.h"
 #include "res/temp_directory.h"
+#include "settings/controller_lanes.h"
 
 namespace tam {
 namespace {
@@ -401,6 +402,49 @@ TEST_F(SettingsStoreTest, ADamagedFileLoadsWhatItCan) {
   EXPECT_EQ(loaded.speed, 7);
   EXPECT_EQ(loaded.volume, 100);
   EXPECT_EQ(loaded.mascot, 3);
+}
+
+TEST_F(SettingsStoreTest, EachControllersLanesAreAValueOfTheirOwnAndTheOnesNoLongerKeptGo) {
+  Settings saved;
+  platform::LaneControls pad = platform::DefaultLaneControls(platform::ControllerKind::kGamepad);
+  pad[0] = {platform::ControlKind::kPadButton, 0};  // A
+  StoreControllerLanes(saved, "Test Pad", pad);
+  StoreControllerLanes(saved, "Seven Keys", platform::DefaultLaneControls(platform::ControllerKind::kJoystick));
+  StoreControllerLanes(saved, "Old Stick", platform::DefaultLaneControls(platform::ControllerKind::kJoystick));
+  {
+    Settings ignored;
+    SettingsStore store("tambala");
+    store.Load(ignored);
+    ASSERT_TRUE(store.Save(saved, {}));
+  }
+  const auto stored = Stored();
+  ASSERT_NE(StoredValue(stored, "CONTROLLER1"), nullptr);
+  const auto& first = StoredValue(stored, "CONTROLLER1")->bytes;
+  EXPECT_EQ(std::string(first.begin(), first.end()), "Test Pad=a dpup dpright leftshoulder x y b");
+  ASSERT_NE(StoredValue(stored, "CONTROLLER3"), nullptr);
+  Settings loaded = LoadFresh();
+  ASSERT_EQ(loaded.controller_lanes.size(), 3u);
+  EXPECT_EQ(loaded.controller_lanes[0].device, "Test Pad");
+  EXPECT_EQ(loaded.controller_lanes[0].lanes, pad);
+  EXPECT_EQ(loaded.controller_lanes[2].device, "Old Stick");
+
+  // A hand-damaged value is left out; a save after fewer devices removes the values beyond them.
+  Prepare([](RegistryKey& key) { key.WriteString("CONTROLLER2", "Seven Keys=b1 b2"); });
+  platform::TraceCapture trace;
+  loaded = LoadFresh();
+  EXPECT_TRUE(trace.Contains("CONTROLLER2 is not a controller's lanes"));
+  ASSERT_EQ(loaded.controller_lanes.size(), 2u);
+  EXPECT_EQ(loaded.controller_lanes[1].device, "Old Stick");
+  loaded.controller_lanes.pop_back();
+  {
+    Settings ignored;
+    SettingsStore store("tambala");
+    store.Load(ignored);
+    ASSERT_TRUE(store.Save(loaded, {}));
+  }
+  EXPECT_NE(StoredValue(Stored(), "CONTROLLER1"), nullptr);
+  EXPECT_EQ(StoredValue(Stored(), "CONTROLLER2"), nullptr);
+  EXPECT_EQ(StoredValue(Stored(), "CONTROLLER3"), nullptr);
 }
 
 TEST_F(SettingsStoreTest, TheTwoEditionsShareNoState) {

@@ -56,6 +56,35 @@ TEST_P(Calibration, StoresTheMedianOffsetOfTheTaps) {
   EXPECT_EQ(stage->Result().has_value(), c.stored != 7);
 }
 
+// A gamepad's lane button taps as a lane key does (each held 40 ms: a virtual device's press and
+// release at one moment would be one state, never seen).
+TEST(CalibrationControllerTest, AGamepadsLaneButtonStartsTheClicksAndTapsWithThem) {
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  app.ChangeStage(STAGE_CALIBRATE, Fade::kNo);
+  std::string script = "controller-attach gamepad Test Pad\nwait 2\ncontroller-down 1 x\nwait-ms 40\ncontroller-up 1 x\n";
+  int at = 40;
+  for (int k = 0; k < 6; ++k) {
+    const int tap = 1000 + 500 * k - 25;  // 25 ms early
+    script += "wait-ms " + std::to_string(tap - at) + "\ncontroller-down 1 x\nwait-ms 40\ncontroller-up 1 x\n";
+    at = tap + 40;
+  }
+  std::vector<ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(ParseScript(script, actions, &error)) << error;
+  ScriptRunner runner(std::move(actions));
+  app.script = &runner;
+  auto* stage = static_cast<CalibrationStage*>(app.current_stage);
+  ASSERT_TRUE(headless.IterateUntil([&] {
+    runner.BeforeEvents(app);
+    return app.quit;
+  }, 2000)) << "the calibration ends by itself";
+  app.script = nullptr;
+  runner.DetachControllers();
+  ASSERT_TRUE(stage->Result());
+  EXPECT_EQ(app.settings.latency_ms, -25);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Calibration,
     ::testing::Values(

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/input_event.h"
+#include "play/controller_lane_holds.h"
 #include "play/judgement.h"
 #include "play/play_state.h"
 #include "song/tam_music.h"
@@ -75,7 +76,7 @@ AutoPlayReport AutoPlay(CTamMusic& music, int part, const Edition& edition, cons
       music.last_tempo_change = static_cast<int32_t>(now);
     }
     engine.SetSongClock(static_cast<int32_t>(now));
-    play.RunFrame(lock, keys, static_cast<uint32_t>(wall.NowMicros() - wall_start));
+    play.RunFrame(lock, keys, ControllerLaneHolds{}, static_cast<uint32_t>(wall.NowMicros() - wall_start));
     ++report.frames;
     touched.fill(false);
   };

@@ -155,10 +155,9 @@ void PaintKeyDialog(cairo_t* cr, const art::FontFaces& fonts) {
                  {.fill = Hex(0xffd890), .shadow_dy = 1, .shadow_alpha = 0.5, .tracking = 3});
   const art::Font help{fonts.Regular(), 9};
   const art::LabelStyle help_style{.fill = Hex(0xd8b888)};
-  art::DrawLabel(cr, help, "Choose a lane with the mouse or the arrow keys, then press the key",
+  // The second line is the dialog's own: it names the controller whose buttons it shows.
+  art::DrawLabel(cr, help, "Choose a lane, then press the key or controller button that should play it.",
                  r.CentreX(), r.y + 44, Align::kCentre, help_style);
-  art::DrawLabel(cr, help, "that should play it. Enter keeps the keys, Esc leaves them as they were.",
-                 r.CentreX(), r.y + 57, Align::kCentre, help_style);
   // The seven lanes as the game colours them, each over its key box.
   static constexpr const char* kNotes[7] = {"DO", "RE", "MI", "FA", "SOL", "LA", "SI"};
   static constexpr Rgb kLane[7] = {Hex(0xe04040), Hex(0xf08a30), Hex(0xe8d040), Hex(0x50c050),

@@ -186,13 +186,26 @@ void GameBmxStage::OnKeyState(const platform::InputEvent&, int virtual_key, bool
     if (app_.settings.lane_keys[static_cast<size_t>(lane)] == static_cast<uint32_t>(virtual_key)) OnLaneKey(lane, down);
 }
 
+platform::ControlScreen GameBmxStage::ControlsHere() const {
+  platform::ControlScreen screen{.plays_lanes = true};
+  const int turntable = BmxLane(bms::kScratchChannel, app_.key_sound_library->Keys());
+  if (turntable >= 0) screen.scratch_lane = turntable;
+  return screen;
+}
+
+void GameBmxStage::OnControllerLane(const platform::InputEvent&, int lane, bool down) { OnLaneKey(lane, down); }
+
 void GameBmxStage::OnLaneKey(int lane, bool down) {
   std::lock_guard lock(mutex_);
   if (!game_current_) return;
   SongTrack& track = *app_.music->human_track;
   const auto l = static_cast<size_t>(lane);
-  // As the frame's polling: a press while the lane is free, a release while the keyboard alone holds it.
-  if (down ? track.key_down[l] != 0 : (track.key_down[l] == 0 || lane_velocity_[l] != 0)) return;
+  // As the frame's polling: a press while the lane is free, a release while nothing else holds it
+  // (its key, a game controller, the music keyboard).
+  if (down ? track.key_down[l] != 0
+           : (track.key_down[l] == 0 || lane_velocity_[l] != 0 ||
+              LaneHeldByPlayer(lane, app_.keys, app_.settings.lane_keys, app_.lane_holds)))
+    return;
   const ChartMoment now = MomentNow();
   PlayContext play = Play(now.heard_clock);
   BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); },
@@ -253,7 +266,7 @@ StageId GameBmxStage::Frame() {
     BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); },
                            heard_micros_};
     Lanes lanes(*this, context);
-    PollLaneKeys(*app_.music->human_track, app_.keys, app_.settings.lane_keys, lane_velocity_, lanes);
+    PollLaneKeys(*app_.music->human_track, app_.keys, app_.settings.lane_keys, app_.lane_holds, lane_velocity_, lanes);
     // Notes the player has heard pass unplayed.
     miss_cursor_ = CheckBmxMisses(*app_.music->human_track, *app_.key_sound_library, miss_cursor_, heard_clock_);
     app_.sound->DrainMusicReports([](const MusicReport&) {});

@@ -47,6 +47,10 @@ class GameBmxStage : public TamStage {
   // A lane key's event, as soon as it is read: pressed or released at that moment.
   void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) override;
   bool WantsKeysAtOnce() const override { return true; }
+  // A game controller's controls play the lanes here, a joystick's turntable the chart's own
+  // (a five-key chart's; a seven-key chart's the game plays itself, and the turntable plays none).
+  platform::ControlScreen ControlsHere() const override;
+  void OnControllerLane(const platform::InputEvent& event, int lane, bool down) override;
   // Controller thread: judged at the clock of the call.
   void OnPadKeyDown(int key) override;
   void OnPadKeyUp(int key) override;
@@ -95,7 +99,8 @@ class GameBmxStage : public TamStage {
   ChartMoment MomentNow() const;
   // What a press or release reaches (mutex held); `action_clock`: the song clock it happened at.
   PlayContext Play(int32_t action_clock);
-  // A lane pressed or released now by the keyboard (the rules of the frame's polling).
+  // A lane pressed or released now by the keyboard or a game controller (the rules of the frame's
+  // polling).
   void OnLaneKey(int lane, bool down);
   // Everything Draw shows, without the flip (the frame draws it under the mutex, then flips).
   void DrawPage();

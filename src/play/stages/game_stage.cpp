@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "play/ear_ds_play_engine.h"
 #include "play/judgement.h"
+#include "play/lane_keys.h"
 #include "play/stages/game_colors.h"
 #include "select/mascot.h"
 #include "shell/app.h"
@@ -162,7 +163,7 @@ StageId GameStage::Frame() {
   if (app_.autoplay) AutoPress();
   {
     auto lock = play_->LockFrame();
-    play_->RunFrame(lock, app_.keys, app_.timer.Read());
+    play_->RunFrame(lock, app_.keys, app_.lane_holds, app_.timer.Read());
     DrainMusicReports(lock);
     highest_level_ = play_->HighestLevel(lock);
     view_clock_ = play_->ViewClock(lock);
@@ -360,12 +361,16 @@ void GameStage::Leave() {
   TamStage::Leave();
 }
 
-void GameStage::OnKeyState(const platform::InputEvent&, int virtual_key, bool down) {
-  for (int lane = 0; lane < kLaneCount; ++lane) {
-    if (app_.settings.lane_keys[static_cast<size_t>(lane)] != static_cast<uint32_t>(virtual_key)) continue;
-    if (down) play_->OnLaneKeyDown(lane);
-    else play_->OnLaneKeyUp(lane);
-  }
+void GameStage::OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) {
+  for (int lane = 0; lane < kLaneCount; ++lane)
+    if (app_.settings.lane_keys[static_cast<size_t>(lane)] == static_cast<uint32_t>(virtual_key))
+      OnControllerLane(event, lane, down);
+}
+
+void GameStage::OnControllerLane(const platform::InputEvent&, int lane, bool down) {
+  if (down) play_->OnLaneKeyDown(lane);
+  // A lane still held by its key or another control stays down.
+  else if (!LaneHeldByPlayer(lane, app_.keys, app_.settings.lane_keys, app_.lane_holds)) play_->OnLaneKeyUp(lane);
 }
 
 void GameStage::OnPadKeyDown(int key) { play_->OnPadKeyDown(key, 15); }

@@ -35,6 +35,9 @@ class GameStage : public TamStage {
   // A lane key's event, as soon as it is read: pressed or released at that moment.
   void OnKeyState(const platform::InputEvent& event, int virtual_key, bool down) override;
   bool WantsKeysAtOnce() const override { return true; }
+  // A game controller's controls play the lanes here, pressed and let go at once.
+  platform::ControlScreen ControlsHere() const override { return {.plays_lanes = true}; }
+  void OnControllerLane(const platform::InputEvent& event, int lane, bool down) override;
   void OnPadKeyDown(int key) override;
   void OnPadKeyUp(int key) override;
   PadReceiver* PadPlay() override { return play_.get(); }
