@@ -25,7 +25,7 @@ tambala_append_numbered(tambala_art_pictures TAM_LOGO 1 40 4 .bmp)
 # and the eight mascots with their frames and charinfo.ini.
 list(APPEND tambala_art_pictures bggame.bmp balloon.bmp game_graph.bmp game_graph2.bmp
   Fun_aa0.bmp Fun_aa1.bmp Fun_aa2.bmp Fun_ab0.bmp Fun_ab1.bmp Fun_ac0.bmp Fun_ac1.bmp
-  Fun_ac2.bmp Fun_ad0.bmp charinfo.ini)
+  Fun_ac2.bmp Fun_ad0.bmp Practice.bmp Pause.bmp charinfo.ini)
 foreach(n RANGE 1 7)
   list(APPEND tambala_art_pictures pal${n}.bmp)
 endforeach()
@@ -83,6 +83,12 @@ foreach(n RANGE 0 2)
   list(APPEND tambala_art_pictures option_key_btn${n}.bmp option_rank_btn${n}.bmp)
 endforeach()
 list(APPEND tambala_art_pictures option_port_btn0.bmp option_port_btn1.bmp)
+foreach(n RANGE 0 3)
+  list(APPEND tambala_art_pictures opt_latency${n}.bmp)
+endforeach()
+# The latency screen the LATENCY item opens.
+list(APPEND tambala_art_pictures bgcalib.bmp calib_lamp.bmp calib_tap.bmp calib_btn0.bmp calib_btn1.bmp
+  calib_btn2.bmp)
 list(TRANSFORM tambala_art_pictures PREPEND ${TAMBALA_PACK_STAGING}/ OUTPUT_VARIABLE tambala_art_outputs)
 
 file(GLOB tambala_art_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.txt)

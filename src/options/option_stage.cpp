@@ -9,6 +9,7 @@ namespace tam {
 
 const std::array<platform::Rect, OptionStage::kItemCount> OptionStage::kItems = {{
     {211, 128, 440, 165}, {279, 198, 508, 235}, {243, 273, 472, 310}, {150, 343, 379, 380}, {232, 403, 461, 440},
+    {40, 403, 224, 440},
     {538, 436, 625, 463}}};
 
 OptionStage::OptionStage(App& app) : TamStage(app), engine_ports_(app.sound.get()) {}
@@ -49,9 +50,9 @@ void OptionStage::Enter() {
   app_.display->SetPalette(palette);
   app_.display->RealizePalette(platform::RetraceWait::kNo);
   pointer_ = app_.graphics->AddTransparent(app_.LoadPackBitmap("option_cursor.bmp"), 255);
-  static const char* const kNames[kDialogCount] = {"opt_speed%d.bmp", "opt_volume%d.bmp", "opt_midi%d.bmp",
-                                                   "opt_key%d.bmp", "opt_rank%d.bmp"};
-  for (int item = 0; item < kDialogCount; ++item) {
+  static const char* const kNames[kPlateCount] = {"opt_speed%d.bmp", "opt_volume%d.bmp", "opt_midi%d.bmp",
+                                                  "opt_key%d.bmp",   "opt_rank%d.bmp",   "opt_latency%d.bmp"};
+  for (int item = 0; item < kPlateCount; ++item) {
     for (int n = 0; n < 4; ++n) {
       char name[32];
       std::snprintf(name, sizeof name, kNames[item], n);
@@ -93,10 +94,12 @@ void OptionStage::Draw() {
   app_.display->Flip(platform::RetraceWait::kYes);
 }
 
-void OptionStage::Open(int item) {
+StageId OptionStage::Open(int item) {
+  focus_decide_.Play();
+  if (item == kLatency) return STAGE_CALIBRATE;
   active_ = dialogs_[static_cast<size_t>(item)].get();
   active_->Prepare();
-  focus_decide_.Play();
+  return STAGE_STAY;
 }
 
 void OptionStage::MoveTo(int item) {
@@ -119,8 +122,7 @@ StageId OptionStage::OnKeyDown(uint32_t message) {
         mouse_decide_.Play();
         return STAGE_MAIN_MENU;
       }
-      Open(item_);
-      return STAGE_STAY;
+      return Open(item_);
     case dialog_key::kUp:
       if (item_ != 0) MoveTo(item_ - 1);
       return STAGE_STAY;
@@ -145,8 +147,7 @@ StageId OptionStage::OnMouseDown(const platform::InputEvent& event) {
     mouse_decide_.Play();
     return STAGE_MAIN_MENU;
   }
-  if (hit >= 0) Open(hit);
-  return STAGE_STAY;
+  return hit >= 0 ? Open(hit) : STAGE_STAY;
 }
 
 void OptionStage::OnMouseMove(const platform::InputEvent& event) {

@@ -14,12 +14,15 @@
 namespace tam {
 
 // The options screen: note speed, volume, MIDI output port, note keys and the ranking server,
-// each opening its dialog over the screen, and the way back to the main menu. Changes are in use
-// at once and the settings store keeps them.
+// each opening its dialog over the screen, the latency (its own screen, the calibration) and the
+// way back to the main menu. Changes are in use at once and the settings store keeps them.
 class OptionStage : public TamStage {
  public:
-  enum Item { kSpeed, kVolume, kPort, kKeys, kRankServer, kExit, kItemCount };
-  static constexpr int kDialogCount = kExit;
+  enum Item { kSpeed, kVolume, kPort, kKeys, kRankServer, kLatency, kExit, kItemCount };
+  // The items before kDialogCount open a dialog; LATENCY changes to the latency screen.
+  static constexpr int kDialogCount = kLatency;
+  // The items with a plate of four pictures (every one but the way back).
+  static constexpr int kPlateCount = kExit;
   static const std::array<platform::Rect, kItemCount> kItems;
   static constexpr uint8_t kTextColor = 18;
   static constexpr uint32_t kFadeStepMicros = 60'000;
@@ -53,7 +56,8 @@ class OptionStage : public TamStage {
   DialogSounds& SharedDialogSounds() { return dialog_sounds_; }
 
  private:
-  void Open(int item);
+  // Opens the item's dialog, or answers the stage the item changes to.
+  StageId Open(int item);
   void MoveTo(int item);  // remembers the old item and the time, plays the move sound
 
   int16_t item_ = 0;
@@ -68,7 +72,7 @@ class OptionStage : public TamStage {
   Sprite* background_ = nullptr;
   Sprite* pointer_ = nullptr;
   Sprite* exit_highlight_ = nullptr;
-  std::array<std::array<Sprite*, 4>, kDialogCount> item_pictures_{};
+  std::array<std::array<Sprite*, 4>, kPlateCount> item_pictures_{};
 };
 
 }  // namespace tam

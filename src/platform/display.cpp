@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/trace.h"
+#include "platform/x11_window_state.h"
 
 namespace tam::platform {
 
@@ -18,18 +19,18 @@ std::unique_ptr<Display> Display::Open(const DisplayOptions& options, Clock& clo
   Trace("Display: video driver %s\n", SDL_GetCurrentVideoDriver());
   const bool headless = std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0 ||
                         std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
+  d->headless_ = headless;
+  d->mode_ = options.mode;
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   int w = kScreenWidth, h = kScreenHeight;
   if (!headless) {
-    if (options.mode == WindowMode::kFullscreen) {
-      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    } else {
-      flags |= SDL_WINDOW_RESIZABLE;
-      SDL_Rect usable;
-      if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * w + 64 && usable.h >= 2 * h + 64) {
-        w *= 2;
-        h *= 2;
-      }
+    // Resizable in either mode: a full-screen start keeps this size for its first window.
+    flags |= SDL_WINDOW_RESIZABLE;
+    if (options.mode == WindowMode::kFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * w + 64 && usable.h >= 2 * h + 64) {
+      w *= 2;
+      h *= 2;
     }
   }
   d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -44,6 +45,8 @@ std::unique_ptr<Display> Display::Open(const DisplayOptions& options, Clock& clo
     if (error) *error = SDL_GetError();
     return nullptr;
   }
+  // After the renderer: making it may make the window again (for OpenGL), without the limit.
+  d->KeepMinimumSize();
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(d->renderer_, &info) == 0) d->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   SDL_RenderSetLogicalSize(d->renderer_, kScreenWidth, kScreenHeight);
@@ -128,6 +131,55 @@ Bitmap Display::Snapshot() const {
 void Display::Raise() {
   SDL_RestoreWindow(window_);
   SDL_RaiseWindow(window_);
+}
+
+void Display::KeepMinimumSize() {
+  // SDL's own limit (it clamps the sizes asked of it) is set once.
+  int w = 0, h = 0;
+  SDL_GetWindowMinimumSize(window_, &w, &h);
+  if (w != kScreenWidth || h != kScreenHeight) SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+  // SDL tells the window manager only while the window is not full screen, drops the limit when
+  // it switches, and telling it again through SDL resizes the window to the size SDL last knew
+  // (the screen's, just after leaving full screen): the limit is given directly after each switch.
+  if (!headless_) LimitWindowManagerMinimumSize(window_, kScreenWidth, kScreenHeight);
+}
+
+bool Display::SetMode(WindowMode mode, std::string* error) {
+  if (mode == mode_) return true;
+  if (!headless_) {
+    if (SDL_SetWindowFullscreen(window_, mode == WindowMode::kFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      if (error) *error = SDL_GetError();
+      Trace("Display: the switch to %s was refused: %s\n", mode == WindowMode::kFullscreen ? "full screen" : "a window",
+            SDL_GetError());
+      return false;
+    }
+    switch_asked_at_ = clock_.NowMicros();
+    KeepMinimumSize();
+  }
+  mode_ = mode;
+  Trace("Display: %s\n", mode == WindowMode::kFullscreen ? "full screen" : "in a window");
+  return true;
+}
+
+std::optional<WindowMode> Display::FollowWindowManager() {
+  if (headless_) return std::nullopt;
+  const std::optional<bool> shown_fullscreen = WindowManagerShowsFullscreen(window_);
+  if (!shown_fullscreen) return std::nullopt;
+  const WindowMode shown = *shown_fullscreen ? WindowMode::kFullscreen : WindowMode::kWindowed;
+  if (switch_asked_at_) {
+    // Events read before the window manager carried out our own switch show the old state.
+    constexpr uint64_t kSwitchWaitMicros = 1'000'000;
+    if (shown != mode_ && clock_.NowMicros() - *switch_asked_at_ < kSwitchWaitMicros) return std::nullopt;
+    switch_asked_at_.reset();
+  }
+  if (shown == mode_) return std::nullopt;
+  // SDL keeps its own idea of the mode: it is told, so that its next switch starts from the truth
+  // (the window manager has done it already, so nothing moves).
+  SDL_SetWindowFullscreen(window_, shown == WindowMode::kFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  KeepMinimumSize();
+  mode_ = shown;
+  Trace("Display: the window manager switched to %s\n", shown == WindowMode::kFullscreen ? "full screen" : "a window");
+  return shown;
 }
 
 }  // namespace tam::platform

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/bitmap.h"
@@ -21,7 +22,9 @@ struct DisplayOptions {
 
 // The 640 x 480 x 8 display: two pages and a 256-entry palette, shown through an SDL window
 // with nearest-neighbour integer scaling and letterboxing. Flips wait for the vertical retrace
-// through vsync, or pace themselves at 60 Hz on the clock where there is no vsync.
+// through vsync, or pace themselves at 60 Hz on the clock where there is no vsync. The window
+// switches between full screen (the desktop's resolution) and a window, which is never made
+// smaller than the picture.
 class Display {
  public:
   // Opens the window; on failure returns null and sets *error to SDL's text.
@@ -50,14 +53,30 @@ class Display {
   Bitmap Snapshot() const;
   // Restores and raises the window (a second copy asked for it).
   void Raise();
+  // The mode the window is in.
+  WindowMode Mode() const { return mode_; }
+  // Switches the window to `mode`: full screen, or a window of the size and place it had before
+  // (at first the doubled picture where the desktop has room for it, centred). False, with SDL's
+  // text in *error, when SDL refused; the mode stays as it was.
+  bool SetMode(WindowMode mode, std::string* error = nullptr);
+  // After the window was moved, resized or shown: when the window manager switched the window's
+  // mode by itself (its own key binding, a panel), the display takes the switch over and answers
+  // the new mode. A switch the display asked for is waited for (a second at most) before the
+  // window manager's state counts again.
+  std::optional<WindowMode> FollowWindowManager();
   bool HasVsync() const { return vsync_; }
   SDL_Window* Window() const { return window_; }
 
  private:
   Display(Clock& clock) : clock_(clock) {}
   void Present(RetraceWait wait);
+  // The window cannot be made smaller than the picture.
+  void KeepMinimumSize();
 
   Clock& clock_;
+  bool headless_ = false;  // SDL's dummy or offscreen driver: the mode is only remembered
+  WindowMode mode_ = WindowMode::kFullscreen;
+  std::optional<uint64_t> switch_asked_at_;  // the clock's time of the last switch asked of SDL
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -13,6 +13,9 @@ uint32_t PadEventType() {
   return type;
 }
 
+// The virtual-key code of either Alt key.
+constexpr int kAltVirtualKey = 0x12;
+
 uint32_t Modifiers(uint16_t sdl_mod) {
   uint32_t m = 0;
   if (sdl_mod & KMOD_SHIFT) m |= kShiftModifier;
@@ -79,6 +82,23 @@ void EventPump::TellControls(const InputEvent& event) {
   control_events_.clear();
 }
 
+bool EventPump::TakeModeSwitchKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  if (code != SDL_SCANCODE_RETURN && code != SDL_SCANCODE_KP_ENTER) return false;
+  if (key.type == SDL_KEYUP) {
+    const bool taken = mode_switch_enter_down_;
+    mode_switch_enter_down_ = false;
+    return taken;
+  }
+  if (mode_switch_enter_down_) return true;  // its repeats, with or without Alt still held
+  // SDL's modifier state, or the key table's (scripted and injected events carry no modifiers).
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0 || keys_.IsDown(kAltVirtualKey);
+  if (!alt) return false;
+  mode_switch_enter_down_ = true;
+  if (handlers_.on_mode_switch) handlers_.on_mode_switch();
+  return true;
+}
+
 bool EventPump::Translate(const SDL_Event& e) {
   InputEvent out;
   out.when = e.common.timestamp;
@@ -94,6 +114,7 @@ bool EventPump::Translate(const SDL_Event& e) {
     case SDL_KEYUP: {
       auto key = LookupKey(e.key.keysym.scancode);
       if (!key) return true;
+      if (TakeModeSwitchKey(e.key)) return true;
       const bool down = e.type == SDL_KEYDOWN;
       keys_.Set(key->virtual_key, down);
       out.kind = !down ? EventKind::kKeyUp : (e.key.repeat ? EventKind::kKeyRepeat : EventKind::kKeyDown);
@@ -133,6 +154,9 @@ bool EventPump::Translate(const SDL_Event& e) {
         if (handlers_.on_focus) handlers_.on_focus(2);
       } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         if (handlers_.on_close_request) handlers_.on_close_request();
+      } else if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        if (handlers_.on_window_change) handlers_.on_window_change();
       }
       return true;
     case SDL_QUIT:

@@ -37,6 +37,11 @@ class EventPump {
     // A game controller's control went down or up, told at the moment its event is read (`event`
     // carries the times; the device is still in Controllers() when it went with the control held).
     std::function<void(const InputEvent& event, const ControlEvent& control)> on_control;
+    // Alt+Enter: the player asks to switch between full screen and a window. The key is no key
+    // of the stages (no Enter is queued, its release neither).
+    std::function<void()> on_mode_switch;
+    // The window was moved, resized or shown (the window manager may have switched its mode).
+    std::function<void()> on_window_change;
   };
 
   static constexpr size_t kMaxQueued = 100;
@@ -69,6 +74,9 @@ class EventPump {
   bool Translate(const SDL_Event& e);  // false: end this pass
   // Tells on_control of the control events read (the event's times in `event`).
   void TellControls(const InputEvent& event);
+  // True when the key event is Alt+Enter's (the press, its repeats or the release of that Enter):
+  // it asks for the mode switch at its press and goes no further.
+  bool TakeModeSwitchKey(const SDL_KeyboardEvent& key);
 
   KeyStateTable& keys_;
   const Clock* clock_;
@@ -78,6 +86,7 @@ class EventPump {
   std::vector<ControlEvent> control_events_;
   int mouse_x_ = 0;
   int mouse_y_ = 0;
+  bool mode_switch_enter_down_ = false;  // the Enter of an Alt+Enter is held
 };
 
 }  // namespace tam::platform

@@ -61,6 +61,11 @@ void AutoPresser::ReleaseAll(const KeyAction& act) {
   }
 }
 
+void AutoPresser::GoOnFrom(size_t index, const KeyAction& act) {
+  ReleaseAll(act);
+  next_ = index;
+}
+
 uint64_t MicrosUntilTick(int32_t clock, int32_t tick, double bpm) {
   if (tick <= clock) return 0;
   const double micros = static_cast<double>(int64_t{tick} - clock) * 60'000'000.0 / (768.0 * std::max(bpm, 1.0));

@@ -41,6 +41,9 @@ class AutoPresser {
   void Step(int32_t clock, size_t count, const NoteAt& note, const KeyAction& act);
   // Lets go of every lane it holds (the stage is left): no key stays down for the next screen.
   void ReleaseAll(const KeyAction& act);
+  // The song jumped back (a practice loop): every lane it holds is let go, and it goes on with
+  // note `index`.
+  void GoOnFrom(size_t index, const KeyAction& act);
 
  private:
   // The next note to press, none at the end.

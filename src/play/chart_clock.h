@@ -15,20 +15,30 @@ struct ChartMoment {
 
 // The clock of a chart's play: the chart's tempo map applied to the audio stream's time since
 // the chart's zero, so that what is seen, judged and heard share one time and no tempo change or
-// stop is late by a frame. The heard clock takes the latency off in time, then maps it.
+// stop is late by a frame. The heard clock takes the latency off in time, then maps it. The
+// chart's time may run at a share of the stream's (a practice speed), stand (a pause) or go on
+// from another moment (a practice loop's jump): the key sounds keep their pitch, their times follow.
 class ChartClock {
  public:
   // The chart's zero comes `lead_in_ticks` at the starting tempo after stream moment
   // `stream_micros` (the clock reads -lead_in_ticks then); the heard moments are
-  // `latency_micros` behind. The map is copied.
+  // `latency_micros` behind. The map is copied; the time runs at the stream's.
   void Start(const TempoMap& tempo, double stream_micros, int32_t lead_in_ticks, int64_t latency_micros);
   // The clocks at stream moment `stream_micros` (the sound engine's StreamMicros).
   ChartMoment At(double stream_micros) const;
+  // From stream moment `stream_micros` on, the chart's time runs at `share` of the stream's
+  // (0: it stands).
+  void SetShare(double stream_micros, double share);
+  // At stream moment `stream_micros` the chart is at `chart_micros` (from its zero) and goes on.
+  void GoOnFrom(double stream_micros, double chart_micros);
+  double Share() const { return share_; }
   const TempoMap& Tempo() const { return tempo_; }
 
  private:
   TempoMap tempo_;
-  double zero_stream_micros_ = 0.0;
+  double anchor_stream_micros_ = 0.0;  // a stream moment ...
+  double anchor_micros_ = 0.0;         // ... and the chart's moment then
+  double share_ = 1.0;
   int64_t latency_micros_ = 0;
 };
 

@@ -15,6 +15,12 @@ class EarDsPlayEngine final : public PlayEngine {
   void SendNote(const MusicNote& note, NoteTiming timing) override;
   // Hands the gate to the engine; a full queue loses the gate, as a lost MIDI message would.
   void SendNoteGate(const MusicNote& note, NoteGate gate) override;
+  bool SetSpeed(double share) override;
+  bool SeekSong(int32_t tick) override;
+  bool HoldSongAt(double tick) override;
+  bool HoldSong() override;
+  bool ResumeSong() override;
+  bool EndSoundingNotes() override;
 
  private:
   CEarDS& engine_;

@@ -79,6 +79,24 @@ void LaneDown(SongTrack& track, int lane, PlayContext& context) {
   }
 }
 
+void WrongLaneDown(SongTrack& track, int lane, PlayContext& context) {
+  if (!context.game_current || lane < 0 || lane >= kLaneCount) return;
+  const size_t l = static_cast<size_t>(lane);
+  if (track.key_down[l]) return;  // key repeat
+  track.key_down[l] = 1;
+  track.key_down_time[l] = context.wall_clock;
+  const int32_t clock = ActionClock(context);
+  if (!track.events.empty()) {
+    // The player hears the note the lane would have played, and that it was the wrong one.
+    MusicNote note = NoteOf(track.events[static_cast<size_t>(FindNearestEvent(track, lane, clock))]);
+    if (const int controller = context.lane_velocity[l]) note.velocity = static_cast<uint8_t>(ControllerNoteVelocity(controller));
+    context.engine.SendNote(note, NoteTiming::kImmediate);
+  }
+  track.points.Set(0);
+  const JudgeRules rules{context.hit_threshold, kCleanHitPoints, false};
+  JudgeAction(track, JudgeMode::kPress, lane, clock, false, rules, context);
+}
+
 void LaneUp(SongTrack& track, int lane, PlayContext& context) {
   if (lane < 0 || lane >= kLaneCount) return;
   const size_t l = static_cast<size_t>(lane);

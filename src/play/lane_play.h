@@ -14,6 +14,10 @@ int ControllerNoteVelocity(int controller_velocity);
 // the release, unless it was judged already), lights its part's meter and, when the press falls
 // within the timing window, is judged.
 void LaneDown(SongTrack& track, int lane, PlayContext& context);
+// A press of `lane` that the music, waiting for other lanes, does not wait for: the lane's key
+// state as LaneDown keeps it and its nearest note sounds, then a Fault (its points, the broken
+// combo, the Fault shown) that judges no note.
+void WrongLaneDown(SongTrack& track, int lane, PlayContext& context);
 // A release of `lane`: ends the held note of the lane and, after a press of more than 12 points,
 // judges the release against the end of the lane's hold note.
 void LaneUp(SongTrack& track, int lane, PlayContext& context);

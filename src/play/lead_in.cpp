@@ -36,29 +36,31 @@ LeadIn ComputeLeadIn(const SongOpening& opening, int64_t field_ticks) {
   return lead_in;
 }
 
-SongOpening TamSongOpening(const SongTrack& human, bool mix_mode, const MidiSequence* segment) {
-  SongOpening opening;
+TempoMap SequenceTempoMap(const MidiSequence* segment, int64_t before) {
   double start_bpm = kMicrosPerMinute / kDefaultMicrosPerQuarter;
-  for (const SongEvent& event : human.events) {
-    if (mix_mode && !event.player_note) continue;
-    opening.first_note = event.start;
-    break;
-  }
-  if (!segment || !opening.first_note) {
-    opening.tempo = TempoMap(start_bpm);
-    return opening;
-  }
+  if (!segment) return TempoMap(start_bpm);
   std::vector<TempoChange> changes;
   for (const MidiEvent& event : segment->events) {
-    // The segment's tempo at its zero is the song's starting tempo (the lead-in's too), also
-    // when the first note is due at once; later ones matter up to the first note.
-    if (event.tick > 0 && event.tick >= *opening.first_note) break;
+    if (event.tick > 0 && event.tick >= before) break;
     if (event.kind != MidiEventKind::kTempo || event.micros_per_quarter == 0) continue;
     const double bpm = kMicrosPerMinute / event.micros_per_quarter;
     if (event.tick == 0) start_bpm = bpm;
     else changes.push_back({event.tick, bpm});
   }
-  opening.tempo = TempoMap(start_bpm, std::move(changes), {});
+  return TempoMap(start_bpm, std::move(changes), {});
+}
+
+SongOpening TamSongOpening(const SongTrack& human, bool mix_mode, const MidiSequence* segment) {
+  SongOpening opening;
+  for (const SongEvent& event : human.events) {
+    if (mix_mode && !event.player_note) continue;
+    opening.first_note = event.start;
+    break;
+  }
+  // The segment's tempo at its zero is the song's starting tempo (the lead-in's too), also when
+  // the first note is due at once; later ones matter up to the first note.
+  opening.tempo = opening.first_note ? SequenceTempoMap(segment, *opening.first_note)
+                                     : TempoMap(kMicrosPerMinute / kDefaultMicrosPerQuarter);
   return opening;
 }
 

@@ -41,6 +41,10 @@ struct LeadIn {
 // Whole ticks, rounded up.
 LeadIn ComputeLeadIn(const SongOpening& opening, int64_t field_ticks);
 
+// The tempo map of a MIDI segment: its tempo at tick 0 (the last of that tick; 120 without one)
+// and its later tempo changes before tick `before` (none: 120 beats per minute throughout).
+TempoMap SequenceTempoMap(const MidiSequence* segment, int64_t before = INT64_MAX);
+
 // The opening of one of our songs played on `human` (in mix mode its player notes) over the
 // MIDI segment `segment` (its tempo events; none: 120 beats per minute throughout).
 SongOpening TamSongOpening(const SongTrack& human, bool mix_mode, const MidiSequence* segment);

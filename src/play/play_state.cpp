@@ -1,5 +1,9 @@
 #include "play/play_state.h"
 
+#include <cmath>
+#include <functional>
+
+#include "platform/trace.h"
 #include "play/lane_keys.h"
 #include "play/lane_play.h"
 #include "play/latency.h"
@@ -14,19 +18,25 @@ namespace {
 // The keyboard's presses and releases of the human part.
 class TamLanes final : public LaneHandlers {
  public:
-  TamLanes(SongTrack& track, PlayContext& context) : track_(track), context_(context) {}
-  void LaneDown(int lane) override { tam::LaneDown(track_, lane, context_); }
+  TamLanes(SongTrack& track, PlayContext& context, std::function<void(int, PlayContext&)> press)
+      : track_(track), context_(context), press_(std::move(press)) {}
+  void LaneDown(int lane) override { press_(lane, context_); }
   void LaneUp(int lane) override { tam::LaneUp(track_, lane, context_); }
 
  private:
   SongTrack& track_;
   PlayContext& context_;
+  std::function<void(int, PlayContext&)> press_;
 };
 
 }  // namespace
 
 PlayState::PlayState(CTamMusic& music, PlayEngine& engine, const Edition& edition)
-    : music_(music), engine_(engine), hit_threshold_(edition.hit_threshold), random_(std::random_device{}()) {}
+    : music_(music),
+      engine_(engine),
+      hit_threshold_(edition.hit_threshold),
+      random_(std::random_device{}()),
+      practice_(music, engine) {}
 
 PlayState::FrameLock PlayState::LockFrame() { return FrameLock(mutex_); }
 
@@ -67,7 +77,23 @@ int32_t PlayState::HeardClock(int32_t engine_clock) {
 }
 
 int32_t PlayState::HeardClockLocked(int32_t engine_clock) const {
-  return engine_clock - LatencyTicks(latency_micros_, music_.tempo);
+  if (const std::optional<int32_t> standing = practice_.StandingClock()) return *standing;
+  // The latency in music time: at a slower speed the same time holds fewer ticks.
+  const auto music_micros = static_cast<int64_t>(std::llround(static_cast<double>(latency_micros_) * practice_.SpeedShare()));
+  return engine_clock - LatencyTicks(music_micros, music_.tempo);
+}
+
+void PlayState::Press(int lane, PlayContext& context) {
+  SongTrack& human = *music_.human_track;
+  if (!practice_.TakesPresses()) return;
+  if (practice_.IsWrongLane(lane)) {
+    if (!human.key_down[static_cast<size_t>(lane)]) platform::Trace("Practice: lane %d is not waited for: a fault\n", lane + 1);
+    WrongLaneDown(human, lane, context);
+    return;
+  }
+  const int hits = human.hit_count;
+  LaneDown(human, lane, context);
+  practice_.AfterPress(lane, hits);
 }
 
 PlayContext PlayState::ActionContext() {
@@ -79,13 +105,14 @@ PlayContext PlayState::ActionContext() {
 void PlayState::RunFrame(const FrameLock&, const platform::KeyStateTable& keys, const ControllerLaneHolds& holds,
                          uint32_t wall_clock) {
   music_.song_clock = engine_.SongClock();
-  view_clock_ = HeardClockLocked(music_.song_clock);
   wall_clock_ = wall_clock;
+  practice_.Frame(music_.song_clock, wall_clock);
+  view_clock_ = HeardClockLocked(music_.song_clock);
   PlayContext context = Context();
   // The frame's presses and releases and its miss check are judged where the music is heard.
   context.action_clock = view_clock_;
   if (music_.human_track) {
-    TamLanes lanes(*music_.human_track, context);
+    TamLanes lanes(*music_.human_track, context, [this](int lane, PlayContext& c) { Press(lane, c); });
     PollLaneKeys(*music_.human_track, keys, music_.GetSettings().lane_keys, holds, lane_velocity_, lanes);
   }
   highest_level_ = UpdateParts(context);
@@ -97,12 +124,16 @@ void PlayState::OnLaneKeyDown(int lane) {
   if (!game_current_ || !music_.human_track) return;
   if (music_.human_track->key_down[static_cast<size_t>(lane)]) return;  // held already
   PlayContext context = ActionContext();
-  LaneDown(*music_.human_track, lane, context);
+  Press(lane, context);
 }
 
 void PlayState::OnLaneKeyUp(int lane) {
+  FrameLock lock = LockFrame();
+  OnLaneKeyUp(lock, lane);
+}
+
+void PlayState::OnLaneKeyUp(const FrameLock&, int lane) {
   if (lane < 0 || lane >= kLaneCount) return;
-  std::lock_guard lock(mutex_);
   if (!game_current_ || !music_.human_track) return;
   const auto l = static_cast<size_t>(lane);
   // A lane that a controller key holds stays down.
@@ -117,7 +148,7 @@ void PlayState::OnPadKeyDown(int lane, int velocity) {
   lane_velocity_[static_cast<size_t>(lane)] = static_cast<uint8_t>(velocity);
   if (!game_current_ || !music_.human_track) return;
   PlayContext context = ActionContext();
-  LaneDown(*music_.human_track, lane, context);
+  Press(lane, context);
 }
 
 void PlayState::OnPadKeyUp(int lane) {

@@ -6,6 +6,7 @@
 
 #include "device/pad_receiver.h"
 #include "play/play_context.h"
+#include "play/song_practice.h"
 
 namespace tam {
 
@@ -51,17 +52,22 @@ class PlayState final : public PadReceiver {
   // Who hears the judgements (the game screen's mascot); nullptr: nobody. Takes the lock.
   void SetMascot(MascotSink* mascot);
 
-  // The play steps of one frame: the song clock read once from the engine, the lane keys and the
-  // game controllers' lanes polled (presses and releases judged against the heard clock of that
+  // The play steps of one frame: the song clock read once from the engine, the transport's step
+  // (a count-in ending, a practice loop's jump, the wait), the lane keys and the game
+  // controllers' lanes polled (presses and releases judged against the heard clock of that
   // moment), every part advanced. `wall_clock` is the stage's timer (microseconds) of this frame.
-  // Presses count only between EnterGame and LeaveGame.
+  // Presses count only between EnterGame and LeaveGame, and not while the play is paused.
   void RunFrame(const FrameLock& lock, const platform::KeyStateTable& keys, const ControllerLaneHolds& holds,
                 uint32_t wall_clock);
+  // The play's transport: pause, and in a practice play speed, loop and wait (see SongPractice).
+  SongPractice& Practice(const FrameLock&) { return practice_; }
+  const SongPractice& Practice(const FrameLock&) const { return practice_; }
   // Judgement and the view run `micros` behind the engine's song clock: the device's output
   // latency and the player's latency setting (what the player hears is that much older).
   void SetLatency(int64_t micros);
-  // The song clock of what the player hears while the engine's song clock reads `engine_clock`.
-  // Takes the lock.
+  // The song clock of what the player hears while the engine's song clock reads `engine_clock`
+  // (the latency at the speed the music plays; while the music waits at a chord, the chord's
+  // tick). Takes the lock.
   int32_t HeardClock(int32_t engine_clock);
   // The heard song clock of the last frame: where the notes are drawn.
   int32_t ViewClock(const FrameLock&) const { return view_clock_; }
@@ -77,6 +83,8 @@ class PlayState final : public PadReceiver {
   // Main thread: the player let go of `lane` (its key or a game controller's control, and nothing
   // else of the player's holds it); a release while no music-keyboard key holds it.
   void OnLaneKeyUp(int lane);
+  // The same with the lock held (the frame lets go of a lane).
+  void OnLaneKeyUp(const FrameLock& lock, int lane);
 
   // Controller thread: a device key of `velocity` (1..15) pressed on `lane`; played and judged
   // while the game is current, at the song clock read at the call.
@@ -92,6 +100,10 @@ class PlayState final : public PadReceiver {
   PlayContext Context();
   // The context of a press or release happening now: its song clock read from the engine.
   PlayContext ActionContext();
+  // A press of `lane` on the human part in `context`: nothing while paused, a fault that moves
+  // nothing on a lane the waiting music does not wait for, else the lane's press; the transport
+  // hears it.
+  void Press(int lane, PlayContext& context);
   int32_t HeardClockLocked(int32_t engine_clock) const;
 
   std::mutex mutex_;
@@ -106,6 +118,7 @@ class PlayState final : public PadReceiver {
   std::array<uint8_t, kLaneCount> lane_velocity_{};
   MascotSink* mascot_ = nullptr;
   std::minstd_rand random_;
+  SongPractice practice_;
 };
 
 }  // namespace tam

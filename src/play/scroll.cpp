@@ -1,6 +1,7 @@
 #include "play/scroll.h"
 
 #include <algorithm>
+#include <array>
 
 #include "play/scheduler.h"
 
@@ -25,10 +26,22 @@ NoteSprite SinkingNote(int lane, int lane_code, int32_t tail_end, int32_t song_c
 
 }  // namespace
 
+namespace {
+
+// The first event `song_clock` has not reached: the scheduler's cursor, or before it the notes the
+// scheduler has sent that this clock has not reached yet (it runs behind the engine's).
+size_t FirstComingNote(const SongTrack& track, int32_t song_clock) {
+  size_t first = std::min<size_t>(track.cursor, track.events.size());
+  while (first > 0 && int64_t{track.events[first - 1].start} > song_clock) --first;
+  return first;
+}
+
+}  // namespace
+
 void LayOutComingNotes(const SongTrack& track, int32_t song_clock, int speed, const NoteFieldLayout& layout,
                        std::vector<NoteSprite>& sprites) {
   sprites.clear();
-  for (size_t i = track.cursor; i < track.events.size(); ++i) {
+  for (size_t i = FirstComingNote(track, song_clock); i < track.events.size(); ++i) {
     const SongEvent& event = track.events[i];
     if (int64_t{event.start} <= song_clock) {
       // Reached by this clock but not by the scheduler yet (the heard clock runs ahead of the
@@ -61,12 +74,56 @@ void LayOutComingNotes(const SongTrack& track, int32_t song_clock, int speed, co
 void LayOutPassedNotes(const SongTrack& track, int32_t song_clock, int speed, const NoteFieldLayout& layout,
                        std::vector<NoteSprite>& sprites) {
   sprites.clear();
+  // A lane record the scheduler wrote for a note the clock has not reached (the heard clock runs
+  // behind the engine's with a positive latency) is not drawn: that note is still on its way down
+  // (the coming walk draws it), and the lane's note before it, overwritten in the record, is
+  // looked up among the events instead.
+  const size_t first = FirstComingNote(track, song_clock);
+  const size_t scheduled = std::min<size_t>(track.cursor, track.events.size());
+  std::array<bool, kLaneCount> hold_ahead{}, tail_ahead{};
+  bool any_ahead = false;
+  for (size_t i = first; i < scheduled; ++i) {
+    const SongEvent& e = track.events[i];
+    if (e.lane < 0 || e.lane >= kLaneCount) continue;
+    (e.hold ? hold_ahead : tail_ahead)[static_cast<size_t>(e.lane)] = true;
+    any_ahead = true;
+  }
+  std::array<int32_t, kLaneCount> hold_end = track.hold_end, tail_end = track.tail_end;
+  std::array<int16_t, kLaneCount> hold_code = track.hold_lane_code, tail_code = track.tail_lane_code;
+  if (any_ahead) {
+    for (size_t l = 0; l < kLaneCount; ++l) {
+      if (hold_ahead[l]) hold_end[l] = kLongAgo;
+      if (tail_ahead[l]) tail_end[l] = kLongAgo;
+    }
+    // From the newest reached note back: the last hold of each such lane, and its last plain
+    // note while one may still be sinking.
+    const int32_t sinking_since = song_clock - kTailSpeedSteps * speed;
+    for (size_t i = first; i-- > 0;) {
+      const SongEvent& e = track.events[i];
+      const bool plain_window_over = int64_t{e.start} <= sinking_since;
+      if (plain_window_over) tail_ahead.fill(false);
+      if (std::none_of(hold_ahead.begin(), hold_ahead.end(), [](bool b) { return b; }) &&
+          std::none_of(tail_ahead.begin(), tail_ahead.end(), [](bool b) { return b; }))
+        break;
+      if (e.lane < 0 || e.lane >= kLaneCount) continue;
+      const size_t l = static_cast<size_t>(e.lane);
+      if (e.hold && hold_ahead[l]) {
+        hold_ahead[l] = false;
+        hold_end[l] = static_cast<int32_t>(e.start + e.length);
+        hold_code[l] = e.lane_code;
+      } else if (!e.hold && tail_ahead[l]) {
+        tail_ahead[l] = false;
+        tail_end[l] = static_cast<int32_t>(e.start) + kTailSpeedSteps * speed;
+        tail_code[l] = e.lane_code;
+      }
+    }
+  }
   for (int lane = 0; lane < kLaneCount; ++lane) {
     const size_t l = static_cast<size_t>(lane);
-    if (track.hold_end[l] > song_clock)
-      sprites.push_back(HeldBody(track, lane, track.hold_lane_code[l], track.hold_end[l], song_clock, speed, layout));
-    if (!track.hidden_distance && track.tail_end[l] > song_clock)
-      sprites.push_back(SinkingNote(lane, track.tail_lane_code[l], track.tail_end[l], song_clock, speed, layout));
+    if (hold_end[l] > song_clock)
+      sprites.push_back(HeldBody(track, lane, hold_code[l], hold_end[l], song_clock, speed, layout));
+    if (!track.hidden_distance && tail_end[l] > song_clock)
+      sprites.push_back(SinkingNote(lane, tail_code[l], tail_end[l], song_clock, speed, layout));
   }
 }
 

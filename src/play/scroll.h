@@ -64,16 +64,19 @@ inline NoteSprite HoldBodySprite(int lane, int lane_code, int64_t end_distance, 
   return {NoteSprite::Kind::kHoldBody, lane, lane_code, LaneX(lane), layout.line_y - static_cast<int>(e), clip};
 }
 
-// The sprites of the part's coming notes, from the cursor to the first one beyond the field,
-// in event order, into `sprites` (emptied first; its capacity is reused). A hold body reaches
-// from its end (capped at the field) down to its head. A note `song_clock` has reached that the
-// scheduler has not (a clock ahead of the engine's) is laid out as its lane record will be once
-// the scheduler reaches it: a hold body down to the line, a plain note sinking below it.
+// The sprites of the part's coming notes, from the first one `song_clock` has not reached (the
+// cursor, or a note before it that the scheduler has passed with a clock behind the engine's) to
+// the first one beyond the field, in event order, into `sprites` (emptied first; its capacity is
+// reused). A hold body reaches from its end (capped at the field) down to its head. A note
+// `song_clock` has reached that the scheduler has not (a clock ahead of the engine's) is laid out
+// as its lane record will be once the scheduler reaches it: a hold body down to the line, a plain
+// note sinking below it.
 void LayOutComingNotes(const SongTrack& track, int32_t song_clock, int speed, const NoteFieldLayout& layout,
                        std::vector<NoteSprite>& sprites);
 // The sprites of the notes that have reached the line, from the lane records: hold bodies still
 // held down to the line, and plain notes sinking below it (not while the hidden distance is on),
-// into `sprites` (emptied first).
+// into `sprites` (emptied first). A record of a note `song_clock` has not reached yet is left to
+// the coming notes; the lane's note it took the place of is drawn from its event.
 void LayOutPassedNotes(const SongTrack& track, int32_t song_clock, int speed, const NoteFieldLayout& layout,
                        std::vector<NoteSprite>& sprites);
 

@@ -9,8 +9,9 @@ bool PlaysSinglePart(const CTamMusic& music) { return music.song_kind == SongKin
 
 PlayKind KindOfPlay(const App& app) {
   if (app.autoplay) return PlayKind::kDemonstration;
-  // Practice: a part played alone (and any play the player asked to practise).
-  if (app.music && PlaysSinglePart(*app.music)) return PlayKind::kPractice;
+  // Practice: a play the player chose to practise (F9 on the select screen, --practice), and a
+  // part played alone.
+  if (app.music && (app.music->IsPracticePlay() || PlaysSinglePart(*app.music))) return PlayKind::kPractice;
   return PlayKind::kScored;
 }
 

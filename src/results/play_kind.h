@@ -9,7 +9,7 @@ class CTamMusic;
 enum class PlayKind {
   kScored,         // the player played the song: it enters the score table and may be recorded and sent
   kDemonstration,  // the game pressed the keys itself (--autoplay): shown, never scored
-  kPractice,       // the player practised (one part of a song alone): shown, never scored
+  kPractice,       // the player practised (a practice play, or one part of a song alone): shown, never scored
 };
 
 // A song's own part played alone, not its mix part. A song's score table and its ranking are

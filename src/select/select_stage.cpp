@@ -28,6 +28,7 @@ constexpr uint32_t kKeyF5 = 0x3F00;
 constexpr uint32_t kKeyF6 = 0x4000;
 constexpr uint32_t kKeyF7 = 0x4100;
 constexpr uint32_t kKeyF8 = 0x4200;
+constexpr uint32_t kKeyF9 = 0x4300;
 constexpr uint32_t kKeyHome = 0x4700;
 constexpr uint32_t kKeyUp = 0x4800;
 constexpr uint32_t kKeyPageUp = 0x4900;
@@ -158,6 +159,8 @@ void SelectStage::ShowScanFolder(const std::string& name) {
 }
 
 void SelectStage::Enter() {
+  // The road is back at the select screen: the play that ended was the last practice play.
+  app_.music->practice.on = false;
   app_.graphics->Empty();
   platform::Bitmap background = app_.LoadPackBitmap("bgselect.bmp");
   palette_ = background.palette;
@@ -298,7 +301,9 @@ void SelectStage::GoUp() {
   Refresh();
 }
 
-StageId SelectStage::ChooseHighlighted() {
+StageId SelectStage::ChooseHighlighted(PlayChoice choice) {
+  // Where a play is chosen, whether it is a practice play (a folder is opened either way).
+  app_.music->practice.on = choice == PlayChoice::kPractice;
   if (kind_ == SongKind::kTam) {
     if (!song_selected_) {
       platform::Trace("Select Entry Null\n");
@@ -404,6 +409,13 @@ StageId SelectStage::OnKeyDown(uint32_t message) {
       return STAGE_STAY;
     case kKeyF7: editing_ = !editing_; return STAGE_STAY;
     case kKeyF8: ToggleKind(); break;
+    case kKeyF9: {
+      // A practice play of the highlighted song or chart; a folder or "[..]" stays as it is.
+      const bool song = kind_ == SongKind::kTam ? song_selected_ && !song_selected_->is_folder
+                                                : bms_selected_ && !bms_selected_->is_folder;
+      if (editing_ || !song) return STAGE_STAY;
+      return ChooseHighlighted(PlayChoice::kPractice);
+    }
     case kKeyUp: Move(ListMove::kUp); break;
     case kKeyDown: Move(ListMove::kDown); break;
     case kKeyLeft: StepChosenPart(-1); return STAGE_STAY;

@@ -95,7 +95,9 @@ class SelectStage : public TamStage {
   void SetPosition(const ListPosition& position);
   void Move(ListMove move);
   void GoUp();
-  StageId ChooseHighlighted();
+  // A song is played as it is or practised (F9).
+  enum class PlayChoice { kPlay, kPractice };
+  StageId ChooseHighlighted(PlayChoice choice = PlayChoice::kPlay);
   void ToggleKind();
   void SetKind(SongKind kind);
   void StepMascot(int delta);

@@ -56,6 +56,10 @@ struct Settings {
   // output latency (-500..500); judgement and drawing run that much behind the music engine.
   // Set by the calibration (--calibrate).
   int latency_ms = 0;
+  // "WINDOWED": the window mode the player last switched to (Alt+Enter or the window manager's
+  // own switch), 0 full screen, 1 a window; the next start uses it unless --windowed or
+  // --fullscreen says otherwise.
+  int windowed = 0;
   // "CONTROLLER1".."CONTROLLER16": the lanes bound in the key dialog on each game controller or
   // joystick, by device name, the one bound last at the end; a device without its own plays the
   // default map of its kind.

@@ -90,6 +90,7 @@ bool SettingsStore::Load(Settings& settings, const SettingsLoadHooks& hooks) {
   settings.tam_pass = ReadPassword();
   if (auto save_pass = ReadInRange(key_, "SAVEPASS", 0, 1)) settings.save_pass = *save_pass;
   if (auto latency = ReadInRange(key_, "LATENCY", kMinLatencyMs, kMaxLatencyMs)) settings.latency_ms = *latency;
+  if (auto windowed = ReadInRange(key_, "WINDOWED", 0, 1)) settings.windowed = *windowed;
   if (key_.ReadString("RANKHOST", text)) settings.rank_host = text;
   if (key_.ReadString("MAKERURL", text)) settings.maker_url = FitToField(text, text.size());
   ReadSynthesizerValues(key_, settings);
@@ -114,6 +115,12 @@ Settings ReadSynthesizerSettings(const std::string& program_name, const std::str
   platform::RegistryKey key(config_root);
   if (key.OpenKey(config_root, program_name)) ReadSynthesizerValues(key, settings);
   return settings;
+}
+
+int ReadWindowedSetting(const std::string& program_name, const std::string& config_root) {
+  platform::RegistryKey key(config_root);
+  if (!key.OpenKey(config_root, program_name)) return Settings{}.windowed;
+  return ReadInRange(key, "WINDOWED", 0, 1).value_or(Settings{}.windowed);
 }
 
 std::string SettingsStore::ReadPassword() {
@@ -153,6 +160,7 @@ bool SettingsStore::Save(const Settings& settings, const SettingsSaveInputs& inp
   key_.WriteDword("CHORUS", static_cast<uint32_t>(settings.chorus));
   key_.WriteString("MIDIINPUT", settings.midi_input);
   key_.WriteDword("LATENCY", SignExtended(settings.latency_ms));
+  key_.WriteDword("WINDOWED", static_cast<uint32_t>(settings.windowed));
   for (size_t n = 1; n <= kStoredControllersMax; ++n) {
     if (n <= settings.controller_lanes.size()) key_.WriteString(ControllerValueName(n), FormatControllerLanes(settings.controller_lanes[n - 1]));
     else key_.DeleteValue(ControllerValueName(n));

@@ -64,6 +64,9 @@ class SettingsStore {
 // sound engine is made; everything else keeps its default.
 Settings ReadSynthesizerSettings(const std::string& program_name, const std::string& config_root = platform::UserConfigRoot());
 void ReadSynthesizerValues(platform::RegistryKey& key, Settings& settings);
+// The stored window mode (WINDOWED, 0 or 1), read before the window opens; 0 when it is absent
+// or out of range.
+int ReadWindowedSetting(const std::string& program_name, const std::string& config_root = platform::UserConfigRoot());
 
 // The start-up's reset of the play state: the password is remembered again (SAVEPASS 1), so a
 // stored 0 never outlives start-up; only the send dialog switches it off for one run.

@@ -265,6 +265,7 @@ void App::ChangeStage(StageId id, Fade fade) {
   // A stage that this build does not have yet: the main menu stands in for it.
   TamStage* next = stages[id] ? stages[id].get() : stages[STAGE_MAIN_MENU].get();
   if (!next) return;
+  platform::Trace("Stage: %s\n", StageName(id));
   next->Enter();
   current_stage = next;
 }

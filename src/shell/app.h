@@ -86,6 +86,9 @@ class App {
   bool quit = false;
   bool active = true;
   bool autoplay = false;  // --autoplay: the game stage presses the keys itself (demonstrations, tests)
+  // Recorded by the event pump's handlers, carried out between frames (shell/window_mode.h).
+  bool mode_switch_asked = false;  // Alt+Enter
+  bool window_changed = false;     // moved, resized or shown
 
   // The current drawing context: the display's back page (or the memory context when current).
   platform::Surface& Dc();

@@ -8,9 +8,10 @@ struct Edition {
   const char* version_text;  // shown on the main menu
   int hit_threshold;         // a press of more points than this counts as Hit
   const char* program_name;  // the executable and its single-instance name
+  const char* title;         // the window's title, as the desktop entry names the edition
 };
 
-inline constexpr Edition kEdition10P{"1.0P", "Version 1.0P", 12, "tambala"};
-inline constexpr Edition kEdition10Easy{"1.0Easy", "Version 1.0Easy", 8, "tambala-easy"};
+inline constexpr Edition kEdition10P{"1.0P", "Version 1.0P", 12, "tambala", "Tambala"};
+inline constexpr Edition kEdition10Easy{"1.0Easy", "Version 1.0Easy", 8, "tambala-easy", "Tambala Easy"};
 
 }  // namespace tam

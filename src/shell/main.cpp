@@ -24,8 +24,9 @@ void PrintHelp(const char* program) {
       "Tambala, a music game: play one part of a song on seven keys while the program plays\n"
       "the rest of the arrangement.\n"
       "\n"
-      "  --fullscreen     run full screen (the default)\n"
-      "  --windowed       run in a window\n"
+      "  --fullscreen     run full screen (the default until Alt+Enter switches to a window,\n"
+      "                   which the settings keep for the next start)\n"
+      "  --windowed       run in a window (Alt+Enter switches to full screen and back)\n"
       "  --help           show this help and exit\n"
       "  --version        show the edition and exit\n"
       "  --play FILE      play the song file FILE (.tam), the Standard MIDI File FILE (.mid,\n"
@@ -33,13 +34,16 @@ void PrintHelp(const char* program) {
       "                   Script chart FILE (.bms, .bme, .bml, .pms) at once\n"
       "  --part N         with --play of a song or MIDI file: play part N (1, 2, ...) or 'mix'\n"
       "                   (the default); a part alone is practice, never scored\n"
+      "  --practice       with --play: a practice play, never scored (the practice board:\n"
+      "                   speed F7/F8, loop F9/F10/F11, wait mode F4; see the README)\n"
       "  --midi-input NAME  play on the MIDI keyboard at ALSA sequencer port NAME (kept in\n"
       "                   the settings); 'none' for no MIDI keyboard, '' for the first\n"
       "                   hardware port connected (the default)\n"
       "  --list-midi-inputs  list the ports a MIDI keyboard can be played from, and exit\n"
-      "  --calibrate      measure the latency your system adds: a lane key starts a click,\n"
-      "                   tap a lane key with each of its 16 beats; the median offset is\n"
-      "                   kept as the latency setting (judgement and notes shift by it)\n"
+      "  --calibrate      the options' LATENCY screen alone, then the game ends: START\n"
+      "                   or a lane key starts a click, tap a lane key with each of its 16\n"
+      "                   beats; the median offset is kept as the latency setting\n"
+      "                   (judgement and notes shift by it)\n"
       "\n"
       "For tests and demonstrations:\n"
       "  --headless       no window and no sound device (SDL's dummy drivers)\n"
@@ -89,9 +93,9 @@ int main(int argc, char** argv) {
       std::printf("Tambala %s\n", ThisEdition().name);
       return 0;
     } else if (arg == "--windowed") {
-      options.windowed = true;
+      options.window_mode = tam::platform::WindowMode::kWindowed;
     } else if (arg == "--fullscreen") {
-      options.windowed = false;
+      options.window_mode = tam::platform::WindowMode::kFullscreen;
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--test-clock") {
@@ -109,6 +113,8 @@ int main(int argc, char** argv) {
       options.calibrate = true;
     } else if (arg == "--autoplay") {
       options.autoplay = true;
+    } else if (arg == "--practice") {
+      options.practice = true;
     } else if (arg == "--play" && i + 1 < argc) {
       options.play_path = argv[++i];
     } else if (arg == "--part" && i + 1 < argc) {
@@ -127,6 +133,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: unknown option '%s' (see --help)\n", argv[0], arg.c_str());
       return tam::kExitBadOptions;
     }
+  }
+  if (options.practice && options.play_path.empty()) {
+    std::fprintf(stderr, "%s: --practice goes with --play FILE\n", argv[0]);
+    return tam::kExitBadOptions;
   }
   if (options.headless) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

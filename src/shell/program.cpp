@@ -33,6 +33,7 @@
 #include "shell/startup.h"
 #include "shell/stage_table.h"
 #include "shell/tam_stage.h"
+#include "shell/window_mode.h"
 #include "select/mascot.h"
 #include "settings/settings_store.h"
 #include "song/bms_library.h"
@@ -45,6 +46,7 @@
 #include "song/tam_music.h"
 #include "sound/ear_ds.h"
 #include "sound/sound_fatal.h"
+#include "stages/calibration_stage.h"
 
 namespace tam {
 
@@ -191,6 +193,8 @@ void RemoveLeftovers(App& app) {
 
 // --play: the named song and part are loaded and played at once.
 bool StartCommandLineSong(App& app, const ProgramOptions& options) {
+  // Where the play is chosen, whether it is a practice play.
+  app.music->practice.on = options.practice;
   if (IsScriptChartPath(options.play_path)) {
     if (options.play_part > 0) {
       std::fprintf(stderr, "tambala: --part chooses a part of a song file; a chart has none\n");
@@ -322,8 +326,8 @@ void StartUp(App& app, const ProgramOptions& options) {
   platform::PreferWaylandOnWaylandSessions();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) FatalError(SDL_GetError());
   platform::DisplayOptions display_options;
-  display_options.title = "Tambala";
-  display_options.mode = options.windowed ? platform::WindowMode::kWindowed : platform::WindowMode::kFullscreen;
+  display_options.title = app.edition.title;
+  display_options.mode = StartUpWindowMode(options, app.edition.program_name);
   std::string error;
   app.display = platform::Display::Open(display_options, app.clock, &error);
   if (!app.display) FatalError(error.empty() ? "Unable to find default graphics mode!" : error);
@@ -336,6 +340,8 @@ void StartUp(App& app, const ProgramOptions& options) {
       TranslateControllerMessage,
       [&app](const platform::InputEvent& event, int virtual_key, bool down) { app.OnKeyState(event, virtual_key, down); },
       [&app](const platform::InputEvent& event, const platform::ControlEvent& control) { app.OnControl(event, control); },
+      [&app] { app.mode_switch_asked = true; },
+      [&app] { app.window_changed = true; },
   });
   app.display->SetIdleWait([&app](uint64_t deadline) { app.IdleUntil(deadline); });
 
@@ -431,6 +437,7 @@ void RunIteration(App& app) {
     if (!event) break;
     Dispatch(app, *event);
   }
+  ApplyWindowModeRequests(app);
   if (app.active && app.current_stage) {
     const StageId next = app.current_stage->Frame();
     if (next != STAGE_STAY) app.ChangeStage(next, Fade::kYes);
@@ -528,7 +535,12 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     return kExitBadOptions;
   }
 
-  if (options.calibrate) a.ChangeStage(STAGE_CALIBRATE, Fade::kNo);
+  if (options.calibrate) {
+    // The options' latency screen, for the calibration alone: leaving it ends the run. The
+    // stage exists once the change has finished start-up.
+    a.ChangeStage(STAGE_CALIBRATE, Fade::kNo);
+    static_cast<CalibrationStage&>(*a.stages[STAGE_CALIBRATE]).SetLeaveTo(STAGE_QUIT);
+  }
 
   std::unique_ptr<ScriptRunner> runner;
   if (!options.script_path.empty()) runner = std::make_unique<ScriptRunner>(std::move(script));

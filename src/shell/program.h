@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/pad_script.h"
+#include "platform/display.h"
 
 #include "shell/edition.h"
 
@@ -16,13 +17,15 @@ class AudioDevice;
 namespace tam {
 
 struct ProgramOptions {
-  bool windowed = false;
+  // --windowed or --fullscreen; none: the mode the settings keep.
+  std::optional<platform::WindowMode> window_mode;
   bool headless = false;      // SDL's dummy video and audio drivers
   bool test_clock = false;    // time moves only when the program waits
   std::string script_path;    // scripted input, empty for none
   std::string play_path;      // a song file to play at once, empty for none
   int play_part = 0;          // its part, 1-based; 0 for the mix part
   bool autoplay = false;      // the game presses the keys itself
+  bool practice = false;      // the song of --play is a practice play
   std::string simulate_pad_path;  // --simulate-pad: a script for the simulated music keyboard
   std::vector<PadScriptEvent> simulated_pad_events;  // that script, read by RunProgram
   std::optional<std::string> midi_input;  // --midi-input: the MIDI keyboard's port, kept in the settings

@@ -20,4 +20,24 @@ const char* StageCreationFailureText(StageId id) {
   }
 }
 
+const char* StageName(StageId id) {
+  switch (id) {
+    case STAGE_QUIT: return "quit";
+    case STAGE_SELECT: return "select";
+    case STAGE_NONE: return "none";
+    case STAGE_MAIN_MENU: return "main menu";
+    case STAGE_PRE_GAME: return "loading";
+    case STAGE_GAME: return "game";
+    case STAGE_POST: return "result";
+    case STAGE_OPTION: return "options";
+    case STAGE_CREDIT: return "credits";
+    case STAGE_OPEN: return "opening";
+    case STAGE_GAME_BMX: return "chart game";
+    case STAGE_TUTORIAL: return "tutorial";
+    case STAGE_GAME_SKIN: return "skin game";
+    case STAGE_CALIBRATE: return "latency";
+    default: return "unknown";
+  }
+}
+
 }  // namespace tam

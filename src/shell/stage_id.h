@@ -24,5 +24,7 @@ inline constexpr StageId kStageIdCount = 15;
 
 // The numbered text shown when a stage cannot be created ("" for ids without a stage).
 const char* StageCreationFailureText(StageId id);
+// A short name of the stage for diagnostics ("select", "main menu"; "unknown" for other ids).
+const char* StageName(StageId id);
 
 }  // namespace tam

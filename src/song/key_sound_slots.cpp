@@ -102,6 +102,21 @@ CWaveSound* KeySoundSlots::At(int number) {
   return sound && sound->IsLoaded() ? sound : nullptr;
 }
 
+void KeySoundSlots::PauseAll() {
+  for (auto& slot : slots_)
+    if (slot && slot->IsLoaded()) slot->Pause();
+}
+
+void KeySoundSlots::ResumeAll() {
+  for (auto& slot : slots_)
+    if (slot && slot->IsLoaded()) slot->Resume();
+}
+
+void KeySoundSlots::StopAll() {
+  for (auto& slot : slots_)
+    if (slot && slot->IsLoaded()) slot->Stop();
+}
+
 void KeySoundSlots::SetAllVolumes(double volume) {
   for (auto& slot : slots_) {
     if (slot && slot->IsLoaded()) slot->SetVolume(volume);

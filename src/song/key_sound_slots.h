@@ -66,6 +66,11 @@ class KeySoundSlots {
   CWaveSound* At(int number);
   // Sets every loaded sound's volume (0..100).
   void SetAllVolumes(double volume);
+  // Every sound that plays stops where it is, to play on at ResumeAll (a paused play).
+  void PauseAll();
+  void ResumeAll();
+  // Every sound stops (a practice loop's jump).
+  void StopAll();
   // Sounds loaded, and key sounds that failed (missing or undecodable), since the last Unload.
   int LoadedCount() const { return loaded_; }
   int FailedCount() const { return failed_; }

@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "song/instrument_list.h"
 #include "song/key_sound_slots.h"
+#include "song/practice_choice.h"
 #include "song/song_entry.h"
 #include "song/song_track.h"
 #include "song/tam_format.h"
@@ -89,6 +90,11 @@ class CTamMusic {
   // our songs, "%s%d" (base name, level) for a Be-Music Script chart.
   std::string ScoreTableName() const;
 
+  // True while the play being prepared or played is a practice play: set where the play is
+  // chosen (the select screen's practice key, --practice), cleared when the road is back at the
+  // select screen. Practice plays are the player's own: the one place that decides it.
+  bool IsPracticePlay() const { return practice.on; }
+
   // Reads the instrument list from the pack's stream.
   void ReadInstrumentList(std::FILE* stream) { instruments_.Read(stream); }
   const InstrumentList& Instruments() const { return instruments_; }
@@ -115,6 +121,7 @@ class CTamMusic {
   int32_t last_tempo_change = kResetLastTempoChange;
   int32_t song_clock = 0;
   KeySoundSlots key_sounds;  // Be-Music Script key sounds by the library's numbers
+  PracticeChoice practice;   // see IsPracticePlay
 
  private:
   void AssignDrumLanes();

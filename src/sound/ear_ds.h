@@ -120,6 +120,22 @@ class CEarDS {
 
   // The performance's tempo becomes `bpm` now (0 means 120); 0, or the failure's MusicError.
   int SendTempo(double bpm);
+
+  // Practice: the song's transport while the segment plays (each answers false, changing
+  // nothing, when the music is not playing or its queue is full).
+  // Music time runs at `share` (0 < share <= 1) of the song's tempo; Stop restores the full speed.
+  bool SetMusicSpeed(double share);
+  // The song goes on from its tick `tick`: as soon as the audio thread takes it, the song clock
+  // reads that tick (a little below it until then); every note ends, the segment's programs,
+  // controllers and tempo in force there are sent, and a hold not reached yet is dropped.
+  bool SeekSong(int32_t tick);
+  // The song clock stands once it reaches `song_tick` (fractional ticks), at once when it has.
+  bool HoldSongAt(double song_tick);
+  // The song clock stands from now on; ResumeSong lets it run again.
+  bool HoldSong();
+  bool ResumeSong();
+  // Every sounding note ends now.
+  bool EndSoundingNotes();
   // A note: at once, or at segment start + its start time. Failing to send is fatal.
   void SendNote(const MusicNote& note, NoteTiming timing);
   // A held note: on sounds until ended; off ends the sounding note of that key and channel.

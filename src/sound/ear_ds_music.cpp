@@ -202,6 +202,28 @@ int CEarDS::SendTempo(double bpm) {
   return 0;
 }
 
+bool CEarDS::SetMusicSpeed(double share) { return playing_ && performance_->SetSpeed(share); }
+
+bool CEarDS::SeekSong(int32_t tick) {
+  if (!playing_) return false;
+  // The segment's new start lies where the command takes effect, so the song clock never
+  // reads past the tick before the audio thread has jumped.
+  const auto start = static_cast<int64_t>(std::ceil(performance_->EarliestTick())) - tick;
+  if (!performance_->Seek(start, tick)) return false;
+  segment_start_ = start;
+  return true;
+}
+
+bool CEarDS::HoldSongAt(double song_tick) {
+  return playing_ && performance_->HoldAt(static_cast<double>(segment_start_) + song_tick);
+}
+
+bool CEarDS::HoldSong() { return playing_ && performance_->Hold(); }
+
+bool CEarDS::ResumeSong() { return playing_ && performance_->Resume(); }
+
+bool CEarDS::EndSoundingNotes() { return music_initialized_ && performance_->EndSoundingNotes(); }
+
 void CEarDS::SendNote(const MusicNote& note, NoteTiming timing) {
   if (!music_initialized_) {
     Fatal(MusicError::kNotInit);

@@ -28,6 +28,13 @@ struct MidiEvent {
   std::vector<uint8_t> data;
 };
 
+// A time signature from `tick` on: bars of `numerator` notes of 1 / 2^`denominator_power`.
+struct MeterChange {
+  uint32_t tick = 0;
+  uint8_t numerator = 4;
+  uint8_t denominator_power = 2;
+};
+
 // What a name meta event of a track names: the track (0x03) or an instrument (0x04).
 enum class MidiNameKind : uint8_t { kTrack, kInstrument };
 
@@ -47,6 +54,7 @@ struct MidiSequence {
   uint32_t end_tick = 0;
   uint16_t format = 0;
   uint16_t track_count = 0;
+  std::vector<MeterChange> meters;  // its time signatures by tick (those of one tick in file order)
   std::string name;       // the first track's first name meta event (the song's title, by custom), as stored
   std::string copyright;  // the first copyright meta event of any track, as stored
   std::vector<MidiTrackName> names;  // the names of every track, in track order (see ReadStandardMidiFile)

@@ -40,13 +40,16 @@ double Performance::StreamMicros() {
   return reader_.StreamMicros();
 }
 
-int64_t Performance::NextBeat() const {
+double Performance::EarliestTick() const {
   const ClockSnapshot snapshot = renderer_->ReadClock();
-  if (snapshot.rate <= 0) return 0;  // the first block starts music time at 0
+  if (snapshot.rate <= 0) return 0.0;  // the first block starts music time at 0
   // A block may be rendering now, past the last one published: its commands were taken
   // already, so ours are carried out one block later.
-  const double earliest = snapshot.end_tick + static_cast<double>(snapshot.frames) * snapshot.ticks_per_frame;
-  const double beats = std::ceil(earliest / kTicksPerQuarter);
+  return snapshot.end_tick + static_cast<double>(snapshot.frames) * snapshot.ticks_per_frame;
+}
+
+int64_t Performance::NextBeat() const {
+  const double beats = std::ceil(EarliestTick() / kTicksPerQuarter);
   return static_cast<int64_t>(beats) * kTicksPerQuarter;
 }
 
@@ -96,6 +99,48 @@ bool Performance::SetTempo(double bpm) {
   MusicCommand command;
   command.kind = CommandKind::kTempo;
   command.value = MicrosPerQuarterOf(bpm);
+  return PushMain(command);
+}
+
+bool Performance::SetSpeed(double share) {
+  if (!(share > 0.0) || share > 1.0) return false;
+  MusicCommand command;
+  command.kind = CommandKind::kSpeed;
+  command.value = share;
+  return PushMain(command);
+}
+
+bool Performance::Seek(int64_t segment_start, int64_t tick) {
+  MusicCommand command;
+  command.kind = CommandKind::kSeek;
+  command.tick = segment_start;
+  command.duration = tick;
+  return PushMain(command);
+}
+
+bool Performance::HoldAt(double music_tick) {
+  MusicCommand command;
+  command.kind = CommandKind::kHold;
+  command.timed = true;
+  command.value = music_tick;
+  return PushMain(command);
+}
+
+bool Performance::Hold() {
+  MusicCommand command;
+  command.kind = CommandKind::kHold;
+  return PushMain(command);
+}
+
+bool Performance::Resume() {
+  MusicCommand command;
+  command.kind = CommandKind::kResume;
+  return PushMain(command);
+}
+
+bool Performance::EndSoundingNotes() {
+  MusicCommand command;
+  command.kind = CommandKind::kNotesOff;
   return PushMain(command);
 }
 

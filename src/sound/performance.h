@@ -42,6 +42,9 @@ class Performance {
   // The first beat at which a segment started now would begin: a whole quarter note in music
   // time, past every block that may already be rendering.
   int64_t NextBeat() const;
+  // The earliest music time at which a command sent now can take effect: past every block that
+  // may already be rendering (0 before the first block).
+  double EarliestTick() const;
 
   // The loaded segment (may be null) replaces the old one, stopped; the old sequence is freed
   // once the audio thread has let go of it.
@@ -54,6 +57,23 @@ class Performance {
   bool Stop();
   // The performance's tempo becomes `bpm` (> 0) now.
   bool SetTempo(double bpm);
+  // Music time runs at `share` (0 < share <= 1) of every tempo from now on (the segment's
+  // tempos and SetTempo's alike); Stop restores the full speed.
+  bool SetSpeed(double share);
+  // The segment (playing or ended) starts at music time `segment_start` and goes on from its
+  // tick `tick`: every sounding and pending note ends, the sustain pedals are let go, and what
+  // the segment's events before that tick leave in force (programs, controllers, pitch bends,
+  // the tempo) is sent at once. A hold not reached yet is dropped.
+  bool Seek(int64_t segment_start, int64_t tick);
+  // Music time stands once it reaches `music_tick` (at once when it has). Sounding notes go on;
+  // notes due later wait with it. Resume lets it run again.
+  bool HoldAt(double music_tick);
+  // Music time stands from now on.
+  bool Hold();
+  // Music time runs again from now; a hold not reached yet is dropped.
+  bool Resume();
+  // Every sounding note ends now (what is due later stays due).
+  bool EndSoundingNotes();
   // A note: now, or at segment start + its start time; it ends `length` ticks later.
   bool SendNote(const MusicNote& note, NoteTiming timing);
   // A held note: on sounds now for a million ticks; off ends the sounding note of that key.

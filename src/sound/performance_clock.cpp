@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "sound/midi_sequence.h"
 
@@ -23,11 +24,22 @@ void MusicTimeline::Reset(double frame, double tick, double micros_per_quarter, 
   ticks_per_frame_ = TicksPerFrameOf(micros_per_quarter, rate);
 }
 
+double MusicTimeline::FrameAt(double tick) const {
+  if (ticks_per_frame_ == 0.0) return tick <= anchor_tick_ ? anchor_frame_ : std::numeric_limits<double>::infinity();
+  return anchor_frame_ + (tick - anchor_tick_) / ticks_per_frame_;
+}
+
 void MusicTimeline::ChangeTempo(double frame, double micros_per_quarter) {
   anchor_tick_ = TickAt(frame);
   anchor_frame_ = frame;
   micros_per_quarter_ = micros_per_quarter;
   ticks_per_frame_ = TicksPerFrameOf(micros_per_quarter, rate_);
+}
+
+void MusicTimeline::Stand(double frame) {
+  anchor_tick_ = TickAt(frame);
+  anchor_frame_ = frame;
+  ticks_per_frame_ = 0.0;
 }
 
 void ClockPublisher::Publish(const ClockSnapshot& snapshot) {

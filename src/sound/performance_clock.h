@@ -11,18 +11,25 @@ inline double MicrosPerQuarterOf(double bpm) { return 60'000'000.0 / bpm; }
 inline double BpmOf(double micros_per_quarter) { return 60'000'000.0 / micros_per_quarter; }
 
 // Music time (768 ticks per quarter note) as a function of the audio stream's sample position:
-// linear between tempo changes, continuous across them. Audio thread only.
+// linear between tempo changes, continuous across them; it may stand still (a held performance),
+// and then no later tick is ever reached until the tempo is changed again. Audio thread only.
 class MusicTimeline {
  public:
   // Music time `tick` at frame `frame`, at `micros_per_quarter` and `rate` frames per second.
   void Reset(double frame, double tick, double micros_per_quarter, int rate);
   // Music time at `frame` (a frame at or after the last tempo change).
   double TickAt(double frame) const { return anchor_tick_ + (frame - anchor_frame_) * ticks_per_frame_; }
-  // The frame at which music time reaches `tick` (at or after the last tempo change).
-  double FrameAt(double tick) const { return anchor_frame_ + (tick - anchor_tick_) / ticks_per_frame_; }
-  // From `frame` on, the tempo is `micros_per_quarter`.
+  // The frame at which music time reaches `tick` (at or after the last tempo change): while the
+  // time stands, the frame it stopped at for a tick it has reached, never (infinity) for a later one.
+  double FrameAt(double tick) const;
+  // From `frame` on, the tempo is `micros_per_quarter` (the time runs again if it stood).
   void ChangeTempo(double frame, double micros_per_quarter);
+  // From `frame` on, music time stands at the tick it has there.
+  void Stand(double frame);
+  bool Standing() const { return ticks_per_frame_ == 0.0; }
+  // Ticks a frame: 0 while the time stands.
   double TicksPerFrame() const { return ticks_per_frame_; }
+  // The tempo last set (also while the time stands).
   double MicrosPerQuarter() const { return micros_per_quarter_; }
   int Rate() const { return rate_; }
 

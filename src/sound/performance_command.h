@@ -15,13 +15,19 @@ class MidiSink;
 enum class CommandKind : uint8_t {
   kNote,        // a note-on and, `duration` ticks later, its note-off
   kNoteOff,     // ends the sounding note of `key` on `channel` now
-  kTempo,       // the performance's tempo becomes `value` micros per quarter, now
+  kTempo,       // the tempo as written becomes `value` micros per quarter, now
   kGmReset,     // the General MIDI System On message, now
   kPlay,        // the loaded segment plays from music time `tick`
-  kStop,        // the segment stops; every sounding and pending note ends
+  kStop,        // the segment stops; every sounding and pending note ends; full speed, running
   kLoad,        // `sequence` (may be null) becomes the loaded segment, stopped
   kSongTempo,   // the filter's song tempo becomes `value` beats per minute
   kSelectSink,  // messages go to `sink` from now on; the old one's notes are ended
+  kSpeed,       // music time runs at `value` (0..1] of the written tempo from now on
+  kSeek,        // the segment starts at music time `tick` and goes on from its tick `duration`;
+                // every note ends, a hold not reached yet is dropped
+  kHold,        // music time stands: at music time `value` when `timed`, else now
+  kResume,      // music time runs again from now (a hold not reached yet is dropped)
+  kNotesOff,    // every sounding note ends now; nothing pending is dropped
 };
 
 struct MusicCommand {

@@ -22,8 +22,10 @@ void PerformanceRenderer::RenderAdd(float* out, size_t frames, int rate, uint64_
     timeline_.Reset(static_cast<double>(first_frame), 0.0, kDefaultMicrosPerQuarter, rate);
     started_ = true;
   } else if (rate != timeline_.Rate()) {
+    const bool standing = timeline_.Standing();
     timeline_.Reset(static_cast<double>(first_frame), timeline_.TickAt(static_cast<double>(first_frame)),
                     timeline_.MicrosPerQuarter(), rate);
+    if (standing) timeline_.Stand(static_cast<double>(first_frame));
   }
   out_ = out;
   frames_ = frames;
@@ -50,12 +52,20 @@ void PerformanceRenderer::RenderAdd(float* out, size_t frames, int rate, uint64_
                                  : nullptr;
     const double segment_tick = event ? static_cast<double>(segment_start_) + event->tick : kNever;
     const double note_tick = schedule_.Empty() ? kNever : schedule_.Next().tick;
-    const double tick = std::min(segment_tick, note_tick);
+    const double hold_tick = hold_pending_ ? hold_tick_ : kNever;
+    const double tick = std::min({segment_tick, note_tick, hold_tick});
     if (tick == kNever) break;
     const double frame = timeline_.FrameAt(tick);
+    if (frame == kNever) break;  // the time stands before it
     const double into_block = frame - static_cast<double>(first_frame_);
     const size_t offset = into_block <= 0.0 ? 0 : static_cast<size_t>(std::ceil(into_block - 1e-6));
     if (offset >= frames_) break;
+    if (hold_tick < segment_tick && hold_tick < note_tick) {
+      // The time stands from the moment it reaches the hold (from now when that has passed).
+      hold_pending_ = false;
+      timeline_.Stand(std::max(frame, static_cast<double>(first_frame_)));
+      continue;
+    }
     RenderNear(offset);
     if (segment_tick <= note_tick) {
       ++cursor_;
@@ -105,7 +115,8 @@ void PerformanceRenderer::Apply(const MusicCommand& command) {
       schedule_.CancelNoteOffs(command.channel, command.key);
       break;
     case CommandKind::kTempo:
-      timeline_.ChangeTempo(static_cast<double>(first_frame_), command.value);
+      written_mpq_ = command.value;
+      if (!timeline_.Standing()) ApplyTempo(static_cast<double>(first_frame_));
       break;
     case CommandKind::kGmReset:
       sink_->SysEx(kGmSystemOn);
@@ -115,12 +126,17 @@ void PerformanceRenderer::Apply(const MusicCommand& command) {
       segment_serial_ = command.serial;
       cursor_ = 0;
       segment_playing_ = sequence_ != nullptr;
+      play_mpq_ = written_mpq_;
       break;
     case CommandKind::kStop:
       segment_playing_ = false;
       segment_start_ = 0;
       cursor_ = 0;
       EndAllNotes();
+      // The next segment starts at full speed, its time running.
+      speed_ = 1.0;
+      hold_pending_ = false;
+      ApplyTempo(static_cast<double>(first_frame_));
       break;
     case CommandKind::kLoad:
       sequence_ = command.sequence;
@@ -137,7 +153,102 @@ void PerformanceRenderer::Apply(const MusicCommand& command) {
       }
       sink_ = command.sink;
       break;
+    case CommandKind::kSpeed:
+      if (!(command.value > 0.0) || command.value > 1.0) break;
+      speed_ = command.value;
+      if (!timeline_.Standing()) ApplyTempo(static_cast<double>(first_frame_));
+      break;
+    case CommandKind::kSeek:
+      Seek(command.tick, command.duration);
+      break;
+    case CommandKind::kHold:
+      if (command.timed) {
+        hold_tick_ = command.value;
+        hold_pending_ = true;
+      } else {
+        hold_pending_ = false;
+        timeline_.Stand(static_cast<double>(first_frame_));
+      }
+      break;
+    case CommandKind::kResume:
+      hold_pending_ = false;
+      if (timeline_.Standing()) ApplyTempo(static_cast<double>(first_frame_));
+      break;
+    case CommandKind::kNotesOff:
+      EndSoundingNotes();
+      break;
   }
+}
+
+void PerformanceRenderer::ApplyTempo(double frame) { timeline_.ChangeTempo(frame, written_mpq_ / speed_); }
+
+void PerformanceRenderer::Seek(int64_t segment_start, int64_t tick) {
+  hold_pending_ = false;  // its music time meant a place of the segment before the seek
+  EndAllNotes();
+  for (uint8_t channel = 0; channel < 16; ++channel) sink_->Send(static_cast<uint8_t>(0xB0 | channel), 64, 0);
+  segment_start_ = segment_start;
+  cursor_ = 0;
+  segment_playing_ = sequence_ != nullptr;
+  if (!sequence_) return;
+  const std::vector<MidiEvent>& events = sequence_->events;
+  cursor_ = static_cast<size_t>(
+      std::lower_bound(events.begin(), events.end(), tick,
+                       [](const MidiEvent& event, int64_t t) { return int64_t{event.tick} < t; }) -
+      events.begin());
+
+  // What the events before the tick leave in force, channel by channel.
+  for (auto& controllers : chase_controllers_) controllers.fill(-1);
+  chase_programs_.fill(-1);
+  chase_pressures_.fill(-1);
+  chase_bends_.fill(-1);
+  double tempo = play_mpq_;
+  for (size_t i = 0; i < cursor_; ++i) {
+    const MidiEvent& event = events[i];
+    if (event.kind == MidiEventKind::kTempo) {
+      if (event.micros_per_quarter > 0) tempo = event.micros_per_quarter;
+      continue;
+    }
+    if (event.kind != MidiEventKind::kChannel) continue;
+    const size_t channel = event.status & 0x0F;
+    switch (event.status & 0xF0) {
+      case 0xB0: chase_controllers_[channel][event.data1 & 0x7F] = event.data2 & 0x7F; break;
+      case 0xC0: chase_programs_[channel] = event.data1 & 0x7F; break;
+      case 0xD0: chase_pressures_[channel] = event.data1 & 0x7F; break;
+      case 0xE0: chase_bends_[channel] = (event.data1 & 0x7F) | ((event.data2 & 0x7F) << 7); break;
+      default: break;
+    }
+  }
+  // Each goes through the filter as the segment's own event would: programs are reported.
+  auto apply = [&](uint8_t status, uint8_t data1, uint8_t data2) {
+    MidiEvent event;
+    event.tick = static_cast<uint32_t>(tick);
+    event.kind = MidiEventKind::kChannel;
+    event.status = status;
+    event.data1 = data1;
+    event.data2 = data2;
+    ApplySegmentEvent(event, static_cast<double>(first_frame_));
+  };
+  for (uint8_t channel = 0; channel < 16; ++channel) {
+    const auto& controllers = chase_controllers_[channel];
+    const auto control = static_cast<uint8_t>(0xB0 | channel);
+    // Bank select before the program it chooses from, the other controllers after.
+    for (uint8_t number : {uint8_t{0}, uint8_t{32}})
+      if (controllers[number] >= 0) apply(control, number, static_cast<uint8_t>(controllers[number]));
+    if (chase_programs_[channel] >= 0) apply(static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(chase_programs_[channel]), 0);
+    for (uint8_t number = 0; number < 128; ++number) {
+      if (number == 0 || number == 32 || controllers[number] < 0) continue;
+      apply(control, number, static_cast<uint8_t>(controllers[number]));
+    }
+    if (chase_pressures_[channel] >= 0) apply(static_cast<uint8_t>(0xD0 | channel), static_cast<uint8_t>(chase_pressures_[channel]), 0);
+    if (chase_bends_[channel] >= 0)
+      apply(static_cast<uint8_t>(0xE0 | channel), static_cast<uint8_t>(chase_bends_[channel] & 0x7F),
+            static_cast<uint8_t>(chase_bends_[channel] >> 7));
+  }
+  MidiEvent in_force;
+  in_force.tick = static_cast<uint32_t>(tick);
+  in_force.kind = MidiEventKind::kTempo;
+  in_force.micros_per_quarter = static_cast<uint32_t>(std::lround(tempo));
+  ApplySegmentEvent(in_force, static_cast<double>(first_frame_));
 }
 
 void PerformanceRenderer::StartNote(uint8_t channel, uint8_t key, uint8_t velocity, double tick,
@@ -179,7 +290,8 @@ void PerformanceRenderer::ApplySegmentEvent(const MidiEvent& event, double event
   if (!decision.pass) return;
   switch (event.kind) {
     case MidiEventKind::kTempo:
-      timeline_.ChangeTempo(event_frame, static_cast<double>(event.micros_per_quarter));
+      written_mpq_ = static_cast<double>(event.micros_per_quarter);
+      if (!timeline_.Standing()) ApplyTempo(event_frame);
       break;
     case MidiEventKind::kChannel:
       sink_->Send(event.status, event.data1, event.data2);
@@ -191,13 +303,17 @@ void PerformanceRenderer::ApplySegmentEvent(const MidiEvent& event, double event
 }
 
 void PerformanceRenderer::EndAllNotes() {
+  EndSoundingNotes();
+  schedule_.Clear();
+}
+
+void PerformanceRenderer::EndSoundingNotes() {
   for (uint8_t channel = 0; channel < 16; ++channel) {
     for (uint8_t key = 0; key < 128; ++key) {
       if (sounding_.IsSounding(channel, key)) sink_->Send(static_cast<uint8_t>(0x80 | channel), key, 0);
     }
   }
   sounding_.Clear();
-  schedule_.Clear();
 }
 
 void PerformanceRenderer::RenderTo(size_t offset) {

@@ -58,6 +58,14 @@ class PerformanceRenderer final : public platform::AudioSource {
   void ApplyScheduled(const ScheduledNote& note);
   void ApplySegmentEvent(const MidiEvent& event, double event_frame);
   void EndAllNotes();
+  // Note-offs for every sounding note (the schedule keeps what is pending).
+  void EndSoundingNotes();
+  // The tempo as written: the timeline runs at it times the speed from `frame` on (unless held).
+  void ApplyTempo(double frame);
+  // The segment goes on from its tick `tick`, started at music time `segment_start`: every note
+  // ends, the sustain pedals are let go, and the programs, controllers, pitch bends and tempo in
+  // force at that tick are sent (the filter hears them as the segment's own).
+  void Seek(int64_t segment_start, int64_t tick);
   // Renders the sink up to `offset` frames into the block.
   void RenderTo(size_t offset);
   // Renders so that a message applied next takes effect as near `offset` as the sink allows.
@@ -83,6 +91,11 @@ class PerformanceRenderer final : public platform::AudioSource {
   uint32_t next_note_id_ = 1;
   const MidiSequence* sequence_ = nullptr;
   size_t cursor_ = 0;
+  double written_mpq_ = kDefaultMicrosPerQuarter;  // the tempo as written (before the speed)
+  double play_mpq_ = kDefaultMicrosPerQuarter;     // ... when the segment started to play
+  double speed_ = 1.0;                             // the share of the written tempo music time runs at
+  double hold_tick_ = 0.0;                         // the music time to stand at, when hold_pending_
+  bool hold_pending_ = false;
   bool segment_playing_ = false;
   int64_t segment_start_ = 0;
   uint64_t segment_serial_ = 0;  // the Play command of the playing segment
@@ -96,6 +109,12 @@ class PerformanceRenderer final : public platform::AudioSource {
   uint64_t first_frame_ = 0;
   double first_tick_ = 0.0;
   std::array<float, 2 * kScratchFrames> scratch_{};
+  // A seek's chase of the segment up to its tick: the last value of each controller, program,
+  // channel pressure and pitch bend per channel (-1: none), made with the renderer.
+  std::array<std::array<int16_t, 128>, 16> chase_controllers_{};
+  std::array<int16_t, 16> chase_programs_{};
+  std::array<int16_t, 16> chase_pressures_{};
+  std::array<int32_t, 16> chase_bends_{};
 };
 
 }  // namespace tam

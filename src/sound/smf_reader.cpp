@@ -136,6 +136,11 @@ struct TrackOutcome {
   std::vector<MidiTrackName> names;       // its first track and instrument name under each prefix
 };
 
+// Time signatures kept over all tracks; later ones are dropped.
+constexpr size_t kMaxMeters = 65536;
+// The shortest note a time signature may count in: 1 / 2^7, a 128th.
+constexpr uint8_t kMaxDenominatorPower = 7;
+
 // Texts kept from meta events are cut to this many bytes.
 constexpr size_t kMaxMetaText = 255;
 
@@ -143,7 +148,7 @@ bool IsDataByte(uint8_t byte) { return byte < 0x80; }
 
 // Reads one track's events into `events` (appended in the track's order).
 TrackOutcome ReadTrack(std::span<const uint8_t> body, const TrackContext& context,
-                       std::vector<MidiEvent>& events) {
+                       std::vector<MidiEvent>& events, std::vector<MeterChange>& meters) {
   TrackOutcome outcome;
   outcome.end_time = context.time_offset;
   ByteReader reader(body);
@@ -237,6 +242,10 @@ TrackOutcome ReadTrack(std::span<const uint8_t> body, const TrackContext& contex
       if ((*type == 0x03 && !outcome.name) || (*type == 0x02 && !outcome.copyright)) {
         std::string text(reinterpret_cast<const char*>(bytes->data()), std::min(bytes->size(), kMaxMetaText));
         (*type == 0x03 ? outcome.name : outcome.copyright) = std::move(text);
+      }
+      if (*type == 0x58 && bytes->size() >= 2 && (*bytes)[0] > 0 && (*bytes)[1] <= kMaxDenominatorPower &&
+          meters.size() < kMaxMeters) {
+        meters.push_back({*tick, (*bytes)[0], (*bytes)[1]});
       }
       if (*type == 0x20 && !bytes->empty()) channel_prefix = (*bytes)[0] < 16 ? (*bytes)[0] : -1;
       if ((*type == 0x03 || *type == 0x04) && !bytes->empty()) {
@@ -377,7 +386,7 @@ std::optional<MidiSequence> ReadStandardMidiFile(std::span<const uint8_t> bytes,
     context.track = sequence.track_count++;
     // Format 2 holds independent patterns that play one after another.
     context.time_offset = *format == 2 ? end_time : 0;
-    const TrackOutcome outcome = ReadTrack(body, context, sequence.events);
+    const TrackOutcome outcome = ReadTrack(body, context, sequence.events, sequence.meters);
     if (context.track == 0 && outcome.name) sequence.name = *outcome.name;
     if (sequence.copyright.empty() && outcome.copyright) sequence.copyright = *outcome.copyright;
     sequence.names.insert(sequence.names.end(), outcome.names.begin(), outcome.names.end());
@@ -415,6 +424,8 @@ std::optional<MidiSequence> ReadStandardMidiFile(std::span<const uint8_t> bytes,
   // Every track's end time was converted when its last event was read, so this cannot fail.
   sequence.end_tick = ToMusicTicks(end_time, context.scale).value_or(0);
   MergeByTime(sequence.events);
+  std::stable_sort(sequence.meters.begin(), sequence.meters.end(),
+                   [](const MeterChange& a, const MeterChange& b) { return a.tick < b.tick; });
   return sequence;
 }
 

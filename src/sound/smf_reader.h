@@ -33,9 +33,11 @@ struct SmfLimits {
 //   from that byte on) and tempo changes (status 0xFF; a tempo of 0 is dropped). End of track
 //   ends a track; of the other meta events only texts are kept, as their bytes cut to 255:
 //   the first track's first track name (0x03) and the first copyright notice (0x02) of any
-//   track, and in `names` every track's first non-empty track name (0x03) and instrument name
+//   track; in `names` every track's first non-empty track name (0x03) and instrument name
 //   (0x04) under each channel prefix (0x20, in force until the next channel message) and
-//   without one. Running status survives meta and system exclusive events. Events of all tracks are
+//   without one; and the time signatures (0x58, a numerator of at least 1 over a note no shorter
+//   than a 128th) go into `meters`, sorted by tick (at most 65536). Running status survives meta
+//   and system exclusive events. Events of all tracks are
 //   merged by tick, then track, then place in track.
 // Leniency: unknown chunks are skipped by their length; a chunk longer than the file is read
 //   up to the file's end; a missing end of track is tolerated. Damage inside a track (a data

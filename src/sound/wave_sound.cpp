@@ -109,6 +109,7 @@ void CWaveSound::Reset() {
   loop_ = false;
   stream_ = false;
   finished_ = false;
+  paused_ = false;
   current_half_ = 1;
   playing_.store(false, std::memory_order_relaxed);
   buffer_size_ = 0;
@@ -126,9 +127,46 @@ void CWaveSound::Unload() {
 
 bool CWaveSound::Play() {
   if (!buffer_) return false;
+  paused_ = false;
   buffer_.Stop();
   buffer_.SetCurrentPosition(0);
   buffer_.Play(loop_ || stream_ ? platform::PlayMode::kLoop : platform::PlayMode::kOnce);
+  playing_.store(true, std::memory_order_relaxed);
+  return true;
+}
+
+bool CWaveSound::Pause() {
+  if (!buffer_ || !buffer_.IsPlaying()) return false;
+  buffer_.Stop();
+  paused_ = true;
+  return true;
+}
+
+void CWaveSound::Resume() {
+  if (!paused_ || !buffer_) return;
+  paused_ = false;
+  buffer_.Play(loop_ || stream_ ? platform::PlayMode::kLoop : platform::PlayMode::kOnce);
+}
+
+void CWaveSound::Stop() {
+  paused_ = false;
+  if (!buffer_) return;
+  buffer_.Stop();
+  playing_.store(false, std::memory_order_relaxed);
+}
+
+double CWaveSound::LengthMicros() const {
+  if (!buffer_ || format_.avg_bytes_per_sec == 0) return 0.0;
+  return static_cast<double>(data_size_) * 1e6 / format_.avg_bytes_per_sec;
+}
+
+bool CWaveSound::PlayFrom(double micros) {
+  if (!buffer_ || stream_ || !(micros >= 0.0) || micros >= LengthMicros() || format_.block_align == 0) return false;
+  const auto frame = static_cast<uint32_t>(micros * format_.samples_per_sec / 1e6);
+  buffer_.Stop();
+  if (!buffer_.SetCurrentPosition(frame * format_.block_align)) return false;
+  paused_ = false;
+  buffer_.Play(loop_ ? platform::PlayMode::kLoop : platform::PlayMode::kOnce);
   playing_.store(true, std::memory_order_relaxed);
   return true;
 }

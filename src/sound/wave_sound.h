@@ -50,6 +50,17 @@ class CWaveSound {
   void SetVolume(double volume);
   // Stops and releases everything; the sound is empty again.
   void Unload();
+  // A sound that plays stops where it is (true), and Resume plays it on from there: a play's
+  // pause. A sound that does not play is left as it is (false).
+  bool Pause();
+  void Resume();
+  // Stops the sound where it is; it stays loaded.
+  void Stop();
+  // Plays a sound held whole (not streamed) from `micros` into it, as if it had played that
+  // long; false when it is empty, streamed or that much longer than its samples.
+  bool PlayFrom(double micros);
+  // How long the sound plays, in microseconds (0 when empty).
+  double LengthMicros() const;
 
   // State, for owners and tests.
   bool IsLoaded() const { return static_cast<bool>(buffer_); }
@@ -106,7 +117,8 @@ class CWaveSound {
   double volume_ = 100.0;
   uint32_t play_cursor_ = 0;
   uint32_t write_cursor_ = 0;
-  int end_count_ = 0;  // polls at position 0 (one-shot) or refills after the data (streamed)
+  int end_count_ = 0;
+  bool paused_ = false;  // stopped by Pause, to play on at Resume  // polls at position 0 (one-shot) or refills after the data (streamed)
   platform::SoundBuffer buffer_;
 };
 

@@ -111,6 +111,16 @@ void PreGameStage::Draw() {
   dc.DrawText(626, 476, status_);
   dc.SetColor(white_);
   dc.DrawText(625, 475, status_);
+  if (app_.music->IsPracticePlay()) {
+    // A practice play: the speed it starts at, which F7 and F8 change here already; under the
+    // title's board.
+    dc.SetTextJustify(platform::HorizontalJustify::kCenter, platform::VerticalJustify::kTop);
+    practice_text_ = PracticeLine(app_.music->practice.speed_percent);
+    dc.SetColor(black_);
+    dc.DrawText(321, 281, practice_text_);
+    dc.SetColor(white_);
+    dc.DrawText(320, 280, practice_text_);
+  }
   const platform::Palette& palette = app_.display->GetPalette();
   auto rgb = [&](uint8_t index) {
     const platform::PaletteEntry& e = palette[index];
@@ -194,13 +204,23 @@ StageId PreGameStage::Leaving(StageId next) {
   return next;
 }
 
+std::string PreGameStage::PracticeLine(int speed_percent) {
+  return "PRACTICE  " + std::to_string(speed_percent) + " %   F7 / F8: SPEED";
+}
+
 StageId PreGameStage::OnKeyDown(uint32_t message) {
   if (message == 0x011B) return Leaving(STAGE_SELECT);
+  CTamMusic& music = *app_.music;
+  if (music.IsPracticePlay() && (message == 0x4100 || message == 0x4200)) {
+    music.practice.speed_percent = StepPracticeSpeed(music.practice.speed_percent, message == 0x4100 ? -1 : +1);
+    return STAGE_STAY;
+  }
   if (entered_ != kWaiting) return STAGE_STAY;
   if (IsScriptSong()) return Leaving(STAGE_GAME_BMX);
-  // The arrow keys start a song on the skin screen, any other key on the game screen.
+  // The arrow keys start a song on the skin screen, any other key on the game screen (a
+  // practice play always: its board is the game screen's).
   const bool arrow = message == 0x4800 || message == 0x5000 || message == 0x4B00 || message == 0x4D00;
-  return Leaving(arrow ? STAGE_GAME_SKIN : STAGE_GAME);
+  return Leaving(arrow && !music.IsPracticePlay() ? STAGE_GAME_SKIN : STAGE_GAME);
 }
 
 StageId PreGameStage::OnMouseDown(const platform::InputEvent&) {

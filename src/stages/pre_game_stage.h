@@ -41,6 +41,10 @@ class PreGameStage : public TamStage {
   const std::string& StatusText() const { return status_; }
   // True once the chosen song has been refused (the next frame leaves for the select screen).
   bool Refused() const { return refused_; }
+  // A practice play's line at the bottom left: its speed and the keys that change it (F7 slower,
+  // F8 faster, in steps of 5 % from half to full speed, before the play starts).
+  static std::string PracticeLine(int speed_percent);
+  const std::string& PracticeTextShown() const { return practice_text_; }
 
  private:
   // Main-thread time each frame gives to making decoded key sounds into sounds.
@@ -64,6 +68,7 @@ class PreGameStage : public TamStage {
   bool decoding_ = false;  // the key sounds of a script song are being loaded
   StageId next_ = STAGE_STAY;
   std::string status_;
+  std::string practice_text_;
   uint8_t white_ = 255;
   uint8_t black_ = 0;
   std::unique_ptr<TextFont> title_font_;

@@ -3,6 +3,9 @@
 set(INSTALL_DIST ${CMAKE_SOURCE_DIR}/dist)
 add_test(NAME install_desktop_entries_are_valid
   COMMAND desktop-file-validate ${INSTALL_DIST}/desktop/tambala.desktop ${INSTALL_DIST}/desktop/tambala-easy.desktop)
+add_test(NAME install_desktop_entries_offer_play_in_a_window
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop_actions.sh ${CMAKE_BINARY_DIR}
+    ${INSTALL_DIST}/desktop/tambala.desktop ${INSTALL_DIST}/desktop/tambala-easy.desktop)
 # The AppStream descriptions as the build makes them pass the pedantic validation: no issue but
 # the note that the reserved top-level domain of their ids is not one the validator knows.
 add_test(NAME install_metainfo_is_valid

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A part of a ranking song played alone is a practice, headless by script under private_home.sh
-# (E2E_HOME holds this run's folders):
-#   practice_result.sh RANKD TAMBALA DATA_DIR SONG SECONDS
+# A part of a ranking song played alone is a practice, and so is a play chosen as a practice
+# (--practice, of any part), headless by script under private_home.sh (E2E_HOME holds this run's
+# folders):
+#   practice_result.sh RANKD TAMBALA DATA_DIR SONG SECONDS [PLAY OPTIONS...]
 # A real ranking server runs on loopback, the player "Alice" is registered and the settings name
-# the server as RANKHOST. The player plays part 1 of the ranking song SONG (SECONDS long) with the
-# presses of player_presses.sh, which miss many notes; the song plays to its end and ends on the
+# the server as RANKHOST. The player plays the ranking song SONG (SECONDS long) as the PLAY
+# OPTIONS say (part 1 without them; "--part mix --practice" for a practice of the mix part, whose
+# play would otherwise be scored) with the presses of player_presses.sh, which miss many notes; the song plays to its end and ends on the
 # result screen, which shows the counts with the Misses counted and PRACTICE, offers neither
 # RECORD (F1) nor SEND (F3, or a click where their buttons would be), and retries with R: the
 # loading screen, the same part played again with no press at all (every count a Miss), its result
@@ -14,7 +16,10 @@
 set -u
 . "$(dirname "$0")/rankd_port.sh"
 rankd=$1 tambala=$2 data=$3 song=$4 seconds=$5
-fail() { echo "FAIL: $*"; [ -f "$E2E_HOME/game.log" ] && grep "^Result\|^Set Human" "$E2E_HOME/game.log"; exit 1; }
+shift 5
+play=("$@")
+[ ${#play[@]} -gt 0 ] || play=(--part 1)
+fail() { echo "FAIL: $*"; [ -f "$E2E_HOME/game.log" ] && grep "^Result\|^Set Human\|^Mix Mode" "$E2E_HOME/game.log"; exit 1; }
 [ -n "${E2E_HOME:-}" ] || fail "run under private_home.sh"
 shots="$E2E_HOME/shots"
 mkdir -p "$shots" || fail "cannot make $shots"
@@ -47,12 +52,12 @@ script="$E2E_HOME/practice.script"
   printf 'click 583 334\nwait 10\nclick 583 373\nwait 10\nshot %s\n' "$shots/practice_clicks.png"
   printf 'key R\nwait 120\nshot %s\nkey Enter\nwait %d\nshot %s\n' "$shots/retry_loading.png" $end_frames "$shots/retry.png"
   printf 'key S\nwait 120\nshot %s\nquit\n' "$shots/select.png"; } >"$script"
-TAMBALA_TRACE=1 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$data/$song" --part 1 \
+TAMBALA_TRACE=1 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$data/$song" "${play[@]}" \
   --script "$script" 2>"$E2E_HOME/game.log"
 code=$?
 [ $code -eq 0 ] || fail "exit code $code, expected 0 (a normal end): $(tail -5 "$E2E_HOME/game.log")"
 
-[ "$(grep -c '^Set Human Player 0$' "$E2E_HOME/game.log")" = 2 ] || fail "part 1 was not loaded twice (the play and its retry)"
+[ "$(grep -c '^Set Human Player 0$\|^Mix Mode$' "$E2E_HOME/game.log")" = 2 ] || fail "the part was not loaded twice (the play and its retry)"
 results=$(grep '^Result: score ' "$E2E_HOME/game.log")
 [ "$(printf '%s\n' "$results" | wc -l)" = 2 ] || fail "two result screens expected: $results"
 first=$(printf '%s\n' "$results" | head -1) again=$(printf '%s\n' "$results" | tail -1)

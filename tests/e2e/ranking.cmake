@@ -15,3 +15,11 @@ add_test(NAME e2e_practice_of_a_part_is_never_scored
     $<TARGET_FILE:tambala-rankd> $<TARGET_FILE:tambala> ${TAMBALA_DATA_DIR}
     Album/Originals/starfield_run.tam 97)
 set_tests_properties(e2e_practice_of_a_part_is_never_scored PROPERTIES TIMEOUT 300)
+
+# The mix part of the ranking song chosen as a practice play (--practice): it ends on the same
+# practice result, never scored, sent or recorded, though a play of the mix part would be.
+add_test(NAME e2e_practice_play_of_the_mix_part_is_never_scored
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/private_home.sh ${CMAKE_CURRENT_SOURCE_DIR}/e2e/practice_result.sh
+    $<TARGET_FILE:tambala-rankd> $<TARGET_FILE:tambala> ${TAMBALA_DATA_DIR}
+    Album/Originals/starfield_run.tam 97 --part mix --practice)
+set_tests_properties(e2e_practice_play_of_the_mix_part_is_never_scored PROPERTIES TIMEOUT 300)

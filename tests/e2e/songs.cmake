@@ -68,6 +68,14 @@ add_test(NAME e2e_midi_song_from_the_select_screen_to_the_result
     ${TAMBALA_DATA_DIR} ${SONGS_E2E_OUT}/midi)
 set_tests_properties(e2e_midi_song_from_the_select_screen_to_the_result PROPERTIES TIMEOUT 300)
 
+# A practice play of a MIDI file of the player's folder from the select screen (F9): a loop of
+# bars 3 and 4 marked while playing jumps back, then wait mode stands the music at each note until
+# its lane is pressed, a wrong lane a fault that moves nothing.
+add_test(NAME e2e_practice_of_a_midi_song_with_a_loop_and_wait_mode
+  COMMAND ${SONGS_E2E_PRIVATE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/practice_midi.sh $<TARGET_FILE:tambala>
+    ${TAMBALA_DATA_DIR} ${SONGS_E2E_OUT}/practice)
+set_tests_properties(e2e_practice_of_a_midi_song_with_a_loop_and_wait_mode PROPERTIES TIMEOUT 300)
+
 # A MIDI file that cannot become a song, from the command line: one line, exit code 2.
 add_test(NAME e2e_play_refuses_a_midi_file_that_is_no_song
   COMMAND ${SONGS_E2E_PRIVATE} ${SONGS_E2E_EXPECT} 2

@@ -19,6 +19,10 @@
 //                                              its close button or a panel does
 //   x_window_tool focus-thief SECONDS          opens a window of its own that takes the focus,
 //                                              keeps it for SECONDS, then closes it
+//   x_window_tool fullscreen WINDOW            asks the window manager to toggle the window's
+//                                              full screen state, as its own key binding does
+//   x_window_tool min-size WINDOW              "width height" of the smallest size the window
+//                                              allows (its WM_NORMAL_HINTS; "0 0": none)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -77,6 +81,14 @@ int Picture(const char* path, int px, int py, int pw, int ph, int scale, int ax,
     return 1;
   }
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  if (px < 0 || py < 0 || pw <= 0 || ph <= 0 || scale <= 0 || px + pw > w || py + ph > h) {
+    std::printf("the picture's rectangle %dx%d at %d,%d (scale %d) does not lie on the %dx%d shot\n", pw, ph, px, py,
+                scale, w, h);
+    cairo_surface_destroy(surface);
+    return 1;
+  }
+  if (ax < 0) aw += ax, ax = 0;
+  if (ay < 0) ah += ay, ay = 0;
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   auto at = [&](int x, int y) {
@@ -229,6 +241,31 @@ int Close(Display* display, Window window) {
   return 0;
 }
 
+// _NET_WM_STATE with _NET_WM_STATE_TOGGLE: the window manager switches the full screen state.
+int ToggleFullscreen(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // _NET_WM_STATE_TOGGLE
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[2] = 0;
+  event.xclient.data.l[3] = 2;  // from a pager or panel: a direct request of the user
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
+int MinSize(Display* display, Window window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display, window, &hints, &supplied)) return 1;
+  if (hints.flags & PMinSize) std::printf("%d %d\n", hints.min_width, hints.min_height);
+  else std::printf("0 0\n");
+  return 0;
+}
+
 int FocusThief(Display* display, int seconds) {
   const Window root = DefaultRootWindow(display);
   Window window = XCreateSimpleWindow(display, root, 40, 40, 320, 200, 0, 0, 0xFFFFFF);
@@ -290,6 +327,10 @@ int main(int argc, char** argv) {
     status = found ? 0 : 1;
   } else if (verb == "close" && argc == 3) {
     status = Close(display, ParseWindow(argv[2]));
+  } else if (verb == "fullscreen" && argc == 3) {
+    status = ToggleFullscreen(display, ParseWindow(argv[2]));
+  } else if (verb == "min-size" && argc == 3) {
+    status = MinSize(display, ParseWindow(argv[2]));
   } else if (verb == "focus-thief" && argc == 3) {
     status = FocusThief(display, std::atoi(argv[2]));
   }

@@ -472,7 +472,7 @@ TEST_F(OptionStageTest, ItemsByKeysAndMouseAndTheCursorStaysWhenThePointerLeaves
   EXPECT_EQ(stage_->Selected(), 0);
   for (int i = 0; i < 7; ++i) stage_->OnKeyDown(kDown);
   EXPECT_EQ(stage_->Selected(), OptionStage::kExit);
-  EXPECT_EQ(stage_->PreviousItem(), OptionStage::kRankServer);
+  EXPECT_EQ(stage_->PreviousItem(), OptionStage::kLatency);
   const platform::Rect volume = OptionStage::kItems[OptionStage::kVolume];
   stage_->OnMouseMove(At(volume.left + 1, volume.top + 1, platform::EventKind::kMouseMove));
   EXPECT_EQ(stage_->Selected(), OptionStage::kVolume);
@@ -495,6 +495,13 @@ TEST_F(OptionStageTest, ItemsByKeysAndMouseAndTheCursorStaysWhenThePointerLeaves
   const platform::Rect exit = OptionStage::kItems[OptionStage::kExit];
   EXPECT_EQ(stage_->OnMouseDown(At(exit.left + 1, exit.top + 1)), STAGE_MAIN_MENU);
   EXPECT_EQ(stage_->OnKeyDown(kEscape), STAGE_MAIN_MENU);
+  // LATENCY opens no dialog: it leads to the latency screen, by a click and by Enter.
+  const platform::Rect latency = OptionStage::kItems[OptionStage::kLatency];
+  EXPECT_EQ(stage_->OnMouseDown(At(latency.left + 1, latency.top + 1)), STAGE_CALIBRATE);
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
+  while (stage_->Selected() < OptionStage::kLatency) stage_->OnKeyDown(kDown);
+  EXPECT_EQ(stage_->OnKeyDown(kEnter), STAGE_CALIBRATE);
+  EXPECT_EQ(stage_->ActiveDialog(), nullptr);
 }
 
 TEST_F(OptionStageTest, TheMainMenuLeadsHereAndTheDialogSoundsAreLoadedFromStartUp) {
@@ -515,7 +522,7 @@ TEST_F(OptionStageTest, DrawsEveryItemAndDialog) {
   for (int i = 0; i < 20; ++i) headless_.Iterate();  // through the fade-in
   app().mouse_x = 600;
   app().mouse_y = 300;
-  static const char* const kNames[] = {"speed", "volume", "port", "keys", "ranking_server", "exit"};
+  static const char* const kNames[] = {"speed", "volume", "port", "keys", "ranking_server", "latency", "exit"};
   for (int item = 0; item < OptionStage::kItemCount; ++item) {
     while (stage_->Selected() < item) stage_->OnKeyDown(kDown);
     headless_.clock().Advance(200'000);
@@ -562,9 +569,9 @@ TEST_F(OptionStageTest, PicturesMatchTheirRectangles) {
     EXPECT_EQ(b.height, r.bottom - r.top) << name;
   };
   size_is("bgoption.bmp", {0, 0, platform::kScreenWidth, platform::kScreenHeight});
-  static const char* const kItemNames[OptionStage::kDialogCount] = {"opt_speed", "opt_volume", "opt_midi",
-                                                                    "opt_key", "opt_rank"};
-  for (int item = 0; item < OptionStage::kDialogCount; ++item)
+  static const char* const kItemNames[OptionStage::kPlateCount] = {"opt_speed", "opt_volume", "opt_midi",
+                                                                   "opt_key",   "opt_rank",   "opt_latency"};
+  for (int item = 0; item < OptionStage::kPlateCount; ++item)
     for (int n = 0; n < 4; ++n) size_is(kItemNames[item] + std::to_string(n) + ".bmp", OptionStage::kItems[item]);
   size_is("option_btn0.bmp", OptionStage::kItems[OptionStage::kExit]);
   size_is("option_guage.bmp", VDLgSpeed::kGauge);

@@ -50,6 +50,35 @@ TEST(ChartClock, TheHeardClockIsTheLatencyBehindInTimeAcrossATempoChangeAndAStop
   }
 }
 
+// The chart's time at a share of the stream's (a practice speed), standing (a pause), and going
+// on from another moment (a loop's jump); the heard moment the latency behind at that share.
+TEST(ChartClock, TheChartsTimeRunsAtAShareStandsAndGoesOnFromAnotherMoment) {
+  const TempoMap map(120);
+  ChartClock clock;
+  clock.Start(map, kStream, 0, 40'000);
+  clock.SetShare(kStream, 0.75);
+  const struct {
+    double stream;  // from the start
+    double micros;
+    double heard;
+  } cases[] = {
+      {1'000'000, 750'000, 720'000},
+      {2'000'000, 1'500'000, 1'470'000},
+  };
+  for (const auto& c : cases) {
+    const ChartMoment m = clock.At(kStream + c.stream);
+    EXPECT_DOUBLE_EQ(m.micros, c.micros);
+    EXPECT_DOUBLE_EQ(m.heard_micros, c.heard);
+  }
+  clock.SetShare(kStream + 2'000'000, 0.0);
+  EXPECT_DOUBLE_EQ(clock.At(kStream + 9'000'000).micros, 1'500'000) << "it stands";
+  clock.SetShare(kStream + 9'000'000, 0.5);
+  EXPECT_DOUBLE_EQ(clock.At(kStream + 10'000'000).micros, 2'000'000) << "and goes on at half";
+  clock.GoOnFrom(kStream + 10'000'000, 250'000);
+  EXPECT_EQ(clock.At(kStream + 10'000'000).clock, 384);
+  EXPECT_DOUBLE_EQ(clock.At(kStream + 12'000'000).micros, 1'250'000);
+}
+
 TEST(ChartClock, AMomentComputedFromATickMapsBackOntoIt) {
   const TempoMap map(174.5, {{1000, 65535.9999}, {9000, 75.5}}, {{20000, 7}});
   for (int tick : {0, 1, 999, 1000, 1001, 8999, 9000, 19999, 20000, 20001, 123457})

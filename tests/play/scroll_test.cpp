@@ -164,5 +164,30 @@ TEST(PassedNotes, APartJustResetShowsNothingPassedThroughALeadIn) {
     EXPECT_TRUE(Passed(track, 12, clock).empty()) << "at " << clock;
 }
 
+// With a positive latency the clock the notes are drawn at runs behind the engine's, whose
+// scheduler has passed notes this clock has not reached and written them into the lane records:
+// they are still on their way down (drawn as coming notes, a hold body ending at its head), and
+// the lane's note before one of them, whose record it overwrote, still sinks below the line.
+TEST(PassedNotes, NotesTheSchedulerPassedAheadOfTheClockStillFallAndTheNoteBeforeThemSinks) {
+  SongTrack track;
+  SongEvent sinking = PlayNote(kClock - 20, 0);
+  sinking.lane_code = 6;
+  track.events = {sinking, PlayNote(kClock + 100, 0), HoldNote(kClock + 200, 2, 500), PlayNote(kClock + 3000, 3)};
+  track.cursor = 3;  // the scheduler is past the first three, and wrote its records
+  track.tail_end[0] = kClock + 100 + 50;
+  track.tail_lane_code[0] = 1;
+  track.hold_end[2] = kClock + 700;
+  track.hold_lane_code[2] = 1;
+  const auto coming = Coming(track, 10);
+  ASSERT_EQ(coming.size(), 3u);
+  EXPECT_EQ(coming[0], (NoteSprite{NoteSprite::Kind::kNote, 0, 1, LaneX(0), 430 - 10, {0, 35, 640, 428}}));
+  EXPECT_EQ(coming[1], (NoteSprite{NoteSprite::Kind::kHoldBody, 2, 1, LaneX(2), 436 - 70, {0, 35, 640, 436 - 20}}))
+      << "the body ends at its head";
+  EXPECT_EQ(coming[2].y, 430 - 300);
+  const auto passed = Passed(track, 10);
+  ASSERT_EQ(passed.size(), 1u) << "no body down to the line, no second copy of the falling note";
+  EXPECT_EQ(passed[0], (NoteSprite{NoteSprite::Kind::kNote, 0, 6, LaneX(0), 436 - 3, {0, 35, 640, 436}}));
+}
+
 }  // namespace
 }  // namespace tam

@@ -24,6 +24,7 @@ TEST(RankPagesTest, EveryPageNamesTheLicenceInItsFooter) {
   };
   const Case cases[] = {
       {"the song list", SongsPage({song}, SongListPage{}, "rank.example.org")},
+      {"a later page of the song list", SongsPage({song}, SongListPage{3, true}, "rank.example.org")},
       {"the empty song list", SongsPage({}, SongListPage{}, "")},
       {"a song's page", SongPage(song, rows, "rank.example.org")},
       {"the page of nothing", NotFoundPage("no such song")},

@@ -296,52 +296,67 @@ int PlayerRowPixels(const platform::Surface& page) {
   return count;
 }
 
-// A part of a song played alone is a practice, never a score: on a ranking song whose table it
-// would lead, it shows its counts and "PRACTICE" beside the table as it stands (no row of its
-// own, no place, no fanfare), writes no table row and no leader, offers neither record nor send
-// (not drawn, F1, F3, the cursor and the mouse reach neither, no Ranking.dat), and retries.
-TEST_F(PostStageTest, APartPlayedAloneIsAPracticeShownWithItsCountsAndNeverScored) {
+// A part of a song played alone is a practice, never a score, and so is a play the player chose
+// to practise (F9 on the select screen, --practice), of the mix part too: on a ranking song whose
+// table it would lead, it shows its counts and "PRACTICE" beside the table as it stands (no row
+// of its own, no place, no fanfare), writes no table row and no leader, offers neither record
+// nor send (not drawn, F1, F3, the cursor and the mouse reach neither, no Ranking.dat), and
+// retries.
+TEST_F(PostStageTest, APartPlayedAloneOrAPracticePlayIsShownWithItsCountsAndNeverScored) {
   App& app = headless_.app();
   Enter(true, 900, 1000, Table({500, 100}), 0);
+  EXPECT_EQ(post_->Kind(), PlayKind::kScored);
   StepsToFinish();
   const std::vector<uint8_t> not_offered = Settled(headless_, *post_, "result_not_ranking.png");
   EXPECT_GT(PlayerRowPixels(app.display->FrontPage()), 100) << "a scored play's row, to compare with";
 
-  const std::string table = Table({500, 100});
-  platform::TraceCapture trace;
-  Enter(false, 900, 1000, table, 1);
-  app.music->human_track->miss_count = 3;
-  EXPECT_EQ(post_->Kind(), PlayKind::kPractice);
-  EXPECT_FALSE(post_->RankingAllowed());
-  StepsToFinish();
-  EXPECT_EQ(post_->RankPos(), PostStage::kNotPlaced) << "placed nowhere, though 900 would lead";
-  EXPECT_EQ(post_->PlaceMessage(), "PRACTICE 90%");
-  EXPECT_EQ(post_->NeedMessage(), "A Practice Play: Not Recorded");
-  EXPECT_EQ(TableText(), table) << "no row in the table";
-  EXPECT_EQ(entry_->leader, "") << "no leader on the song list";
-  EXPECT_TRUE(trace.Contains("Result: a practice, not recorded\n")) << trace.Text();
-  EXPECT_FALSE(trace.Contains("New Score Inserted")) << trace.Text();
-  EXPECT_EQ(Settled(headless_, *post_, "result_practice.png"), not_offered)
-      << "the buttons drawn as for a song without ranking";
-  EXPECT_EQ(PlayerRowPixels(app.display->FrontPage()), 0) << "the table's rows only";
+  const struct {
+    const char* what;
+    bool mix;
+    bool practice_play;
+  } cases[] = {{"a part alone", false, false}, {"a practice play of the mix part", true, true},
+               {"a practice play of a part", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = Table({500, 100});
+    platform::TraceCapture trace;
+    app.music->practice.on = c.practice_play;
+    Enter(c.mix, 900, 1000, table, 1);
+    app.music->human_track->miss_count = 3;
+    EXPECT_EQ(post_->Kind(), PlayKind::kPractice);
+    EXPECT_FALSE(post_->RankingAllowed());
+    StepsToFinish();
+    EXPECT_EQ(post_->RankPos(), PostStage::kNotPlaced) << "placed nowhere, though 900 would lead";
+    EXPECT_EQ(post_->PlaceMessage(), "PRACTICE 90%");
+    EXPECT_EQ(post_->NeedMessage(), "A Practice Play: Not Recorded");
+    EXPECT_EQ(TableText(), table) << "no row in the table";
+    EXPECT_EQ(entry_->leader, "") << "no leader on the song list";
+    EXPECT_TRUE(trace.Contains("Result: a practice, not recorded\n")) << trace.Text();
+    EXPECT_FALSE(trace.Contains("New Score Inserted")) << trace.Text();
+    EXPECT_EQ(Settled(headless_, *post_, "result_practice.png"), not_offered)
+        << "the buttons drawn as for a song without ranking";
+    EXPECT_EQ(PlayerRowPixels(app.display->FrontPage()), 0) << "the table's rows only";
 
-  for (uint32_t key : {0x3B00u, 0x3D00u, 0x1C0Du}) {  // F1, F3, Enter on select
-    EXPECT_EQ(post_->OnKeyDown(key), key == 0x1C0Du ? STAGE_SELECT : STAGE_STAY);
-    EXPECT_EQ(post_->ActiveDialog(), nullptr) << std::hex << key;
+    for (uint32_t key : {0x3B00u, 0x3D00u, 0x1C0Du}) {  // F1, F3, Enter on select
+      EXPECT_EQ(post_->OnKeyDown(key), key == 0x1C0Du ? STAGE_SELECT : STAGE_STAY);
+      EXPECT_EQ(post_->ActiveDialog(), nullptr) << std::hex << key;
+    }
+    for (int i = 0; i < 4; ++i) post_->OnKeyDown(0x4800);  // Up stops at retry
+    EXPECT_EQ(post_->Cursor(), 2);
+    for (const auto& button : {PostStage::kButtons[0], PostStage::kButtons[1]}) {
+      platform::InputEvent at{};
+      at.x = button.rect.left + 3;
+      at.y = button.rect.top + 3;
+      post_->OnMouseMove(at);
+      EXPECT_EQ(post_->OnMouseDown(at), STAGE_STAY);
+      EXPECT_EQ(post_->ActiveDialog(), nullptr);
+    }
+    EXPECT_FALSE(res::PathExists(app.user_data_dir + "Ranking.dat"));
+    EXPECT_EQ(post_->OnKeyDown(0x1372), STAGE_PRE_GAME) << "r retries";
+    EXPECT_EQ(app.music->human_track->miss_count, 0) << "the part starts again from nothing";
+    EXPECT_EQ(app.music->IsPracticePlay(), c.practice_play) << "a practice play's retry is one too";
+    app.music->practice.on = false;
   }
-  for (int i = 0; i < 4; ++i) post_->OnKeyDown(0x4800);  // Up stops at retry
-  EXPECT_EQ(post_->Cursor(), 2);
-  for (const auto& button : {PostStage::kButtons[0], PostStage::kButtons[1]}) {
-    platform::InputEvent at{};
-    at.x = button.rect.left + 3;
-    at.y = button.rect.top + 3;
-    post_->OnMouseMove(at);
-    EXPECT_EQ(post_->OnMouseDown(at), STAGE_STAY);
-    EXPECT_EQ(post_->ActiveDialog(), nullptr);
-  }
-  EXPECT_FALSE(res::PathExists(app.user_data_dir + "Ranking.dat"));
-  EXPECT_EQ(post_->OnKeyDown(0x1372), STAGE_PRE_GAME) << "r retries";
-  EXPECT_EQ(app.music->human_track->miss_count, 0) << "the part starts again from nothing";
 }
 
 // Retry plays the same part again from the loading screen; select, F6 and Esc go back to the song
@@ -404,41 +419,58 @@ TEST_F(PostStageTest, TheTitleStaysOnTheTitleBoardBeforeItsLabel) {
   }
 }
 
+// A chart's score goes into its own table under the player's name and leads its list; a practice
+// play of it (F9, --practice) shows PRACTICE and puts nothing there.
 TEST(PostStageScriptTest, AChartIsRecordedUnderItsBaseNameAndLevelAndItsLeaderIsTheChartsButNeverSent) {
-  res::TempDirectory dir;
-  testing_support::HeadlessApp headless;
-  App& app = headless.app();
-  // The played chart: scores of a script never go to the ranking, but its own table keeps them.
-  BmsEntry chart;
-  chart.path = dir.Path() + "Night Drive/night_drive.bme";
-  chart.level = 7;
-  SongEntry other;  // a song of our own chosen before: its table and leader stay untouched
-  app.music->song_entry = &other;
-  app.music->bms_entry = &chart;
-  app.music->song_kind = SongKind::kBms;
-  app.music->mix_mode = 1;
-  app.music->Scores().SetDirectory(dir.Path());
-  EXPECT_EQ(app.music->ScoreTableName(), "night_drive7");
-  app.music->SetHumanPlayer(0);
-  app.music->human_track->score.Set(321);
-  app.music->human_track->max_score = 1000;
-  app.settings.user_id = "CHARTER";
-  app.ChangeStage(STAGE_POST, Fade::kNo);
-  auto* post = static_cast<PostStage*>(app.current_stage);
-  EXPECT_FALSE(post->RankingAllowed());
-  EXPECT_EQ(post->OnKeyDown(0x3B00), STAGE_STAY) << "F1 (record) is not offered";
-  while (!post->Finished()) post->CountUpStep();
-  EXPECT_EQ(post->RankPos(), 0);
-  std::ifstream in(dir.Path() + "night_drive7.sco");
-  std::string name, hex;
-  ASSERT_TRUE(in >> name >> hex);
-  EXPECT_EQ(name, "CHARTER");
-  EXPECT_EQ(std::stoul(hex, nullptr, 16), 321u);
-  EXPECT_EQ(chart.leader, "CHARTER");
-  EXPECT_EQ(other.leader, "");
-  app.music->song_entry = nullptr;
-  app.music->bms_entry = nullptr;
-  app.music->song_kind = SongKind::kTam;
+  for (const bool practice : {false, true}) {
+    SCOPED_TRACE(practice ? "practice" : "scored");
+    res::TempDirectory dir;
+    testing_support::HeadlessApp headless;
+    App& app = headless.app();
+    // The played chart: scores of a script never go to the ranking, but its own table keeps them.
+    BmsEntry chart;
+    chart.path = dir.Path() + "Night Drive/night_drive.bme";
+    chart.level = 7;
+    SongEntry other;  // a song of our own chosen before: its table and leader stay untouched
+    app.music->song_entry = &other;
+    app.music->bms_entry = &chart;
+    app.music->song_kind = SongKind::kBms;
+    app.music->mix_mode = 1;
+    app.music->practice.on = practice;
+    app.music->Scores().SetDirectory(dir.Path());
+    EXPECT_EQ(app.music->ScoreTableName(), "night_drive7");
+    app.music->SetHumanPlayer(0);
+    app.music->human_track->score.Set(321);
+    app.music->human_track->max_score = 1000;
+    app.settings.user_id = "CHARTER";
+    app.ChangeStage(STAGE_POST, Fade::kNo);
+    auto* post = static_cast<PostStage*>(app.current_stage);
+    EXPECT_EQ(post->Kind(), practice ? PlayKind::kPractice : PlayKind::kScored);
+    EXPECT_FALSE(post->RankingAllowed());
+    EXPECT_EQ(post->OnKeyDown(0x3B00), STAGE_STAY) << "F1 (record) is not offered";
+    while (!post->Finished()) post->CountUpStep();
+    std::ifstream in(dir.Path() + "night_drive7.sco");
+    std::stringstream table;
+    table << in.rdbuf();
+    if (practice) {
+      EXPECT_EQ(post->RankPos(), PostStage::kNotPlaced);
+      EXPECT_EQ(post->PlaceMessage(), "PRACTICE 32%");
+      EXPECT_EQ(table.str().find("CHARTER"), std::string::npos) << table.str();
+      EXPECT_EQ(chart.leader, "");
+    } else {
+      EXPECT_EQ(post->RankPos(), 0);
+      std::string name, hex;
+      ASSERT_TRUE(table >> name >> hex);
+      EXPECT_EQ(name, "CHARTER");
+      EXPECT_EQ(std::stoul(hex, nullptr, 16), 321u);
+      EXPECT_EQ(chart.leader, "CHARTER");
+    }
+    EXPECT_EQ(other.leader, "");
+    app.music->practice.on = false;
+    app.music->song_entry = nullptr;
+    app.music->bms_entry = nullptr;
+    app.music->song_kind = SongKind::kTam;
+  }
 }
 
 }  // namespace

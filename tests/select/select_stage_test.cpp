@@ -305,6 +305,31 @@ TEST_F(SelectStageTest, PartsWrapAndASongIsHandedOn) {
   EXPECT_EQ(app().settings.mascot, mascot);
 }
 
+// F9 practises the highlighted song or chart; choosing it plainly is no practice, a folder is
+// opened by neither, and the select screen entered again ends the practice play.
+TEST_F(SelectStageTest, F9ChoosesAPracticePlayWhichEndsWhenTheScreenIsBack) {
+  constexpr uint32_t kF9 = 0x4300;
+  CTamMusic& music = *app().music;
+  stage_->OnKeyDown(kDown);  // the folder "Extra"
+  EXPECT_EQ(stage_->OnKeyDown(kF9), STAGE_STAY);
+  EXPECT_EQ(stage_->SongFolder()->title, "Album") << "F9 opens no folder";
+  EXPECT_FALSE(music.IsPracticePlay());
+  stage_->OnKeyDown(kDown);  // "Song 02"
+  EXPECT_EQ(stage_->OnKeyDown(kF9), STAGE_PRE_GAME);
+  EXPECT_TRUE(music.IsPracticePlay());
+  EXPECT_EQ(music.song_entry, stage_->HighlightedSong());
+  app().ChangeStage(STAGE_SELECT, Fade::kNo);
+  EXPECT_FALSE(music.IsPracticePlay()) << "back at the select screen";
+  EXPECT_EQ(stage_->OnKeyDown(kF9), STAGE_PRE_GAME);
+  EXPECT_EQ(stage_->OnKeyDown(kEnter), STAGE_PRE_GAME);
+  EXPECT_FALSE(music.IsPracticePlay()) << "Enter plays it as it is";
+  stage_->OnKeyDown(kF8);  // the charts
+  stage_->OnKeyDown(kDown);
+  EXPECT_EQ(stage_->OnKeyDown(kF9), STAGE_PRE_GAME);
+  EXPECT_TRUE(music.IsPracticePlay());
+  EXPECT_EQ(music.song_kind, SongKind::kBms);
+}
+
 TEST_F(SelectStageTest, NameEditing) {
   app().settings.user_id = "";
   EXPECT_EQ(stage_->OnKeyDown(kF7), STAGE_STAY);

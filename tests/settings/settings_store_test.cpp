@@ -82,6 +82,7 @@ Settings NonDefaultSettings() {
   s.midi_input = "USB Keys: USB Keys MIDI 1";
   s.latency_ms = -35;
   s.rank_host = "https://rank.example.org:8443";
+  s.windowed = 1;
   return s;
 }
 
@@ -116,7 +117,8 @@ TEST_F(SettingsStoreTest, FirstStartWithoutAFileKeepsDefaultsAndWritesTheTableAt
   for (const auto& value : Stored()) names.push_back(value.name);
   EXPECT_EQ(names, (std::vector<std::string>{"USERID", "DO", "RE", "MI", "FA", "SO", "RA", "SI", "SPEED",
                                              "VOLUME", "MASCOT", "TAMID", "TAMPASS", "SAVEPASS", "PORTGUID",
-                                             "MAKERURL", "RANKHOST", "SOUNDFONT", "REVERB", "CHORUS", "MIDIINPUT", "LATENCY"}))
+                                             "MAKERURL", "RANKHOST", "SOUNDFONT", "REVERB", "CHORUS", "MIDIINPUT", "LATENCY",
+                                             "WINDOWED"}))
       << "every value in the save order, without BITBLT and without LASTMUSIC when no song was chosen";
   EXPECT_EQ(ModeOf(store.FilePath()), 0600u);
   EXPECT_EQ(ModeOf(store.KeyFilePath()), 0600u);
@@ -155,6 +157,7 @@ TEST_F(SettingsStoreTest, EveryValueRoundTripsThroughTheFile) {
   EXPECT_EQ(loaded.maker_url, saved.maker_url);
   EXPECT_EQ(loaded.latency_ms, -35);
   EXPECT_EQ(loaded.rank_host, saved.rank_host);
+  EXPECT_EQ(loaded.windowed, 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"volume 37", "port -2"}));
 }
 
@@ -203,6 +206,7 @@ TEST_F(SettingsStoreTest, NumbersOutOfRangeKeepTheirDefaultsAndTheEdgesAreKept) 
       {"PORTGUID", 0xFFFF8000, true}, {"PORTGUID", 32767, true}, {"PORTGUID", 32768, false},
       {"LATENCY", 0xFFFFFE0C, true},  {"LATENCY", 500, true},    {"LATENCY", 501, false},
       {"LATENCY", 0xFFFFFE0B, false}, {"LATENCY", 0x80000000, false},
+      {"WINDOWED", 0, true},    {"WINDOWED", 1, true},    {"WINDOWED", 2, false},   {"WINDOWED", 0xFFFFFFFF, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.stored));
@@ -221,6 +225,7 @@ TEST_F(SettingsStoreTest, NumbersOutOfRangeKeepTheirDefaultsAndTheEdgesAreKept) 
     if (name == "BITBLT") held = loaded.bitblt, fallback = defaults.bitblt;
     if (name == "SAVEPASS") held = loaded.save_pass, fallback = defaults.save_pass;
     if (name == "LATENCY") held = loaded.latency_ms, fallback = defaults.latency_ms;
+    if (name == "WINDOWED") held = loaded.windowed, fallback = defaults.windowed;
     if (name == "DO") held = loaded.lane_keys[0], fallback = defaults.lane_keys[0];
     if (name == "SI") held = loaded.lane_keys[6], fallback = defaults.lane_keys[6];
     if (name == "PORTGUID") {
@@ -532,6 +537,29 @@ TEST(SynthesizerSettingsTest, AreReadBeforeTheEngineAndRoundTrip) {
   EXPECT_EQ(early.chorus, 1);
   EXPECT_EQ(early.volume, 100) << "nothing else is read early";
   EXPECT_EQ(ReadSynthesizerSettings("tambala-easy", config).reverb, 0) << "the editions share nothing";
+}
+
+// The window opens before the settings are loaded: the window mode is read on its own.
+TEST(WindowedSettingTest, IsReadBeforeTheWindowOpensAndFallsBackToFullScreen) {
+  res::TempDirectory root;
+  const std::string config = root.Path() + "config";
+  EXPECT_EQ(ReadWindowedSetting("tambala", config), 0) << "no settings yet: full screen";
+  for (const int windowed : {1, 0}) {
+    SettingsStore store("tambala", config);
+    Settings settings;
+    store.Load(settings);
+    settings.windowed = windowed;
+    ASSERT_TRUE(store.Save(settings, {}));
+    EXPECT_EQ(ReadWindowedSetting("tambala", config), windowed);
+  }
+  {
+    platform::RegistryKey key(config);
+    ASSERT_TRUE(key.OpenKey(config, "tambala"));
+    key.WriteDword("WINDOWED", 7);
+    ASSERT_TRUE(key.CloseKey());
+  }
+  EXPECT_EQ(ReadWindowedSetting("tambala", config), 0) << "out of range: full screen";
+  EXPECT_EQ(ReadWindowedSetting("tambala-easy", config), 0) << "the editions share nothing";
 }
 
 }  // namespace

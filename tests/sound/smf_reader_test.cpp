@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/byte_io.h"
@@ -253,6 +254,27 @@ TEST(SmfReaderTest, ReadsTheFilesOfTheTable) {
     EXPECT_EQ(sequence->track_count, c.shape.track_count);
     EXPECT_TRUE(trace.Contains(c.trace)) << trace.Text();
   }
+}
+
+// Time signatures: kept from every track, sorted by their ticks, those that count in no note
+// (a numerator of 0, a note shorter than a 128th) or are cut short left out.
+TEST(SmfReaderTest, KeepsTheTimeSignaturesOfEveryTrackByTick) {
+  auto meter = [](uint32_t delta, uint8_t numerator, uint8_t power) {
+    return Event(delta, {0xFF, 0x58, 0x04, numerator, power, 24, 8});
+  };
+  const Bytes smf = SmfBuilder()
+                        .Header(1, 2, 384)  // music time is twice the file's ticks
+                        .Track(Cat({meter(0, 4, 2), meter(1536, 3, 2), meter(0, 0, 2), meter(384, 6, 9),
+                                    Event(0, {0xFF, 0x58, 0x01, 5}), EndOfTrack(0)}))
+                        .Track(Cat({meter(768, 6, 3), EndOfTrack(0)}))
+                        .bytes();
+  std::string error;
+  const auto sequence = ReadStandardMidiFile(smf, &error);
+  ASSERT_TRUE(sequence.has_value()) << error;
+  std::vector<std::tuple<uint32_t, int, int>> meters;
+  for (const MeterChange& m : sequence->meters) meters.emplace_back(m.tick, m.numerator, m.denominator_power);
+  EXPECT_EQ(meters, (std::vector<std::tuple<uint32_t, int, int>>{{0, 4, 2}, {1536, 6, 3}, {3072, 3, 2}}));
+  EXPECT_TRUE(sequence->events.empty()) << "time signatures are no events of the segment";
 }
 
 // Damage inside a track ends that track, keeps what it read before, and leaves the other tracks.

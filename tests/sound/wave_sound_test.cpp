@@ -333,6 +333,33 @@ TEST_F(WaveSoundTest, OneShotIsFinishedAfterFivePollsAtPositionZero) {
   EXPECT_FLOAT_EQ(heard[2], Level(2));
 }
 
+// A paused sound waits where it is and plays on from there; one played from a moment starts
+// with the sample of that moment; a moment past its end plays nothing.
+TEST_F(WaveSoundTest, APausedSoundPlaysOnWhereItWasAndOnePlayedFromAMomentStartsThere) {
+  CWaveSound sound(*engine_);
+  ASSERT_TRUE(sound.Load(WriteWav("shot.wav", {}, IndexSamples16(1000)), false, false));
+  EXPECT_DOUBLE_EQ(sound.LengthMicros(), 1000 * 1e6 / 48000);
+  EXPECT_FALSE(sound.Pause()) << "not playing";
+  ASSERT_TRUE(sound.Play());
+  device_->PullFrames(100);
+  EXPECT_TRUE(sound.Pause());
+  for (float level : PullLeft(50)) EXPECT_EQ(level, 0.0f);
+  sound.Resume();
+  std::vector<float> heard = PullLeft(2);
+  EXPECT_FLOAT_EQ(heard[0], Level(100));
+  EXPECT_FLOAT_EQ(heard[1], Level(101));
+
+  ASSERT_TRUE(sound.PlayFrom(500 * 1e6 / 48000));
+  heard = PullLeft(2);
+  EXPECT_FLOAT_EQ(heard[0], Level(500));
+  EXPECT_TRUE(sound.IsPlaying());
+  EXPECT_FALSE(sound.PlayFrom(sound.LengthMicros()));
+  sound.Stop();
+  for (float level : PullLeft(10)) EXPECT_EQ(level, 0.0f);
+  sound.Resume();  // a stopped sound is not a paused one
+  for (float level : PullLeft(10)) EXPECT_EQ(level, 0.0f);
+}
+
 TEST_F(WaveSoundTest, LoopedSoundHeldWholeIsNeverFinished) {
   CWaveSound sound(*engine_);
   ASSERT_TRUE(sound.Load(WriteWav("loop.wav", {}, IndexSamples16(100)), false, true));

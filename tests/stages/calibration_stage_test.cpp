@@ -1,12 +1,17 @@
-// The latency calibration, driven by a script on the test clock: taps at known offsets from
-// the clicks store their median.
+// The latency screen, driven by a script on the test clock: taps at known offsets from the
+// clicks store their median, for --calibrate and from the options' LATENCY item.
 #include "stages/calibration_stage.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "options/option_stage.h"
+#include "platform/png_file.h"
 #include "shell/app.h"
 #include "shell/script_parser.h"
 #include "shell/script_runner.h"
@@ -42,8 +47,9 @@ TEST_P(Calibration, StoresTheMedianOffsetOfTheTaps) {
   testing_support::HeadlessApp headless;
   App& app = headless.app();
   app.settings.latency_ms = 7;
+  auto* stage = static_cast<CalibrationStage*>(app.stages[STAGE_CALIBRATE].get());
+  stage->SetLeaveTo(STAGE_QUIT);  // as --calibrate starts it
   app.ChangeStage(STAGE_CALIBRATE, Fade::kNo);
-  auto* stage = static_cast<CalibrationStage*>(app.current_stage);
   ASSERT_EQ(app.current_stage, app.stages[STAGE_CALIBRATE].get());
   std::vector<ScriptAction> actions;
   std::string error;
@@ -77,8 +83,9 @@ TEST(CalibrationControllerTest, AGamepadsLaneButtonStartsTheClicksAndTapsWithThe
   auto* stage = static_cast<CalibrationStage*>(app.current_stage);
   ASSERT_TRUE(headless.IterateUntil([&] {
     runner.BeforeEvents(app);
-    return app.quit;
+    return stage->Result().has_value();
   }, 2000)) << "the calibration ends by itself";
+  EXPECT_FALSE(app.quit) << "the latency screen of the options stays after it";
   app.script = nullptr;
   runner.DetachControllers();
   ASSERT_TRUE(stage->Result());
@@ -92,6 +99,120 @@ INSTANTIATE_TEST_SUITE_P(
         CalibrationCase{"taps ahead of the clicks", {-22, -18, -20, -25, -20, -15, -20, -21}, -20},
         CalibrationCase{"on the clicks", {0, 0, 0, 0, 0, 0}, 0},
         CalibrationCase{"too few taps change nothing", {30, 30, 30}, 7}));
+
+// Writes the frame to $TAMBALA_SHOT_DIR/<name>.png when that variable is set (for looking).
+void Shot(App& app, const char* name) {
+  if (const char* dir = std::getenv("TAMBALA_SHOT_DIR"))
+    platform::WritePngFile(std::string(dir) + "/" + name + ".png", app.display->Snapshot());
+}
+
+void PressKey(testing_support::HeadlessApp& headless, const char* name) {
+  headless.PushKey(name, true);
+  headless.Iterate();
+  headless.PushKey(name, false);
+  headless.Iterate();
+}
+
+// From the options: LATENCY opens the latency screen, whose calibration stores its median and
+// stays on screen with every lamp lit, the taps marked and the new value; BACK leads back to
+// the options. Escape in the middle of a second calibration stores nothing and goes back too.
+TEST(CalibrationFromTheOptions, StoresTheMedianAndGoesBackToTheOptions) {
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  app.settings.latency_ms = 7;
+  app.ChangeStage(STAGE_OPTION, Fade::kNo);
+  auto* options = static_cast<OptionStage*>(app.stages[STAGE_OPTION].get());
+  auto* stage = static_cast<CalibrationStage*>(app.stages[STAGE_CALIBRATE].get());
+  while (options->Selected() < OptionStage::kLatency) PressKey(headless, "Down");
+  for (int i = 0; i < 20; ++i) headless.Iterate();  // the old highlight's fade
+  Shot(app, "options_item_latency");
+  PressKey(headless, "Return");
+  ASSERT_TRUE(headless.IterateUntil([&] { return app.current_stage == stage; }, 200));
+  for (int i = 0; i < 30; ++i) headless.Iterate();  // through the fade-in
+  EXPECT_FALSE(stage->Running());
+  EXPECT_EQ(stage->FocusedButton(), calibration_layout::kStart);
+  Shot(app, "calibration_ready");
+
+  // Taps 25 ms late, one of them far off; the median is 25.
+  std::vector<ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(ParseScript(TapScript({25, 22, 28, 25, 26, 24, 95, 25, 23, 27, 25, 25}), actions, &error)) << error;
+  ScriptRunner runner(std::move(actions));
+  app.script = &runner;
+  ASSERT_TRUE(headless.IterateUntil([&] { return stage->Running() && stage->LampsLit() == 6; }, 2000));
+  Shot(app, "calibration_running");
+  ASSERT_TRUE(headless.IterateUntil([&] { return !stage->Running(); }, 2000)) << "the clicks end by themselves";
+  app.script = nullptr;
+  EXPECT_FALSE(app.quit) << "from the options the screen stays";
+  EXPECT_EQ(app.current_stage, stage);
+  EXPECT_EQ(app.settings.latency_ms, 25);
+  EXPECT_EQ(stage->Result(), 25);
+  EXPECT_EQ(stage->LampsLit(), CalibrationStage::kClicks);
+  EXPECT_EQ(stage->Message(), "Latency 25 ms (the median of 12 taps), stored.");
+  headless.Iterate();
+  Shot(app, "calibration_stored");
+  // A lane key after the end does not start another calibration by itself.
+  PressKey(headless, "A");
+  EXPECT_FALSE(stage->Running());
+
+  // START (Enter on it) starts the clicks again; Escape stops them and changes nothing.
+  PressKey(headless, "Return");
+  EXPECT_TRUE(stage->Running());
+  PressKey(headless, "Escape");
+  EXPECT_FALSE(stage->Running());
+  ASSERT_TRUE(headless.IterateUntil([&] { return app.current_stage == options; }, 200));
+  EXPECT_EQ(app.settings.latency_ms, 25);
+  EXPECT_FALSE(app.quit);
+}
+
+// DEFAULT puts the latency back to 0 at once, by keys and by the mouse; BACK by the mouse leads
+// back to the options.
+TEST(CalibrationFromTheOptions, DefaultIsZeroAndBackByTheMouse) {
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  auto* stage = static_cast<CalibrationStage*>(app.stages[STAGE_CALIBRATE].get());
+  app.ChangeStage(STAGE_OPTION, Fade::kNo);
+  const platform::Rect item = OptionStage::kItems[OptionStage::kLatency];
+  headless.PushMouse(SDL_MOUSEBUTTONDOWN, item.left + 5, item.top + 5);
+  ASSERT_TRUE(headless.IterateUntil([&] { return app.current_stage == stage; }, 200));
+  app.settings.latency_ms = -40;
+  for (int i = 0; i < 30; ++i) headless.Iterate();  // through the fade-in
+  Shot(app, "calibration_negative");
+  PressKey(headless, "Right");
+  EXPECT_EQ(stage->FocusedButton(), calibration_layout::kDefault);
+  PressKey(headless, "Return");
+  EXPECT_EQ(app.settings.latency_ms, 0);
+  app.settings.latency_ms = 90;
+  const platform::Rect def = calibration_layout::kButtons[calibration_layout::kDefault];
+  headless.PushMouse(SDL_MOUSEBUTTONDOWN, def.left + 3, def.top + 3);
+  headless.Iterate();
+  EXPECT_EQ(app.settings.latency_ms, 0);
+  const platform::Rect back = calibration_layout::kButtons[calibration_layout::kBack];
+  headless.PushMouse(SDL_MOUSEMOTION, back.left + 3, back.top + 3);
+  headless.Iterate();
+  EXPECT_EQ(stage->FocusedButton(), calibration_layout::kBack);
+  headless.PushMouse(SDL_MOUSEBUTTONDOWN, back.left + 3, back.top + 3);
+  ASSERT_TRUE(headless.IterateUntil([&] { return app.current_stage == app.stages[STAGE_OPTION].get(); }, 200));
+  EXPECT_FALSE(app.quit);
+}
+
+// The pictures are the size of the rectangles the screen draws them at and reacts in.
+TEST(CalibrationPictures, MatchTheirRectangles) {
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  auto size_is = [&](const std::string& name, int width, int height) {
+    const platform::Bitmap b = app.LoadPackBitmap(name);
+    EXPECT_EQ(b.width, width) << name;
+    EXPECT_EQ(b.height, height) << name;
+  };
+  size_is(calibration_layout::kBackgroundPicture, platform::kScreenWidth, platform::kScreenHeight);
+  size_is(calibration_layout::kLampPicture, calibration_layout::kLampSize, calibration_layout::kLampSize);
+  size_is(calibration_layout::kTapMarkPicture, calibration_layout::kTapMarkWidth, calibration_layout::kTapMarkHeight);
+  for (int b = 0; b < calibration_layout::kButtonCount; ++b) {
+    const platform::Rect r = calibration_layout::kButtons[b];
+    size_is("calib_btn" + std::to_string(b) + ".bmp", r.right - r.left, r.bottom - r.top);
+  }
+}
 
 }  // namespace
 }  // namespace tam

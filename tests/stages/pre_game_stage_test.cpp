@@ -167,6 +167,39 @@ TEST(PreGameStageTest, LoadsInTwoStepsAndWaitsForAKey) {
   app.music->song_entry = nullptr;
 }
 
+// A practice play's loading screen shows its speed, which F7 and F8 change before the play in
+// steps of 5 % from half to full speed; every key that starts it starts the game screen, whose
+// board the practice needs.
+TEST(PreGameStageTest, APracticePlaysSpeedIsSetOnItsLoadingScreenAndItAlwaysStartsTheGameScreen) {
+  res::TempDirectory dir;
+  auto entry = ShortSongIn(dir);
+  ASSERT_TRUE(entry);
+  testing_support::HeadlessApp headless;
+  App& app = headless.app();
+  app.music->song_entry = entry.get();
+  app.music->Scores().SetDirectory(dir.Path());
+  app.music->practice = {true, 100, false};
+  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
+  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  const struct {
+    uint32_t key;
+    int percent;
+  } steps[] = {{0x4100, 95}, {0x4100, 90}, {0x4200, 95}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(stage->OnKeyDown(step.key), STAGE_STAY);
+    EXPECT_EQ(app.music->practice.speed_percent, step.percent);
+  }
+  for (int i = 0; i < 11; ++i) stage->OnKeyDown(0x4100);
+  EXPECT_EQ(app.music->practice.speed_percent, 50);
+  ASSERT_TRUE(headless.IterateUntil([&] { return stage->State() == PreGameStage::kWaiting; }, 200));
+  EXPECT_EQ(stage->PracticeTextShown(), PreGameStage::PracticeLine(50));
+  EXPECT_EQ(stage->PracticeTextShown(), "PRACTICE  50 %   F7 / F8: SPEED");
+  for (uint32_t arrow : {0x4800u, 0x5000u, 0x4B00u, 0x4D00u}) EXPECT_EQ(stage->OnKeyDown(arrow), STAGE_GAME) << arrow;
+  EXPECT_EQ(stage->OnKeyDown(0x1C0D), STAGE_GAME);
+  app.music->practice = {};
+  app.music->song_entry = nullptr;
+}
+
 TEST(PreGameStageTest, ASongStartedBeforeTheSoundfontIsLoadedWaitsOnAMovingScreen) {
   res::TempDirectory dir;
   auto entry = ShortSongIn(dir);

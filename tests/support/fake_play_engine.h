@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the music engine in play tests: a song clock the test sets, and a record of
-// every note and gate that play sends.
+// every note and gate that play sends and of every transport command (a seek also sets the
+// clock, as the engine's would read once it has jumped).
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,29 @@ class FakePlayEngine final : public PlayEngine {
     sent_.push_back({gate == NoteGate::kOn ? Kind::kGateOn : Kind::kGateOff, note, SongClock()});
   }
 
+  bool SetSpeed(double share) override { return Command({Transport::kSpeed, share}); }
+  bool SeekSong(int32_t tick) override {
+    SetSongClock(tick);
+    return Command({Transport::kSeek, static_cast<double>(tick)});
+  }
+  bool HoldSongAt(double tick) override { return Command({Transport::kHoldAt, tick}); }
+  bool HoldSong() override { return Command({Transport::kHold, 0}); }
+  bool ResumeSong() override { return Command({Transport::kResume, 0}); }
+  bool EndSoundingNotes() override { return Command({Transport::kNotesOff, 0}); }
+
+  enum class Transport { kSpeed, kSeek, kHoldAt, kHold, kResume, kNotesOff };
+  struct TransportCommand {
+    Transport kind;
+    double value;  // the share, the tick
+    bool operator==(const TransportCommand&) const = default;
+  };
+  // The transport commands since the last call, oldest first.
+  std::vector<TransportCommand> TakeTransport() {
+    std::vector<TransportCommand> taken;
+    taken.swap(transport_);
+    return taken;
+  }
+
   // What was sent since the last call, oldest first.
   std::vector<Sent> Take() {
     std::vector<Sent> taken;
@@ -39,7 +63,13 @@ class FakePlayEngine final : public PlayEngine {
 
  private:
   std::atomic<int32_t> clock_{0};
+  bool Command(const TransportCommand& command) {
+    transport_.push_back(command);
+    return true;
+  }
+
   std::vector<Sent> sent_;
+  std::vector<TransportCommand> transport_;
   bool immediate_only_ = true;
 };
 

@@ -196,6 +196,10 @@ class ArtgenTest : public ::testing::Test {
         {"game_graph.bmp", {501, 68, 139, 16, std::nullopt}},
         {"game_graph2.bmp", {501, 68, 10, 16, uint8_t{236}}},
         {"Fun_ad0.bmp", {0, 116, 221, 33, std::nullopt}},
+        // A practice play's board over the EQ meter, between the plates and the desk, left of the
+        // field; the pause sign over the field, between its pillars.
+        {"Practice.bmp", {4, 152, 221 - 4, 350 - 152, std::nullopt}},
+        {"Pause.bmp", {232, 186, 409 - 232, 436 - 186, std::nullopt}},
     };
     for (int i = 0; i < 3; ++i) {
       pictures["Fun_aa" + std::to_string(i) + ".bmp"] = {0, 17, 221, 33, std::nullopt};

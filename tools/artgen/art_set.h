@@ -85,6 +85,8 @@ bool MakeSelectArt(ArtSet& set);
 bool MakePostArt(ArtSet& set);
 // The options screen: background, pointer, setting highlights, dialogs and the gauge.
 bool MakeOptionArt(ArtSet& set);
+// The latency screen the options' LATENCY item opens: background, lamp, tap mark and buttons.
+bool MakeCalibrationArt(ArtSet& set);
 // The credits page's background and the pack's credit.ini.
 bool MakeCreditArt(ArtSet& set);
 // The tutorial's captions and the screens it shows, composed from the other screens' pictures

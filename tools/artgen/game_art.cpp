@@ -124,6 +124,17 @@ bool MakeGameArt(ArtSet& set) {
       return false;
   }
 
+  // A practice play's board over the EQ meter, and the pause sign over the field (opaque, cut
+  // from the screen as it shows them).
+  const art::RgbaImage practice = SceneWith(background, [&](cairo_t* cr) { game::PaintPracticeBoard(cr, fonts); });
+  if (!AddCut(set, "Practice.bmp", practice, game::kPracticeX, game::kPracticeY, game::kPracticeW, game::kPracticeH,
+              game::Dithered(stable, game::kPracticeX, game::kPracticeY)))
+    return false;
+  const art::RgbaImage paused = SceneWith(shown, [&](cairo_t* cr) { game::PaintPauseSign(cr, fonts); });
+  if (!AddCut(set, "Pause.bmp", paused, game::kPauseX, game::kPauseY, game::kPauseW, game::kPauseH,
+              game::Dithered(stable, game::kPauseX, game::kPauseY)))
+    return false;
+
   // The gauge: every segment lit, cut from the first gauge row (the rows are alike).
   const int gauge_y = game::kGaugeY[0];
   const art::RgbaImage gauge = SceneWith(

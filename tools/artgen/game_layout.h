@@ -74,4 +74,20 @@ inline constexpr Point kJudgement = {320, 300};
 inline constexpr Point kCombo = {320, 270};
 inline constexpr int kRingY = 434;
 
+// A practice play's board, over the EQ meter of the left wing: a header with the bar being
+// played, then rows of 24 pixels, each with its key caps, its caption and a window the program
+// writes the row's state in (centred, 8-pixel font).
+inline constexpr int kPracticeX = 4, kPracticeY = 152, kPracticeW = 198, kPracticeH = 196;
+inline constexpr int kPracticeRowY = 176, kPracticeRowH = 24, kPracticeRows = 7;
+struct Window {
+  int x, y, w, h;  // relative to the row's top for the rows, to the screen for the header
+};
+inline constexpr Window kPracticeBarWindow = {144, 157, 52, 14};
+inline constexpr Window kPracticeValue = {122, 3, 74, 16};       // of a row
+inline constexpr Window kPracticeWideValue = {48, 3, 148, 16};   // of the pass row
+// The pause sign over the middle of the field: its window holds the program's text and the
+// count-in's beat.
+inline constexpr int kPauseX = 232, kPauseY = 186, kPauseW = 166, kPauseH = 72;
+inline constexpr Window kPauseWindow = {kPauseX + 9, kPauseY + 9, kPauseW - 18, kPauseH - 30};
+
 }  // namespace tam::tools::artgen::game

@@ -56,6 +56,11 @@ void PaintHiddenPlate(cairo_t* cr, const art::FontFaces& fonts, int state);
 void PaintHelpPlate(cairo_t* cr, const art::FontFaces& fonts, int variant);
 void PaintSpeedPlate(cairo_t* cr, const art::FontFaces& fonts);
 
+// A practice play's board with its key caps, captions and empty windows, in its place.
+void PaintPracticeBoard(cairo_t* cr, const art::FontFaces& fonts);
+// The pause sign over the field, its window empty.
+void PaintPauseSign(cairo_t* cr, const art::FontFaces& fonts);
+
 // EQ lamp 0..7 in its place on the arc.
 void PaintEqLamp(cairo_t* cr, int lamp, Lighting lighting);
 // The gauge segments of one gauge row (top at y), unlit track or lit bar.

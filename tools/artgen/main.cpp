@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
                  gen::MakeCharacterPalettes(set) && gen::MakeGameArt(set) &&
                  gen::MakeGameKeysArt(set) && gen::MakeInstrumentArt(set) &&
                  gen::MakeMascotArt(set) && gen::MakeSelectArt(set) && gen::MakePostArt(set) &&
-                 gen::MakeOptionArt(set) && gen::MakeCreditArt(set) && gen::MakeTutorialArt(set);
+                 gen::MakeOptionArt(set) &&
+                 gen::MakeCalibrationArt(set) && gen::MakeCreditArt(set) && gen::MakeTutorialArt(set);
   if (!made) {
     std::fprintf(stderr, "artgen: %s\n", set.Error().c_str());
     return 1;

@@ -1,4 +1,4 @@
-// The options screen: background, pointer, the five settings' highlight pictures, the way back,
+// The options screen: background, pointer, the six settings' highlight pictures, the way back,
 // the five dialogs with their button highlights and the gauge.
 #include <string>
 
@@ -83,6 +83,9 @@ void PaintOptionScene(cairo_t* cr, const art::FontFaces& fonts) {
   art::DrawLabel(cr, hint, "where the music plays", kItems[2].right + 8, kItems[2].top + 23, Align::kLeft, hint_style);
   art::DrawLabel(cr, hint, "the keys of the seven lanes", kItems[3].right + 8, kItems[3].top + 23, Align::kLeft, hint_style);
   art::DrawLabel(cr, hint, "where scores are sent", kItems[4].right + 8, kItems[4].top + 23, Align::kLeft, hint_style);
+  // LATENCY has a plate at its right, so its hint hangs above it, between its cords.
+  const Box& latency = kItems[kLatencyItem];
+  art::DrawLabel(cr, hint, "how late your sound comes", R(latency).CentreX(), latency.top - 6, Align::kCentre, hint_style);
   art::DrawLabel(cr, hint, "Up/Down choose  -  Enter opens  -  Esc goes back", 20, 455, Align::kLeft, hint_style);
   screen::PaintButton(cr, fonts, R(kExit), kExit.label, Lit::kOff);
 }
@@ -217,7 +220,8 @@ bool MakeOptionArt(ArtSet& set) {
   if (!screen::AddBackground(set, "bgoption.bmp", scene.ToImage(), [](int, int) { return false; }, &shown))
     return false;
 
-  static constexpr const char* kNames[kItemCount] = {"opt_speed", "opt_volume", "opt_midi", "opt_key", "opt_rank"};
+  static constexpr const char* kNames[kItemCount] = {"opt_speed", "opt_volume", "opt_midi", "opt_key", "opt_rank",
+                                                     "opt_latency"};
   for (int i = 0; i < kItemCount; ++i) {
     const Box& item = kItems[i];
     // Pictures 0..2: the plate lit ever more brightly with its glow; 3: the label over them.

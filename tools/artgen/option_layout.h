@@ -11,13 +11,16 @@ struct Box {
   int Height() const { return bottom - top; }
 };
 
-// The five settings and the way back; pictures 0..3 of a setting are drawn at its corner.
-inline constexpr int kItemCount = 5;
+// The six settings and the way back; pictures 0..3 of a setting are drawn at its corner. LATENCY
+// hangs at the lower left, beside RANKING SERVER: the one place left free beside the others' hints.
+inline constexpr int kItemCount = 6;
 inline constexpr Box kItems[kItemCount] = {{211, 128, 440, 165, "NOTE SPEED"},
                                            {279, 198, 508, 235, "VOLUME"},
                                            {243, 273, 472, 310, "MIDI OUTPUT"},
                                            {150, 343, 379, 380, "NOTE KEYS"},
-                                           {232, 403, 461, 440, "RANKING SERVER"}};
+                                           {232, 403, 461, 440, "RANKING SERVER"},
+                                           {40, 403, 224, 440, "LATENCY"}};
+inline constexpr int kLatencyItem = 5;
 inline constexpr Box kExit{538, 436, 625, 463, "BACK"};
 
 // The dialogs: their rectangles, buttons (in the program's order) and fields.

@@ -153,7 +153,8 @@ void PaintKeyHelp(cairo_t* cr, const art::FontFaces& fonts, Rect board) {
   };
   constexpr Row rows[] = {{"ENTER", "Play / open"}, {"BS", "Folder up"},   {"\u2190 \u2192", "Part"},
                           {"F1 F3", "Top / end"},   {"F5 F6", "Page"},     {"F2 F4", "Mascot"},
-                          {"F7", "Edit name"},      {"F8", "Song kind"},   {"ESC", "Main menu"}};
+                          {"F7", "Edit name"},      {"F8", "Song kind"},   {"F9", "Practice"},
+                          {"ESC", "Main menu"}};
   double y = board.y + 22;
   for (const Row& row : rows) {
     const Rect cap{board.x + 12, y - 9, 44, 13};
@@ -166,7 +167,7 @@ void PaintKeyHelp(cairo_t* cr, const art::FontFaces& fonts, Rect board) {
                    {.fill = Hex(0x201408)});
     art::DrawLabel(cr, {fonts.Regular(), 9}, row.what, board.x + 64, y + 0.5, Align::kLeft,
                    {.fill = Hex(0xd8c090)});
-    y += 26;
+    y += 23;
   }
 }
 

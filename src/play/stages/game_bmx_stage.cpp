@@ -54,7 +54,7 @@ uint8_t BmxNoteColour(int lane) {
 
 }  // namespace
 
-GameBmxStage::GameBmxStage(App& app) : TamStage(app), screen_(app) {}
+GameBmxStage::GameBmxStage(App& app) : TamStage(app), screen_(app), practice_bar_(app) {}
 GameBmxStage::~GameBmxStage() = default;
 
 bool GameBmxStage::Create() {
@@ -72,6 +72,7 @@ void GameBmxStage::Enter() {
   app_.display->SetPalette(palette.palette);
   app_.display->RealizePalette(platform::RetraceWait::kNo);
   screen_.Load(GameScreen::TitleColours::kNearestBlackAndWhite, text_color_);
+  practice_bar_.Load(PracticeBar::Pictures::kYes);
   BuildNoteSprites();
   app_.mascot->SetCurrent(app_.settings.mascot);
   app_.mascot->LoadFrames(g, [this](const std::string& name) { return app_.LoadPackBitmap(name); });
@@ -86,6 +87,17 @@ void GameBmxStage::Enter() {
   // the background sounds, the tempo events and the notes wait together.
   lead_in_ = ComputeLeadIn(ChartOpening(library), FallTicks(kGameFieldLayout, app_.settings.speed));
   StartClock();
+  practice_ = music.IsPracticePlay();
+  speed_percent_ = StepPracticeSpeed(music.practice.speed_percent, 0);
+  bars_ = BarMap::OfMeasureStarts(library.MeasureStarts());
+  loop_.Clear();
+  pause_ = PlayPause();
+  pass_ = {1, 0, 0};
+  last_pass_.reset();
+  hit_.assign(static_cast<size_t>(library.EventCount()), 0);
+  jumps_ = 0;
+  // The chart's time runs at the practice speed from its lead-in on; its sounds keep their pitch.
+  if (practice_) chart_clock_.SetShare(app_.sound->StreamMicros(), SpeedShare());
   tempo_ = library.Tempos().StartBpm();
   music.tempo = SongObjectTempo(tempo_);
   app_.sound->SendTempo(tempo_);
@@ -107,6 +119,7 @@ void GameBmxStage::Enter() {
 
   UpdateTempoDisplay();
   UpdateProgressDisplay();
+  shown_ = TakeShown();
   BeginFadeIn();
   game_current_ = true;
   lock.unlock();  // ApplyVolume takes it
@@ -197,6 +210,21 @@ void GameBmxStage::OnControllerLane(const platform::InputEvent&, int lane, bool 
 
 void GameBmxStage::OnLaneKey(int lane, bool down) {
   std::lock_guard lock(mutex_);
+  OnLaneKeyLocked(lane, down);
+}
+
+void GameBmxStage::PressLane(int lane, BmxPlayContext& context) {
+  if (!pause_.Running()) return;
+  SongTrack& track = *app_.music->human_track;
+  const int hits = track.hit_count;
+  BmxLaneDown(track, lane, context);
+  if (track.hit_count <= hits) return;
+  const auto index = static_cast<size_t>(track.nearest_event[static_cast<size_t>(lane)]);
+  if (index < hit_.size()) hit_[index] = 1;
+  if (loop_.On()) pass_.hits = SectionHits();
+}
+
+void GameBmxStage::OnLaneKeyLocked(int lane, bool down) {
   if (!game_current_) return;
   SongTrack& track = *app_.music->human_track;
   const auto l = static_cast<size_t>(lane);
@@ -210,7 +238,7 @@ void GameBmxStage::OnLaneKey(int lane, bool down) {
   PlayContext play = Play(now.heard_clock);
   BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); },
                          now.heard_micros};
-  if (down) BmxLaneDown(track, lane, context);
+  if (down) PressLane(lane, context);
   else BmxLaneUp(track, lane, context);
 }
 
@@ -252,6 +280,12 @@ StageId GameBmxStage::Frame() {
   {
     std::lock_guard lock(mutex_);
     ReadClock();
+    if (pause_.CountInOver(app_.timer.Read())) {
+      chart_clock_.SetShare(app_.sound->StreamMicros(), SpeedShare());
+      app_.music->key_sounds.ResumeAll();
+      ReadClock();
+    }
+    if (pause_.Running() && practice_ && loop_.On() && clock_ >= loop_.EndTick(bars_)) JumpBack();
     UpdateProgressDisplay();
     if (song_end_ < clock_) return STAGE_POST;
 
@@ -259,7 +293,7 @@ StageId GameBmxStage::Frame() {
       GameBmxStage& stage;
       BmxPlayContext& context;
       Lanes(GameBmxStage& s, BmxPlayContext& c) : stage(s), context(c) {}
-      void LaneDown(int lane) override { BmxLaneDown(*stage.app_.music->human_track, lane, context); }
+      void LaneDown(int lane) override { stage.PressLane(lane, context); }
       void LaneUp(int lane) override { BmxLaneUp(*stage.app_.music->human_track, lane, context); }
     };
     PlayContext play = Play(heard_clock_);
@@ -270,6 +304,7 @@ StageId GameBmxStage::Frame() {
     // Notes the player has heard pass unplayed.
     miss_cursor_ = CheckBmxMisses(*app_.music->human_track, *app_.key_sound_library, miss_cursor_, heard_clock_);
     app_.sound->DrainMusicReports([](const MusicReport&) {});
+    shown_ = TakeShown();
     DrawPage();
   }
   app_.display->Flip(platform::RetraceWait::kYes);
@@ -289,13 +324,15 @@ uint64_t GameBmxStage::MomentOfTick(int32_t tick) {
   std::lock_guard lock(mutex_);
   // The heard clock reaches `tick` at its moment on the chart's tempo map (a stop's tick when
   // the stop begins).
-  const double until = chart_clock_.Tempo().MicrosAt(tick) - MomentNow().heard_micros;
+  // The chart's microseconds pass at the practice speed's share of the stream's.
+  const double until = (chart_clock_.Tempo().MicrosAt(tick) - MomentNow().heard_micros) / std::max(chart_clock_.Share(), 0.01);
   const uint64_t now = app_.clock.NowMicros();
   return until <= 0.0 ? now : now + std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(until)));
 }
 
 std::optional<uint64_t> GameBmxStage::NextTimedAction() {
-  if (!app_.autoplay) return std::nullopt;
+  // A paused chart has no moments: its clock stands.
+  if (!app_.autoplay || shown_.pause != PauseState::kRunning) return std::nullopt;
   auto note = [this](size_t i) { return DemonstrationNote(static_cast<int>(i)); };
   const std::optional<int32_t> tick =
       auto_presser_.NextTick(static_cast<size_t>(app_.key_sound_library->EventCount()), note);
@@ -308,6 +345,7 @@ void GameBmxStage::RunTimedActions() {
 }
 
 void GameBmxStage::AutoPress() {
+  if (shown_.pause != PauseState::kRunning) return;
   auto note = [this](size_t i) { return DemonstrationNote(static_cast<int>(i)); };
   // Each key goes down and up as the player's would, judged at the heard clock of its moment,
   // and the key-state table follows, so the frames' polling sees it held.
@@ -371,6 +409,7 @@ void GameBmxStage::DrawPage() {
   StepFadeIn(1000, 20);
   const SongTrack& human = *app_.music->human_track;
   screen_.DrawPanel(mode_, human.hidden_distance != 0, app_.settings.speed);
+  practice_bar_.DrawBoard(shown_);
   screen_.DrawGauges(progress_, tempo_gauge_, volume_gauge_);
   DrawTexts();
   app_.mascot->Animate(*app_.graphics, clock_);
@@ -384,6 +423,7 @@ void GameBmxStage::DrawPage() {
     RecordBmxHold(*app_.music->human_track, library, index);
   });
   const int speed = std::max<int>(1, app_.settings.speed);
+  practice_bar_.DrawLoopMarks(shown_, heard_clock_, speed, kBmxFieldLayout);
   LayOutBmxNotes(library, heard_cursor_, heard_clock_, speed, human.hidden_distance != 0, layout_);
   screen_.DrawNotes(layout_, notes_, bodies_);
   LayOutHeldBmxNotes(human, heard_clock_, speed, held_layout_);
@@ -391,6 +431,7 @@ void GameBmxStage::DrawPage() {
   if (PlaysAutoScratch(library)) DrawAutoScratch();
 
   screen_.DrawJudgement(human, heard_clock_, kComboShownAbove, text_color_);
+  practice_bar_.DrawPause(shown_);
   app_.Dc().SetClip(kFullRect);
 }
 
@@ -437,6 +478,15 @@ void GameBmxStage::CycleKeySoundMode() {
 
 StageId GameBmxStage::OnKeyDown(uint32_t message) {
   CTamMusic& music = *app_.music;
+  // The transport's keys, each unless it plays a lane.
+  if (const PracticeKey key = PracticeKeyOf(message); key != PracticeKey::kNone) {
+    const auto code = static_cast<uint32_t>(PracticeKeyVirtualCode(message));
+    if (std::find(app_.settings.lane_keys.begin(), app_.settings.lane_keys.end(), code) == app_.settings.lane_keys.end()) {
+      std::lock_guard lock(mutex_);
+      OnPracticeKey(key);
+      return STAGE_STAY;
+    }
+  }
   switch (message) {
     case 0x011B: return STAGE_POST;
     case 0x4F00: return STAGE_SELECT;
@@ -514,7 +564,7 @@ void GameBmxStage::PadDown(int key, int velocity) {
   PlayContext play = Play(now.heard_clock);
   BmxPlayContext context{play, *app_.key_sound_library, cursor_, [this](int number) { PlayPlayerSound(number); },
                          now.heard_micros};
-  BmxLaneDown(*app_.music->human_track, key, context);
+  PressLane(key, context);
 }
 
 void GameBmxStage::OnPadKeyUp(int key) {
@@ -526,6 +576,152 @@ void GameBmxStage::OnPadKeyUp(int key) {
   PlayContext play = Play(now.heard_clock);
   BmxPlayContext context{play, *app_.key_sound_library, cursor_, {}, now.heard_micros};
   BmxLaneUp(*app_.music->human_track, key, context);
+}
+
+void GameBmxStage::OnPracticeKey(PracticeKey key) {
+  const double stream = app_.sound->StreamMicros();
+  const uint32_t wall = app_.timer.Read();
+  if (key == PracticeKey::kPause) {
+    const bool running = pause_.Running();
+    // A count-in of one beat of the chart as it plays.
+    const double bpm = std::max(tempo_, 1.0) * SpeedShare();
+    pause_.Toggle(wall, static_cast<uint32_t>(std::lround(60'000'000.0 / bpm)));
+    if (running) {
+      chart_clock_.SetShare(stream, 0.0);
+      app_.music->key_sounds.PauseAll();
+    }
+  } else if (practice_) {
+    switch (key) {
+      case PracticeKey::kSlower:
+      case PracticeKey::kFaster: {
+        const int percent = StepPracticeSpeed(speed_percent_, key == PracticeKey::kSlower ? -1 : +1);
+        if (percent == speed_percent_) break;
+        speed_percent_ = percent;
+        app_.music->practice.speed_percent = percent;
+        if (pause_.Running()) chart_clock_.SetShare(stream, SpeedShare());
+        break;
+      }
+      case PracticeKey::kLoopStart: loop_.MarkStart(bars_.BarAt(heard_clock_)); LoopChanged(); break;
+      case PracticeKey::kLoopEnd: loop_.MarkEnd(bars_.BarAt(heard_clock_)); LoopChanged(); break;
+      case PracticeKey::kLoopOff: loop_.Clear(); LoopChanged(); break;
+      case PracticeKey::kOtherEdge: loop_.ChooseOtherEdge(); break;
+      case PracticeKey::kEdgeEarlier:
+      case PracticeKey::kEdgeLater:
+        loop_.Step(key == PracticeKey::kEdgeEarlier ? -1 : +1, bars_.BarAt(heard_clock_));
+        LoopChanged();
+        break;
+      default: break;  // a chart has no wait mode
+    }
+  }
+  shown_ = TakeShown();
+}
+
+int GameBmxStage::SectionNotes() const {
+  if (!loop_.On()) return 0;
+  const KeySoundLibrary& library = *app_.key_sound_library;
+  const int64_t start = loop_.StartTick(bars_), end = loop_.EndTick(bars_);
+  int notes = 0;
+  for (int i = 0; i < library.EventCount(); ++i)
+    if (library.EventTime(i) >= start && library.EventTime(i) < end && BmxEventLane(library, i) >= 0) ++notes;
+  return notes;
+}
+
+int GameBmxStage::SectionHits() const {
+  if (!loop_.On()) return 0;
+  const KeySoundLibrary& library = *app_.key_sound_library;
+  const int64_t start = loop_.StartTick(bars_), end = loop_.EndTick(bars_);
+  int hits = 0;
+  for (int i = 0; i < library.EventCount() && static_cast<size_t>(i) < hit_.size(); ++i)
+    if (library.EventTime(i) >= start && library.EventTime(i) < end) hits += hit_[static_cast<size_t>(i)];
+  return hits;
+}
+
+void GameBmxStage::LoopChanged() {
+  last_pass_.reset();
+  pass_ = {1, SectionNotes(), 0};
+  if (!loop_.On()) return;
+  // The first pass counts the hits from now on.
+  const KeySoundLibrary& library = *app_.key_sound_library;
+  const int64_t start = loop_.StartTick(bars_), end = loop_.EndTick(bars_);
+  for (int i = 0; i < library.EventCount() && static_cast<size_t>(i) < hit_.size(); ++i)
+    if (library.EventTime(i) >= start && library.EventTime(i) < end) hit_[static_cast<size_t>(i)] = 0;
+}
+
+void GameBmxStage::JumpBack() {
+  KeySoundLibrary& library = *app_.key_sound_library;
+  CTamMusic& music = *app_.music;
+  const int64_t start = loop_.StartTick(bars_);
+  last_pass_ = LoopPass{pass_.number, SectionNotes(), SectionHits()};
+  int first = 0;
+  while (first < library.EventCount() && library.EventTime(first) < start) ++first;
+  // The demonstration's keys let go first, as the player's are by the jump.
+  auto_presser_.GoOnFrom(static_cast<size_t>(first), [this](int lane, bool) {
+    app_.keys.Set(static_cast<int>(app_.settings.lane_keys[static_cast<size_t>(lane)]), false);
+    OnLaneKeyLocked(lane, false);
+  });
+  cursor_ = first;
+  heard_cursor_ = first;
+  miss_cursor_ = first;
+  library.UnmarkFrom(first);
+  std::fill(hit_.begin() + std::min<size_t>(static_cast<size_t>(first), hit_.size()), hit_.end(), 0);
+  SongTrack& human = *music.human_track;
+  human.hold_end.fill(kLongAgo);
+  human.tail_end.fill(kLongAgo);
+  for (SongEvent& slot : human.lane_slots) slot.velocity = 0;
+  music.key_sounds.StopAll();
+  chart_clock_.GoOnFrom(app_.sound->StreamMicros(), chart_clock_.Tempo().MicrosAt(static_cast<double>(start)));
+  ReadClock();
+  tempo_ = chart_clock_.Tempo().BpmAt(static_cast<double>(start));
+  music.tempo = SongObjectTempo(tempo_);
+  app_.sound->SendTempo(tempo_);
+  UpdateTempoDisplay();
+  PlayOnBackground(first, start);
+  pass_ = {pass_.number + 1, last_pass_->notes, 0};
+  ++jumps_;
+}
+
+void GameBmxStage::PlayOnBackground(int first, int64_t tick) {
+  if (mode_ == kBackgroundOff) return;
+  const KeySoundLibrary& library = *app_.key_sound_library;
+  KeySoundSlots& sounds = app_.music->key_sounds;
+  const TempoMap& tempo = chart_clock_.Tempo();
+  const double at = tempo.MicrosAt(static_cast<double>(tick));
+  // Of each sound, its last start before the tick counts (a sound started again plays once).
+  std::vector<std::pair<int, double>> last(static_cast<size_t>(bms::kMaxKeySoundSlots), {-1, 0.0});
+  for (int i = 0; i < first; ++i) {
+    if (library.EventChannel(i) != bms::kBackgroundChannel && !IsAutoScratch(library, i)) continue;
+    const int number = library.EventValue(i);
+    if (number <= 0 || number >= bms::kMaxKeySoundSlots) continue;
+    // The stream's time since it began, at the speed it plays.
+    last[static_cast<size_t>(number)] = {i, (at - tempo.MicrosAt(library.EventTime(i))) / SpeedShare()};
+  }
+  for (size_t number = 1; number < last.size(); ++number) {
+    if (last[number].first < 0) continue;
+    CWaveSound* sound = sounds.At(static_cast<int>(number));
+    if (!sound || last[number].second >= sound->LengthMicros()) continue;
+    if (mode_ == kSoftened) sound->SetVolume(key_sound_volume_ / 2.0);
+    sound->PlayFrom(last[number].second);
+  }
+}
+
+PracticeShown GameBmxStage::TakeShown() const {
+  PracticeShown shown;
+  shown.practice = practice_;
+  shown.bar = bars_.BarAt(heard_clock_);
+  shown.speed_percent = speed_percent_;
+  shown.loop_first = loop_.FirstBar();
+  shown.loop_last = loop_.LastBar();
+  shown.end_edge_chosen = loop_.Chosen() == PracticeLoop::Edge::kEnd;
+  if (loop_.On()) {
+    shown.loop_start = loop_.StartTick(bars_);
+    shown.loop_end = loop_.EndTick(bars_);
+  }
+  shown.pass = pass_;
+  shown.last_pass = last_pass_;
+  shown.wait = PracticeShown::Wait::kNone;
+  shown.pause = pause_.State();
+  shown.count_in_left = pause_.CountInLeft(app_.timer.Read());
+  return shown;
 }
 
 }  // namespace tam

@@ -14,11 +14,16 @@
 #include "play/play_context.h"
 #include "play/scroll.h"
 #include "play/stages/game_screen.h"
+#include "play/stages/practice_bar.h"
+#include "play/bar_map.h"
+#include "play/play_pause.h"
+#include "play/practice_loop.h"
 #include "shell/tam_stage.h"
 
 namespace tam {
 
 class EarDsPlayEngine;
+struct BmxPlayContext;
 
 // The play screen of Be-Music Script charts: the chart's events fall in six lanes (seven for a
 // seven-key chart, whose turntable the game plays), every press sounds the nearest note's key sound
@@ -79,6 +84,10 @@ class GameBmxStage : public TamStage {
   // The notes drawn in the last frame: the coming ones, and the long notes held past their heads.
   const std::vector<NoteSprite>& DrawnNotes() const { return layout_; }
   const std::vector<NoteSprite>& DrawnHeldNotes() const { return held_layout_; }
+  // The transport as the last frame showed it (the practice board, the loop, the pause).
+  const PracticeShown& Shown() const { return shown_; }
+  // How often a practice loop has jumped back since the chart began.
+  uint32_t Jumps() const { return jumps_; }
   const GameScreen& Screen() const { return screen_; }
 
  private:
@@ -102,6 +111,22 @@ class GameBmxStage : public TamStage {
   // A lane pressed or released now by the keyboard or a game controller (the rules of the frame's
   // polling).
   void OnLaneKey(int lane, bool down);
+  void OnLaneKeyLocked(int lane, bool down);
+  // A press of `lane` in `context`: nothing while paused; a Hit counts in the loop's pass.
+  void PressLane(int lane, BmxPlayContext& context);
+  // The transport's keys (the pause, and the practice keys in a practice play), the lock held.
+  void OnPracticeKey(PracticeKey key);
+  double SpeedShare() const { return practice_ ? speed_percent_ / 100.0 : 1.0; }
+  // The loop's end reached: every part of the chart goes on from the loop's first bar.
+  void JumpBack();
+  // The background sounds that began before `first` (the loop's first event, at `tick`) and
+  // still sound there play on from where they would be.
+  void PlayOnBackground(int first, int64_t tick);
+  // The loop's section: its notes on lanes, and those hit in this pass.
+  int SectionNotes() const;
+  int SectionHits() const;
+  void LoopChanged();
+  PracticeShown TakeShown() const;
   // Everything Draw shows, without the flip (the frame draws it under the mutex, then flips).
   void DrawPage();
   void UpdateTempoDisplay();
@@ -155,6 +180,19 @@ class GameBmxStage : public TamStage {
   std::vector<NoteSprite> layout_;
   std::vector<NoteSprite> held_layout_;  // long notes whose heads have passed the line
   AutoPresser auto_presser_;
+
+  // The transport (mutex held): a practice play's speed and loop, every play's pause.
+  bool practice_ = false;
+  int speed_percent_ = 100;
+  BarMap bars_;
+  PracticeLoop loop_;
+  PlayPause pause_;
+  LoopPass pass_;
+  std::optional<LoopPass> last_pass_;
+  std::vector<uint8_t> hit_;  // per library event: a press judged it a Hit
+  uint32_t jumps_ = 0;
+  PracticeBar practice_bar_;
+  PracticeShown shown_;
 };
 
 }  // namespace tam

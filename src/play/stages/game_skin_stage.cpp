@@ -56,6 +56,7 @@ void GameSkinStage::DrawPage() {
   for (size_t lane = 0; lane < beams_.size(); ++lane)
     if (track.key_down[lane]) g.DrawSprite(beams_[lane], 221 + 27 * static_cast<int>(lane), kBeamY);
   DrawNotes(FieldLayout(), notes_, hold_bodies_);
+  DrawPauseSign();
   app_.Dc().SetClip(kFullRect);
 }
 

@@ -26,6 +26,8 @@ class GameSkinStage : public GameStage {
  protected:
   void LoadScreen() override;
   const NoteFieldLayout& FieldLayout() const override { return kSkinFieldLayout; }
+  // The skin's pictures have their own palette: the pause shows as text.
+  PracticeBar::Pictures PracticePictures() const override { return PracticeBar::Pictures::kNo; }
 
  private:
   std::vector<std::string> folders_;

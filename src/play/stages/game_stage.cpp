@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "play/ear_ds_play_engine.h"
 #include "play/judgement.h"
+#include "play/bar_map.h"
 #include "play/lane_keys.h"
 #include "play/stages/game_colors.h"
 #include "select/mascot.h"
@@ -32,7 +33,7 @@ std::string Printf(const char* format, auto... args) {
 
 }  // namespace
 
-GameStage::GameStage(App& app) : TamStage(app), screen_(app) {}
+GameStage::GameStage(App& app) : TamStage(app), screen_(app), practice_bar_(app) {}
 GameStage::~GameStage() = default;
 
 bool GameStage::Create() {
@@ -45,6 +46,7 @@ bool GameStage::Create() {
 
 void GameStage::Enter() {
   LoadScreen();
+  practice_bar_.Load(PracticePictures());
 
   CTamMusic& music = *app_.music;
   // A first note due too soon after the screen is shown: the whole song starts that much later.
@@ -72,6 +74,18 @@ void GameStage::Enter() {
   app_.sound->SetSongTempo(music.tempo);
   app_.sound->Play(lead_in_.ticks);
   play_->SetLatency(app_.sound->OutputLatencyMicros() + int64_t{app_.settings.latency_ms} * 1000);
+  const MidiSequence* segment = app_.sound->LoadedSegment();
+  song_tempo_ = SequenceTempoMap(segment);
+  paused_micros_ = 0;
+  jumps_seen_ = 0;
+  {
+    auto lock = play_->LockFrame();
+    // After Play: the practice speed goes to the segment that plays, from its lead-in on.
+    SongPractice& practice = play_->Practice(lock);
+    practice.Start(BarMap::OfSequence(segment),
+                   {music.IsPracticePlay(), music.practice.speed_percent, music.practice.wait});
+    shown_ = TakeShown(lock);
+  }
   view_clock_ = 0;
   play_->EnterGame();
   auto_presser_.Reset();
@@ -124,10 +138,18 @@ void GameStage::BuildColourSprites() {
   }
 }
 
+uint32_t GameStage::PlayedMs() const {
+  if (shown_.practice) {
+    const double micros = static_cast<double>(lead_in_.micros) + song_tempo_.MicrosAt(app_.music->song_clock);
+    return static_cast<uint32_t>(std::max(0.0, micros / 1000.0));
+  }
+  return static_cast<uint32_t>(elapsed_) - static_cast<uint32_t>(paused_micros_ / 1000);
+}
+
 void GameStage::UpdateTimeDisplay() {
   const CTamMusic& music = *app_.music;
   // The song's own time: it stands at 0 through the lead-in.
-  const int32_t elapsed = std::max<int32_t>(0, elapsed_ - static_cast<int32_t>(lead_in_.micros / 1000));
+  const int32_t elapsed = std::max<int32_t>(0, static_cast<int32_t>(PlayedMs()) - static_cast<int32_t>(lead_in_.micros / 1000));
   const int length = std::max(1, music.length);
   progress_ = GaugeFor((elapsed * 22 / 1000) / length);
   last_time_update_ = static_cast<uint32_t>(elapsed_);
@@ -167,14 +189,74 @@ StageId GameStage::Frame() {
     DrainMusicReports(lock);
     highest_level_ = play_->HighestLevel(lock);
     view_clock_ = play_->ViewClock(lock);
+    shown_ = TakeShown(lock);
+    const SongPractice& practice = play_->Practice(lock);
+    paused_micros_ = practice.PausedMicros(app_.timer.Read());
+    if (practice.Jumps() != jumps_seen_) {
+      // The loop jumped back: the demonstration plays the section's notes again.
+      jumps_seen_ = practice.Jumps();
+      const SongTrack& human = *app_.music->human_track;
+      const auto from = std::lower_bound(human.events.begin(), human.events.end(), shown_.loop_start,
+                                         [](const SongEvent& e, int64_t t) { return int64_t{e.start} < t; });
+      auto_presser_.GoOnFrom(static_cast<size_t>(from - human.events.begin()), [this, &lock](int lane, bool) {
+        app_.keys.Set(static_cast<int>(app_.settings.lane_keys[static_cast<size_t>(lane)]), false);
+        play_->OnLaneKeyUp(lock, lane);
+      });
+    }
     DrawPage();
   }
   app_.display->Flip(platform::RetraceWait::kYes);
   if (static_cast<uint32_t>(elapsed_) - last_time_update_ > 1000) UpdateTimeDisplay();
   // Every play of a song ends on its result, the mix part's and a part's played alone alike
-  // (which is a practice there, see results/play_kind.h).
-  if (static_cast<uint32_t>(elapsed_) > song_end_) return STAGE_POST;
+  // (which is a practice there, see results/play_kind.h); a pause's time does not count.
+  if (PlayedMs() > song_end_) return STAGE_POST;
   return STAGE_STAY;
+}
+
+PracticeShown GameStage::TakeShown(const PlayState::FrameLock& lock) const {
+  const SongPractice& practice = play_->Practice(lock);
+  PracticeShown shown;
+  shown.practice = practice.Practising();
+  const int32_t heard = play_->ViewClock(lock);
+  shown.bar = practice.Bars().BarAt(heard);
+  shown.speed_percent = practice.SpeedPercent();
+  const PracticeLoop& loop = practice.Loop();
+  shown.loop_first = loop.FirstBar();
+  shown.loop_last = loop.LastBar();
+  shown.end_edge_chosen = loop.Chosen() == PracticeLoop::Edge::kEnd;
+  if (loop.On()) {
+    shown.loop_start = loop.StartTick(practice.Bars());
+    shown.loop_end = loop.EndTick(practice.Bars());
+  }
+  shown.pass = practice.CurrentPass();
+  shown.last_pass = practice.LastPass();
+  shown.wait = !practice.WaitOn()  ? PracticeShown::Wait::kOff
+               : practice.Waiting() ? PracticeShown::Wait::kWaiting
+                                    : PracticeShown::Wait::kOn;
+  shown.wait_lanes = practice.WaitLanes();
+  shown.pause = practice.Pause();
+  shown.count_in_left = practice.CountInLeft(app_.timer.Read());
+  return shown;
+}
+
+void GameStage::OnPracticeKey(PracticeKey key) {
+  auto lock = play_->LockFrame();
+  SongPractice& practice = play_->Practice(lock);
+  switch (key) {
+    case PracticeKey::kNone: break;
+    case PracticeKey::kPause: practice.TogglePause(app_.timer.Read()); break;
+    case PracticeKey::kSlower: practice.StepSpeed(-1); break;
+    case PracticeKey::kFaster: practice.StepSpeed(+1); break;
+    // The bar the player hears is the one marked.
+    case PracticeKey::kLoopStart: practice.MarkLoopStart(view_clock_); break;
+    case PracticeKey::kLoopEnd: practice.MarkLoopEnd(view_clock_); break;
+    case PracticeKey::kLoopOff: practice.ClearLoop(); break;
+    case PracticeKey::kOtherEdge: practice.ChooseOtherLoopEdge(); break;
+    case PracticeKey::kEdgeEarlier: practice.StepLoopEdge(-1, view_clock_); break;
+    case PracticeKey::kEdgeLater: practice.StepLoopEdge(+1, view_clock_); break;
+    case PracticeKey::kWait: practice.ToggleWait(); break;
+  }
+  shown_ = TakeShown(lock);
 }
 
 std::optional<AutoNote> GameStage::DemonstrationNote(size_t i) const {
@@ -188,11 +270,12 @@ std::optional<AutoNote> GameStage::DemonstrationNote(size_t i) const {
 
 uint64_t GameStage::MomentOfTick(int32_t tick) {
   const int32_t heard = play_->HeardClock(app_.sound->SongClock());
-  return app_.clock.NowMicros() + MicrosUntilTick(heard, tick, app_.music->tempo);
+  return app_.clock.NowMicros() + MicrosUntilTick(heard, tick, app_.music->tempo * SpeedShare());
 }
 
 std::optional<uint64_t> GameStage::NextTimedAction() {
-  if (!app_.autoplay || !app_.music->human_track) return std::nullopt;
+  // A paused play has no moments: its clock stands.
+  if (!app_.autoplay || !app_.music->human_track || shown_.pause != PauseState::kRunning) return std::nullopt;
   auto note = [this](size_t i) { return DemonstrationNote(i); };
   const std::optional<int32_t> tick = auto_presser_.NextTick(app_.music->human_track->events.size(), note);
   if (!tick) return std::nullopt;
@@ -204,7 +287,7 @@ void GameStage::RunTimedActions() {
 }
 
 void GameStage::AutoPress() {
-  if (!app_.music->human_track) return;
+  if (!app_.music->human_track || shown_.pause != PauseState::kRunning) return;
   auto note = [this](size_t i) { return DemonstrationNote(i); };
   // Each key goes down and up as the player's would, judged at the heard clock of its moment,
   // and the key-state table follows, so the frames' polling sees it held.
@@ -242,6 +325,9 @@ void GameStage::DrawPage() {
   const int slot = CurrentPartSlot();
   app_.graphics->DrawSprite(instruments_[static_cast<size_t>(app_.music->tracks[static_cast<size_t>(slot)].instrument_class % 14)], 474, 223);
   DrawMeters();
+  practice_bar_.DrawBoard(shown_);
+  practice_bar_.DrawWaitLanes(shown_, app_.timer.Read());
+  DrawPauseSign();
   dc.SetClip(kFullRect);
 }
 
@@ -259,8 +345,15 @@ void GameStage::DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite
   const CTamMusic& music = *app_.music;
   const SongTrack& track = *music.human_track;
   const int speed = std::max<int>(1, app_.settings.speed);
-  // The notes stand where the music is heard (the latency behind the engine).
-  LayOutComingNotes(track, view_clock_, speed, layout, layout_);
+  practice_bar_.DrawLoopMarks(shown_, view_clock_, speed, layout);
+  // The notes stand where the music is heard (the latency behind the engine); those from a
+  // loop's end on never come while it loops.
+  NoteFieldLayout coming = layout;
+  if (shown_.practice && shown_.loop_first && shown_.loop_last) {
+    const int64_t end = (shown_.loop_end - view_clock_) / speed;
+    if (end >= 1 && end <= static_cast<int64_t>(layout.max_distance)) coming.max_distance = static_cast<uint32_t>(end - 1);
+  }
+  LayOutComingNotes(track, view_clock_, speed, coming, layout_);
   screen_.DrawNotes(layout_, notes, hold_bodies);
   LayOutPassedNotes(track, view_clock_, speed, layout, passed_layout_);
   screen_.DrawNotes(passed_layout_, notes, hold_bodies);
@@ -284,7 +377,8 @@ void GameStage::DrawMeters() {
   platform::Surface& dc = app_.Dc();
   if (highest_level_ > meter_level_) meter_level_ = highest_level_;
   else if (highest_level_ < meter_level_) meter_level_ = static_cast<int16_t>(std::max(0, meter_level_ - 4));
-  for (int i = 0; i < meter_level_ / 15 && i < 8; ++i)
+  // A practice play's board stands where the EQ meter is.
+  for (int i = 0; i < meter_level_ / 15 && i < 8 && !shown_.practice; ++i)
     g.DrawSprite(eq_[static_cast<size_t>(i)], kEqPositions[static_cast<size_t>(i)].first, kEqPositions[static_cast<size_t>(i)].second);
   if (!show_level_bars_) return;
   const CTamMusic& music = *app_.music;
@@ -324,6 +418,14 @@ void GameStage::CycleAccompaniment() {
 
 StageId GameStage::OnKeyDown(uint32_t message) {
   CTamMusic& music = *app_.music;
+  // The transport's keys, each unless it plays a lane.
+  if (const PracticeKey key = PracticeKeyOf(message); key != PracticeKey::kNone) {
+    const auto code = static_cast<uint32_t>(PracticeKeyVirtualCode(message));
+    if (std::find(app_.settings.lane_keys.begin(), app_.settings.lane_keys.end(), code) == app_.settings.lane_keys.end()) {
+      OnPracticeKey(key);
+      return STAGE_STAY;
+    }
+  }
   switch (message) {
     case 0x011B:
     case 0x5800: return music.mix_mode ? STAGE_POST : STAGE_SELECT;

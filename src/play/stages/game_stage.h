@@ -10,6 +10,8 @@
 #include "play/play_state.h"
 #include "play/scroll.h"
 #include "play/stages/game_screen.h"
+#include "play/stages/practice_bar.h"
+#include "song/tempo_map.h"
 #include "shell/tam_stage.h"
 
 namespace tam {
@@ -65,6 +67,13 @@ class GameStage : public TamStage {
   const LeadIn& SongLeadIn() const { return lead_in_; }
   // The coming notes drawn in the last frame (the notes from the cursor on).
   const std::vector<NoteSprite>& ComingNotes() const { return layout_; }
+  // The transport as the last frame showed it (practice board, loop, wait, pause).
+  const PracticeShown& Shown() const { return shown_; }
+  const PracticeBar& Bar() const { return practice_bar_; }
+  // The milliseconds of the song played: the wall time since the screen appeared less the
+  // pauses; in a practice play, where the song clock stands in the song (its tempo map), so
+  // that a slower speed, a loop or a wait plays longer. The song ends by it, the time shows it.
+  uint32_t PlayedMs() const;
 
  protected:
   // Everything Draw shows, on the back page, without the flip (the frame draws it under the
@@ -75,6 +84,10 @@ class GameStage : public TamStage {
   virtual void LoadScreen();
   // Where this screen's note field lies.
   virtual const NoteFieldLayout& FieldLayout() const { return kGameFieldLayout; }
+  // The practice board and the pause sign are pictures of the game screen's palette.
+  virtual PracticeBar::Pictures PracticePictures() const { return PracticeBar::Pictures::kYes; }
+  // The pause sign (or its text) over the field; the screen draws it last.
+  void DrawPauseSign() { practice_bar_.DrawPause(shown_); }
   // The human part's notes on a field of `layout`: the coming ones from the cursor, then the
   // holds still held and the notes sinking below the line, in the sprites of their lane codes.
   void DrawNotes(const NoteFieldLayout& layout, const std::array<Sprite*, 16>& notes,
@@ -99,6 +112,12 @@ class GameStage : public TamStage {
   uint64_t MomentOfTick(int32_t tick);
   int CurrentLaneCode() const;
   int CurrentPartSlot() const;
+  // A transport key (pause, and the practice keys in a practice play).
+  void OnPracticeKey(PracticeKey key);
+  // What the board shows of the transport now (the lock held).
+  PracticeShown TakeShown(const PlayState::FrameLock& lock) const;
+  // The share of the song's tempo the music plays at.
+  double SpeedShare() const { return shown_.practice ? shown_.speed_percent / 100.0 : 1.0; }
 
   std::unique_ptr<EarDsPlayEngine> engine_;
   std::unique_ptr<PlayState> play_;
@@ -126,6 +145,11 @@ class GameStage : public TamStage {
   std::vector<NoteSprite> passed_layout_;
   LeadIn lead_in_;
   AutoPresser auto_presser_;
+  PracticeBar practice_bar_;
+  PracticeShown shown_;
+  TempoMap song_tempo_;       // the segment's, for where the song clock stands in the song
+  uint64_t paused_micros_ = 0;  // of this play, as the last frame read it
+  uint32_t jumps_seen_ = 0;     // the loop's jumps the demonstration player has gone back for
 };
 
 }  // namespace tam

@@ -87,6 +87,16 @@ int64_t PositionTick(const BmsChart& chart, const Position& position) {
   return Tick(chart, MeasureStarts(chart), position);
 }
 
+std::vector<int64_t> MeasureStartTicks(const BmsChart& chart) {
+  int last = 0;
+  for (const BmsObject& object : chart.objects) last = std::max(last, object.position.measure);
+  const auto starts = MeasureStarts(chart);
+  std::vector<int64_t> ticks;
+  ticks.reserve(static_cast<size_t>(last) + 2);
+  for (int m = 0; m <= last + 1; ++m) ticks.push_back(Tick(chart, starts, Position{m, 0, 1}));
+  return ticks;
+}
+
 TempoMap BuildTempoMap(const BmsChart& chart) {
   const auto starts = MeasureStarts(chart);
   std::vector<BmsObject> objects = KeptObjects(chart, [](int c) {

@@ -49,6 +49,10 @@ TempoMap BuildTempoMap(const BmsChart& chart);
 // The exact-rational tick of a place rounded as above (without stops).
 int64_t PositionTick(const BmsChart& chart, const Position& position);
 
+// The ticks at which measures 0, 1, ... begin, up to the end of the last measure any object
+// lies in (at least the end of measure 0), by the chart's measure lengths.
+std::vector<int64_t> MeasureStartTicks(const BmsChart& chart);
+
 // Whole beats per minute of a tempo (halves up), at least 1.
 int RoundTempo(double bpm);
 

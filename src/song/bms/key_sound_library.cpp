@@ -28,6 +28,7 @@ void KeySoundLibrary::Reset() {
   keys_ = bms::ChartKeys::kFive;
   tempos_ = TempoMap(chart_.header.bpm);
   judged_.clear();
+  measure_starts_.clear();
   key_sounds_.clear();
   has_wav_ = false;
   has_midi_ = false;
@@ -83,6 +84,7 @@ int KeySoundLibrary::Open(const std::string& path) {
   events_ = bms::BuildTimeline(chart_);
   keys_ = bms::KeysOf(events_);
   tempos_ = bms::BuildTempoMap(chart_);
+  measure_starts_ = bms::MeasureStartTicks(chart_);
   chart_.objects = {};  // the timeline holds all that play needs
   judged_.assign(events_.size(), 0);
   NumberKeySounds();
@@ -172,6 +174,10 @@ int KeySoundLibrary::EventJudged(int index) const {
 
 void KeySoundLibrary::MarkEvent(int index) {
   if (index >= 0 && index < EventCount()) judged_[index] = 1;
+}
+
+void KeySoundLibrary::UnmarkFrom(int index) {
+  std::fill(judged_.begin() + std::clamp(index, 0, EventCount()), judged_.end(), 0);
 }
 
 }  // namespace tam

@@ -91,6 +91,11 @@ class KeySoundLibrary {
   int EventValue(int index) const;    // key sound 1..1295 (0: none), or the whole tempo on channel 3
   int EventJudged(int index) const;   // 1 once MarkEvent was called on it
   void MarkEvent(int index);
+  // Every event from `index` on is unjudged again (a practice loop plays them once more).
+  void UnmarkFrom(int index);
+  // The ticks at which the opened chart's measures begin (its bars), the first at 0; empty until
+  // a chart is opened.
+  const std::vector<int64_t>& MeasureStarts() const { return measure_starts_; }
 
   // For reports: the whole header, the encoding decided, and each key sound's details.
   const bms::BmsHeader& Header() const { return chart_.header; }
@@ -119,6 +124,7 @@ class KeySoundLibrary {
   bms::ChartKeys keys_ = bms::ChartKeys::kFive;
   TempoMap tempos_;
   std::vector<uint8_t> judged_;
+  std::vector<int64_t> measure_starts_;
   std::vector<KeySound> key_sounds_;  // by number; [0] unused
   bool has_wav_ = false;
   bool has_midi_ = false;

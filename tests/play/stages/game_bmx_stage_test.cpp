@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <optional>
 #include <string>
@@ -41,14 +42,15 @@ class GameBmxStageTest : public ::testing::Test {
     app.music->bms_entry = nullptr;
     app.music->song_kind = SongKind::kTam;
   }
-  // Writes a chart at `bpm` with key sounds 01..`sounds` (0.3 s each) and `body`, loads it as the
-  // loading screen does and enters the play screen.
-  void Start(const std::string& body, int sounds, int bpm = 120) {
+  // Writes a chart at `bpm` with key sounds 01..`sounds` (0.3 s each, or `seconds`: a square
+  // wave of 64 samples a period at 44.1 kHz) and `body`, loads it as the loading screen does and
+  // enters the play screen.
+  void Start(const std::string& body, int sounds, int bpm = 120, double seconds = 0.3) {
     std::string chart = "#TITLE Test Chart\n#PLAYLEVEL 3\n#BPM " + std::to_string(bpm) + "\n";
     for (int i = 1; i <= sounds; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "s%02d.wav", i);
-      std::vector<uint8_t> data(2 * 13230);
+      std::vector<uint8_t> data(2 * static_cast<size_t>(seconds * 44100));
       for (size_t k = 0; k < data.size(); k += 2) data[k + 1] = static_cast<uint8_t>((k / 2) % 64 < 32 ? 0x20 : 0xE0);
       test::WavParams params;
       params.rate = 44100;
@@ -926,6 +928,132 @@ TEST_F(GameBmxStageTest, ADemonstrationOfEachRealLookingChartIsFlawless) {
       EXPECT_EQ(human.score.Get(), human.max_score) << "every hold bonus and combo bonus paid";
     }
   }
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// The sign changes of the left channel in `frames` frames from `from` of an interleaved capture.
+int SignChanges(const std::vector<float>& stereo, size_t from, size_t frames) {
+  int changes = 0;
+  for (size_t i = from + 1; i < from + frames && 2 * i < stereo.size(); ++i)
+    if ((stereo[2 * i] > 0) != (stereo[2 * i - 2] > 0)) ++changes;
+  return changes;
+}
+
+// A chart practised at 75 % plays its background sounds where the slower clock reaches them: each
+// a third later in time than at full speed, at its own pitch (the square wave's period).
+TEST_F(GameBmxStageTest, AChartPractisedAt75PercentKeepsItsSoundsInTime) {
+  App& app = headless_.app();
+  struct Run {
+    std::vector<double> starts;  // seconds from the chart's zero at which each sound began
+    int crossings = 0;           // of the first sound's first tenth of a second
+  };
+  std::map<int, Run> runs;
+  for (const int percent : {100, 75}) {
+    SCOPED_TRACE(percent);
+    if (OnStage()) app.ChangeStage(STAGE_SELECT, Fade::kNo);
+    app.music->practice = {true, percent, false};
+    std::vector<float> heard;
+    platform::AudioDevice& device = *app.sound->Device();
+    uint64_t heard_from = 0;
+    device.SetOutputTap([&](const float* samples, size_t frames, uint64_t first_frame) {
+      if (heard.empty()) heard_from = first_frame;
+      heard.insert(heard.end(), samples, samples + 2 * frames);
+    });
+    // Background sounds at measure 1's start and its half, and halfway into measure 2 after a
+    // change to 180 beats a minute at its start.
+    Start("#00101:0102\n#00203:B4\n#00201:0003\n", 3);
+    const uint64_t zero = headless_.clock().NowMicros();  // no lead-in: the chart starts at once
+    Run& run = runs[percent];
+    std::vector<bool> started(4, false);
+    ASSERT_TRUE(Until([&] {
+      for (int n = 1; n <= 3; ++n) {
+        const CWaveSound* sound = app.music->key_sounds.At(n);
+        if (started[n] || !sound || !sound->IsPlaying()) continue;
+        started[n] = true;
+        run.starts.push_back(static_cast<double>(headless_.clock().NowMicros() - zero) / 1e6);
+      }
+      return run.starts.size() == 3;
+    }, 2000));
+    device.SetOutputTap(nullptr);
+    const size_t onset = static_cast<size_t>((run.starts[0] * 1e6 + static_cast<double>(zero - app.offline_audio_start)) *
+                                             device.Rate() / 1e6) - heard_from;
+    run.crossings = SignChanges(heard, onset + 960, device.Rate() / 10);
+    EXPECT_EQ(app.music->key_sounds.At(1)->Volume(), app.sound->Volume());
+  }
+  // The chart's moments: 2 s and 3 s at 120, then two measures at 120 and half of one at 180.
+  const std::vector<double> at_full = {2.0, 3.0, 4.0 + 2.0 / 3.0};
+  // Each begins in the frame that reaches its moment, seen by the check after that frame: within
+  // two frames after it.
+  constexpr double kTwoFrames = 2.0 / 60.0 + 0.002;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_GE(runs[100].starts[i], at_full[i] - 0.001) << i;
+    EXPECT_LE(runs[100].starts[i], at_full[i] + kTwoFrames) << i;
+    EXPECT_GE(runs[75].starts[i], at_full[i] / 0.75 - 0.001) << i << ": a third later";
+    EXPECT_LE(runs[75].starts[i], at_full[i] / 0.75 + kTwoFrames) << i << ": a third later";
+  }
+  // 44100 / 64 = 689 Hz: about 138 sign changes in a tenth of a second, at either speed.
+  EXPECT_NEAR(runs[100].crossings, 138, 3);
+  EXPECT_NEAR(runs[75].crossings, runs[100].crossings, 2) << "the samples keep their pitch";
+}
+
+// A loop over bar 2 of a chart (its measure 1) jumps back with its notes judged again, the
+// background sound that began in bar 1 and lasts into the loop played on from where it would be,
+// and each pass counted.
+TEST_F(GameBmxStageTest, AChartsLoopJumpsBackToItsBarWithItsLongBackgroundSoundPlayingOn) {
+  App& app = headless_.app();
+  app.autoplay = true;
+  app.music->practice = {true, 100, false};
+  // A four-second sound at tick 0 (bar 1), notes of another sound each beat of bar 2 (key 1).
+  Start("#00001:01\n#00111:02020202\n#00211:02\n", 2, 120, 4.0);
+  ASSERT_TRUE(Until([&] { return game_->HeardClock() >= 3072 + 100; }, 600));
+  game_->OnKeyDown(0x4300);  // F9: the loop begins with bar 2
+  game_->OnKeyDown(0x4400);  // F10: and ends with it
+  ASSERT_TRUE(Until([&] { return game_->Jumps() == 1; }, 600));
+  headless_.Iterate();
+  EXPECT_EQ(game_->DrawnNotes().size(), 4u) << "the bar's notes fall again";
+  const CWaveSound* sound = app.music->key_sounds.At(1);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_TRUE(sound->IsPlaying()) << "the bar-1 sound plays on in the loop";
+  uint32_t play = 0, write = 0;
+  sound->Buffer().GetCurrentPosition(&play, &write);
+  // Bar 1 lasts 2 s at 120: the sound plays on from 2 s in (16-bit mono at 44.1 kHz).
+  EXPECT_NEAR(play / 2.0 / 44100.0, 2.0, 0.05);
+  ASSERT_TRUE(Until([&] { return game_->Jumps() == 2; }, 600));
+  EXPECT_EQ(game_->Shown().last_pass->notes, 4);
+  EXPECT_EQ(game_->Shown().last_pass->hits, 4) << "every note of the pass judged again, and hit";
+  EXPECT_EQ(app.music->human_track->fault_count, 0) << "no press on a note judged before";
+  EXPECT_LT(game_->Clock(), 2 * 3072 + 100) << "the chart never went on into bar 3";
+}
+
+// The pause stands a chart's clock and its key sounds, and plays them on after a beat.
+TEST_F(GameBmxStageTest, APausedChartStandsItsClockAndItsSoundsAndGoesOnAfterABeat) {
+  App& app = headless_.app();
+  Start("#00101:01\n", 1, 120, 3.0);
+  ASSERT_TRUE(Until([&] { return game_->Clock() > 3072 + 300; }, 600));
+  game_->OnKeyDown(0x4500);
+  headless_.Iterate();
+  const int32_t stood = game_->Clock();
+  const CWaveSound* sound = app.music->key_sounds.At(1);
+  uint32_t paused_at = 0, write = 0;
+  sound->Buffer().GetCurrentPosition(&paused_at, &write);
+  for (int i = 0; i < 60; ++i) headless_.Iterate();
+  uint32_t still = 0;
+  sound->Buffer().GetCurrentPosition(&still, &write);
+  EXPECT_EQ(game_->Clock(), stood);
+  EXPECT_EQ(still, paused_at) << "the background sound waits where it was";
+  EXPECT_FALSE(sound->Buffer().IsPlaying());
+  game_->OnKeyDown(0x4500);
+  for (int i = 0; i < 20; ++i) headless_.Iterate();  // 0.33 s: within the count-in's half second
+  EXPECT_EQ(game_->Clock(), stood);
+  EXPECT_EQ(game_->Shown().pause, PauseState::kCountingIn);
+  for (int i = 0; i < 20; ++i) headless_.Iterate();
+  EXPECT_GT(game_->Clock(), stood);
+  EXPECT_TRUE(sound->Buffer().IsPlaying()) << "and plays on";
 }
 
 }  // namespace

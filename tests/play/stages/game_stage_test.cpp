@@ -11,6 +11,7 @@
 #include <span>
 
 #include "platform/midi_sink.h"
+#include "play/scheduler.h"
 #include "play/stages/game_colors.h"
 #include "res/temp_directory.h"
 #include "results/post_stage.h"
@@ -742,6 +743,140 @@ TEST(GameStageDemonstrationTest, ADemonstrationOfAShippedSongScoresEveryNoteHitA
     EXPECT_EQ(run.clean_hits, run.judged_actions);
     EXPECT_EQ(run.goods + run.faults + run.misses, 0);
     EXPECT_EQ(run.score, run.maximum) << "every press and release 15 points";
+  }
+}
+
+}  // namespace
+}  // namespace tam
+
+namespace tam {
+namespace {
+
+// A song whose part 1 has what the field must keep in sight at any latency: two notes of one
+// lane an eighth of a beat apart, a hold note of a beat, and two notes of neighbouring lanes a
+// sixteenth apart; part 2 accompanies, the mix part copies part 1.
+std::vector<uint8_t> LatencySong() {
+  TamInfo info;
+  info.has_header = true;
+  info.sequencer = "test";
+  info.title = "Latency";
+  info.length_ms = 2500;
+  info.level = 1;
+  std::vector<TamTrackBlock> tracks(kTrackSlots);
+  const struct {
+    uint32_t start, length;
+    int16_t lane;
+    bool hold;
+  } notes[] = {{768, 96, 0, false}, {960, 96, 0, false}, {1536, 768, 2, true}, {2688, 96, 4, false},
+               {2784, 96, 5, false}};
+  for (const auto& n : notes) {
+    SongEvent e;
+    e.start = n.start;
+    e.length = n.length;
+    e.status = 0x90;
+    e.note = static_cast<uint8_t>(60 + n.lane);
+    e.velocity = 100;
+    e.lane = n.lane;
+    e.hold = n.hold ? 1 : 0;
+    e.player_note = 1;
+    tracks[0].events.push_back(e);
+    e.status = 0x91;
+    e.player_note = 0;
+    e.hold = 0;
+    tracks[1].events.push_back(e);
+  }
+  tracks[kMixSlot].events = tracks[0].events;
+  const std::vector<uint8_t> arrangement =
+      test::SmfBuilder().Header(0, 1, 768).Track(test::Cat({test::Event(0, {0xC0, 0}), test::EndOfTrack(768 * 6)})).bytes();
+  return BuildTamFile(info, tracks, arrangement);
+}
+
+// The rows of the play screen where the judgement text (40 rows from y 300) and the combo over it
+// (rising from y 270) are drawn.
+constexpr int kJudgementBandTop = 250, kJudgementBandBottom = 345;
+
+// Whether `sprites` hold one of lane `lane` of `kind` that `fits`.
+template <typename Fits>
+bool Drawn(const std::vector<NoteSprite>& sprites, NoteSprite::Kind kind, int lane, Fits fits) {
+  return std::any_of(sprites.begin(), sprites.end(),
+                     [&](const NoteSprite& s) { return s.kind == kind && s.lane == lane && fits(s); });
+}
+
+// Every frame of a play, at every latency a calibration may store from 200 ms early to 200 ms
+// late, shows each note of the part where the heard clock puts it: a note on its way down at its
+// distance from the line, a hold body from its end down to its head (to the line once the head
+// has reached it), a note that reached the line sinking below it; on the game screen and on the
+// skin screen.
+TEST_F(GameStageTest, AtEveryLatencyEveryNoteInSightIsDrawnWhereTheHeardClockPutsIt) {
+  App& app = headless_.app();
+  const int speed = app.settings.speed;
+  for (const int latency_ms : {-200, -150, -100, -60, -20, -1, 0, 1, 20, 60, 100, 150, 200}) {
+    for (const StageId stage : {STAGE_GAME, STAGE_GAME_SKIN}) {
+      SCOPED_TRACE(testing::Message() << latency_ms << " ms, " << (stage == STAGE_GAME ? "game screen" : "skin screen"));
+      app.settings.latency_ms = latency_ms;
+      Start(0, LatencySong(), "latency.tam");
+      if (stage != STAGE_GAME) app.ChangeStage(stage, Fade::kNo);
+      auto* game = static_cast<GameStage*>(app.current_stage);
+      const NoteFieldLayout& field = stage == STAGE_GAME ? kGameFieldLayout : kSkinFieldLayout;
+      const SongTrack& track = *app.music->human_track;
+      const int32_t last = static_cast<int32_t>(track.events.back().start);
+      int frames = 0;
+      int checked = 0;
+      ASSERT_TRUE(headless_.IterateUntil(
+          [&] {
+            if (frames++ == 0) return false;  // nothing is drawn before the first frame
+            const int32_t heard = game->Play().ViewClock(game->Play().LockFrame());
+            // What the frame drew: the coming notes, then the lane records' (the same layout the
+            // frame made, from the same state).
+            std::vector<NoteSprite> drawn = game->ComingNotes();
+            std::vector<NoteSprite> passed;
+            LayOutPassedNotes(track, heard, speed, field, passed);
+            drawn.insert(drawn.end(), passed.begin(), passed.end());
+            for (const SongEvent& e : track.events) {
+              const auto start = static_cast<int32_t>(e.start);
+              const auto end = static_cast<int32_t>(e.start + e.length);
+              const int32_t d = (start - heard) / speed;
+              const int top = field.line_y - static_cast<int>(std::min<int32_t>((end - heard) / speed, field.max_distance));
+              SCOPED_TRACE(testing::Message() << "note at " << start << " in lane " << e.lane << ", heard clock " << heard);
+              if (start > heard && d <= static_cast<int32_t>(field.max_distance)) {
+                ++checked;
+                if (e.hold) {
+                  EXPECT_TRUE(Drawn(drawn, NoteSprite::Kind::kHoldBody, e.lane, [&](const NoteSprite& s) {
+                    return s.y == top && s.clip.bottom == field.line_y - d;
+                  })) << "a hold body from its end down to its head";
+                } else {
+                  const int y = field.note_base_y - d;
+                  EXPECT_TRUE(Drawn(drawn, NoteSprite::Kind::kNote, e.lane,
+                                    [&](const NoteSprite& s) { return s.y == y || s.y == y + 1; }))
+                      << "a note on its way down, at y " << y;
+                  // The judgement text and the combo, drawn over the field for a second after a
+                  // judgement (a Miss too), may cover the note there.
+                  const int32_t since_judgement = heard - track.last_judgement_time;
+                  const bool under_judgement = since_judgement >= 0 && since_judgement < 1000 &&
+                                               y + 2 >= kJudgementBandTop && y + 2 < kJudgementBandBottom;
+                  if (stage == STAGE_GAME && y > field.area.top && y + 5 < field.area.bottom && !under_judgement) {
+                    EXPECT_EQ(app.display->FrontPage().At(LaneX(e.lane) + 12, y + 2), kNoteColours[0].c0)
+                        << "the note is on the screen at y " << y;
+                  }
+                }
+              } else if (start <= heard && e.hold && end > heard) {
+                ++checked;
+                EXPECT_TRUE(Drawn(drawn, NoteSprite::Kind::kHoldBody, e.lane, [&](const NoteSprite& s) {
+                  return s.y == top && s.clip.bottom == field.line_y;
+                })) << "a held body down to the line";
+              } else if (start <= heard && !e.hold && start + kTailSpeedSteps * speed > heard) {
+                ++checked;
+                const int y = field.line_y - (start + kTailSpeedSteps * speed - heard) / speed;
+                EXPECT_TRUE(Drawn(drawn, NoteSprite::Kind::kNote, e.lane, [&](const NoteSprite& s) { return s.y == y; }))
+                    << "a note sinking below the line, at y " << y;
+              }
+            }
+            return app.current_stage != game || heard > last + kTailSpeedSteps * speed;
+          },
+          60 * 12));
+      EXPECT_GT(checked, 500) << "every note is checked in many frames";
+      app.ChangeStage(STAGE_SELECT, Fade::kNo);
+    }
   }
 }
 

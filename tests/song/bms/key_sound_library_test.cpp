@@ -119,6 +119,30 @@ TEST(KeySoundLibraryTiming, MeasuresTempoAndStopsGiveTicks) {
   }
 }
 
+TEST(KeySoundLibraryTiming, MeasuresBeginByTheChartsLengthsUpToTheEndOfItsLastMeasure) {
+  ChartFolder folder;
+  KeySoundLibrary library;
+  EXPECT_TRUE(library.MeasureStarts().empty());
+  ASSERT_EQ(library.Open(folder.Write("c.bms", kWavs + "#00002:0.75\n#00202:1.5\n#00101:01\n#00311:01\n")), 0);
+  EXPECT_EQ(library.MeasureStarts(), (std::vector<int64_t>{0, 2304, 5376, 9984, 13056}));
+  library.Reset();
+  EXPECT_TRUE(library.MeasureStarts().empty());
+}
+
+TEST(KeySoundLibraryCalls, UnmarkingFromAnEventLeavesTheEarlierOnesJudged) {
+  ChartFolder folder;
+  KeySoundLibrary library;
+  ASSERT_EQ(library.Open(folder.Write("c.bms", kWavs + "#00111:01010101\n")), 0);
+  ASSERT_EQ(library.EventCount(), 4);
+  for (int i = 0; i < 4; ++i) library.MarkEvent(i);
+  library.UnmarkFrom(2);
+  EXPECT_EQ(std::vector<int>({library.EventJudged(0), library.EventJudged(1), library.EventJudged(2), library.EventJudged(3)}),
+            (std::vector<int>{1, 1, 0, 0}));
+  library.UnmarkFrom(-4);
+  EXPECT_EQ(library.EventJudged(0), 0);
+  library.UnmarkFrom(99);  // nothing past the end
+}
+
 TEST(KeySoundLibraryTiming, StopsMoveLongNoteEndsAndLaterPlacesInTimeNotInTicks) {
   // Stops of a quarter (48, 0.5 s at 120) and a half (96, 1 s) at 0 and 1/2 of measure 0; a long
   // note from 1/3 to measure 1 and a note at 2/3.
