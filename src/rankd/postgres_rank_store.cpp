@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "rankd/group_commit_queue.h"
 
 namespace tam::rankd {
 namespace {
@@ -58,21 +61,38 @@ SELECT pg_advisory_unlock(7426110);
 // The statements of every query, prepared on each connection.
 constexpr const char* kFindPlayer = "SELECT public_key, old_key FROM players WHERE id = $1";
 constexpr const char* kForgetNonces = "DELETE FROM nonces WHERE time < $1";
-constexpr const char* kAddNonce =
-    "INSERT INTO nonces (player, nonce, time) VALUES ($1, $2, $3) ON CONFLICT (player, nonce) DO NOTHING";
-constexpr const char* kAddSong =
-    "INSERT INTO songs (code, code1, code2, code3, song_size, title, artist, added, added_by) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (code) DO UPDATE SET "
-    "title = excluded.title, artist = excluded.artist WHERE songs.title = '' AND songs.artist = ''";
-constexpr const char* kKnownSong = "SELECT 1 FROM songs WHERE code = $1";
-// Taken before a player's songs of the day are counted: two servers cannot both add the last.
-constexpr const char* kLockPlayer = "SELECT 1 FROM players WHERE id = $1 FOR UPDATE";
-constexpr const char* kSongsAdded = "SELECT COUNT(*) FROM songs WHERE added_by = $1 AND added > $2";
-constexpr const char* kKeepBest =
-    "INSERT INTO scores (song, player, score, percent, time) "
-    "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (song, player) DO UPDATE SET "
+
+// Taken before the scores of a group are written, on the players whose song in the group is not
+// known yet, in the order of their IDs (two servers' groups never wait for each other in a
+// circle): a second server counting such a player's songs of the day waits for this group's
+// commit and then sees its songs, so two servers cannot both add the last. $1 the players, $2
+// their songs (text arrays, one entry per score).
+constexpr const char* kLockAddingPlayers =
+    "SELECT 1 FROM players WHERE id IN (SELECT g.player FROM unnest($1::text[], $2::text[]) AS g(player, song) "
+    "WHERE NOT EXISTS (SELECT 1 FROM songs WHERE code = g.song)) ORDER BY id FOR UPDATE";
+
+// A score in one statement (a group sends its scores at once). `fresh`: the nonce is new;
+// `allowed`: also the song is known, or its player has added fewer than $13 new songs since $14
+// (0: no limit; the songs this group added before count, each statement of the transaction
+// sees the ones before it); only then the nonce, the song (added at $15 by the player) and the
+// best score are written. Answers fresh, allowed and whether the nonce was stored (a nonce
+// stored by another server meanwhile: not), so a refused score changes nothing.
+constexpr const char* kSubmitScore =
+    "WITH fresh AS (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM nonces WHERE player = $1::text AND nonce = $2::text)), "
+    "allowed AS (SELECT 1 FROM fresh WHERE $13::integer <= 0 OR EXISTS (SELECT 1 FROM songs WHERE code = $4::text) "
+    "OR (SELECT COUNT(*) FROM songs WHERE added_by = $1::text AND added > $14::bigint) < $13::integer), "
+    "nonce AS (INSERT INTO nonces (player, nonce, time) SELECT $1::text, $2::text, $3::bigint FROM allowed "
+    "ON CONFLICT (player, nonce) DO NOTHING RETURNING 1), "
+    "song AS (INSERT INTO songs (code, code1, code2, code3, song_size, title, artist, added, added_by) "
+    "SELECT $4::text, $5::integer, $6::integer, $7::integer, $8::integer, $9::text, $10::text, $15::bigint, $1::text "
+    "WHERE EXISTS (SELECT 1 FROM nonce) ON CONFLICT (code) DO UPDATE SET "
+    "title = excluded.title, artist = excluded.artist WHERE songs.title = '' AND songs.artist = ''), "
+    "best AS (INSERT INTO scores (song, player, score, percent, time) "
+    "SELECT $4::text, $1::text, $11::integer, $12::integer, $3::bigint WHERE EXISTS (SELECT 1 FROM nonce) "
+    "ON CONFLICT (song, player) DO UPDATE SET "
     "score = excluded.score, percent = excluded.percent, time = excluded.time "
-    "WHERE excluded.score > scores.score";
+    "WHERE excluded.score > scores.score) "
+    "SELECT (SELECT COUNT(*) FROM fresh), (SELECT COUNT(*) FROM allowed), (SELECT COUNT(*) FROM nonce)";
 
 constexpr const char* kSongColumns =
     "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
@@ -112,17 +132,23 @@ using PreparedSet = std::unordered_set<const char*>;
 
 // As Run, with the statement prepared on the connection at its first use: a query's statements
 // are then neither parsed nor planned again.
-Result RunPrepared(PGconn* conn, PreparedSet& prepared, const char* sql, const std::vector<std::string>& params) {
+// The name a statement is prepared under on every connection.
+std::string PreparedName(const char* sql) {
   char name[32];
   std::snprintf(name, sizeof name, "q%zx", reinterpret_cast<size_t>(sql));
+  return name;
+}
+
+Result RunPrepared(PGconn* conn, PreparedSet& prepared, const char* sql, const std::vector<std::string>& params) {
+  const std::string name = PreparedName(sql);
   if (!prepared.count(sql)) {
-    Result made(PQprepare(conn, name, sql, static_cast<int>(params.size()), nullptr));
+    Result made(PQprepare(conn, name.c_str(), sql, static_cast<int>(params.size()), nullptr));
     if (!made.Ok()) return Run(conn, sql, params);
     prepared.insert(sql);
   }
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p.c_str());
-  return Result(PQexecPrepared(conn, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+  return Result(PQexecPrepared(conn, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
 }
 
 SongSummary ReadSong(const Result& r, int row) {
@@ -142,11 +168,16 @@ SongSummary ReadSong(const Result& r, int row) {
 
 class PostgresRankStore final : public RankStore {
  public:
+  static constexpr size_t kMaxGroup = 256;  // scores in one transaction at most
+
   PostgresRankStore(std::string conninfo, std::vector<PGconn*> connections)
       : conninfo_(std::move(conninfo)), idle_(std::move(connections)) {
     for (PGconn* conn : idle_) prepared_[conn];
+    queue_ = std::make_unique<GroupCommitQueue>([this](std::vector<PendingSubmit*>& group) { CommitGroup(group); },
+                                                kMaxGroup);
   }
   ~PostgresRankStore() override {
+    queue_.reset();  // its writer borrows connections
     for (PGconn* conn : idle_) PQfinish(conn);
   }
 
@@ -204,16 +235,7 @@ class PostgresRankStore final : public RankStore {
 
   SubmitResult Submit(const RankQueryFields& f, const std::string& song_code, int64_t forget_before,
                       int64_t now, const NewSongLimit& limit) override {
-    Lease lease(*this);
-    if (!lease.conn) return SubmitResult::kFailed;
-    if (!Run(lease.conn, "BEGIN").Ok()) return lease.Failed(), SubmitResult::kFailed;
-    const SubmitResult result =
-        SubmitInTransaction(lease.conn, lease.Prepared(), f, song_code, forget_before, now, limit);
-    if (result == SubmitResult::kAccepted && Run(lease.conn, "COMMIT").Ok()) return result;
-    Run(lease.conn, "ROLLBACK");
-    const bool refused = result == SubmitResult::kReplayed || result == SubmitResult::kTooManyNewSongs;
-    if (!refused) lease.Failed();
-    return refused ? result : SubmitResult::kFailed;
+    return queue_->Submit(f, song_code, forget_before, now, limit);
   }
 
   std::optional<std::vector<SongSummary>> Songs(int64_t skip, int count) override {
@@ -290,36 +312,116 @@ class PostgresRankStore final : public RankStore {
     bool failed_ = false;
   };
 
-  static SubmitResult SubmitInTransaction(PGconn* conn, PreparedSet& prepared, const RankQueryFields& f,
-                                          const std::string& song_code, int64_t forget_before, int64_t now,
-                                          const NewSongLimit& limit) {
-    if (!RunPrepared(conn, prepared, kForgetNonces, {std::to_string(forget_before)}).Ok()) {
-      return SubmitResult::kFailed;
+  // The writer's work (GroupCommitQueue): the scores of `group` in one transaction sent at
+  // once (libpq's pipeline: one round trip for the group), whose COMMIT returns once PostgreSQL
+  // has made it durable; only then is any accepted. A replayed or refused score changes
+  // nothing; a failing statement fails the whole group (nothing of it is kept).
+  void CommitGroup(std::vector<PendingSubmit*>& group) {
+    for (PendingSubmit* p : group) p->result = SubmitResult::kFailed;
+    Lease lease(*this);
+    if (!lease.conn) return;
+    PGconn* conn = lease.conn;
+    const bool limited =
+        std::any_of(group.begin(), group.end(), [](const PendingSubmit* p) { return p->limit.new_songs > 0; });
+    if (!Prepare(conn, lease.Prepared(), kForgetNonces, 1) || !Prepare(conn, lease.Prepared(), kSubmitScore, 15) ||
+        (limited && !Prepare(conn, lease.Prepared(), kLockAddingPlayers, 2)) || !PQenterPipelineMode(conn)) {
+      return lease.Failed();
     }
-    Result nonce = RunPrepared(conn, prepared, kAddNonce, {f.id, platform::Base64UrlEncode(f.nonce), std::to_string(f.time)});
-    if (!nonce.Ok()) return SubmitResult::kFailed;
-    if (nonce.Changed() != "1") return SubmitResult::kReplayed;
-    if (limit.new_songs > 0) {
-      Result known = RunPrepared(conn, prepared, kKnownSong, {song_code});
-      if (!known.Ok()) return SubmitResult::kFailed;
-      if (known.Rows() == 0) {
-        if (!RunPrepared(conn, prepared, kLockPlayer, {f.id}).Ok()) return SubmitResult::kFailed;
-        Result added = RunPrepared(conn, prepared, kSongsAdded, {f.id, std::to_string(now - limit.seconds)});
-        if (!added.Ok() || added.Rows() != 1) return SubmitResult::kFailed;
-        if (added.Int(0, 0) >= limit.new_songs) return SubmitResult::kTooManyNewSongs;
+    int64_t forget_before = group.front()->forget_before;
+    for (const PendingSubmit* p : group) forget_before = std::min(forget_before, p->forget_before);
+    bool sent = Send(conn, nullptr, "BEGIN", {}) && Send(conn, kForgetNonces, nullptr, {std::to_string(forget_before)});
+    if (limited) {
+      std::vector<std::string> players, songs;
+      for (const PendingSubmit* p : group) {
+        players.push_back(p->fields->id);
+        songs.push_back(*p->song_code);
       }
+      sent = sent && Send(conn, kLockAddingPlayers, nullptr, {TextArray(players), TextArray(songs)});
     }
-    if (!RunPrepared(conn, prepared, kAddSong,
-                     {song_code, std::to_string(f.song_codes[0]), std::to_string(f.song_codes[1]),
-                      std::to_string(f.song_codes[2]), std::to_string(f.song_size), f.title, f.artist,
-                      std::to_string(now), f.id})
-             .Ok()) {
-      return SubmitResult::kFailed;
+    for (const PendingSubmit* p : group) {
+      const RankQueryFields& f = *p->fields;
+      sent = sent && Send(conn, kSubmitScore, nullptr,
+                          {f.id, platform::Base64UrlEncode(f.nonce), std::to_string(f.time), *p->song_code,
+                           std::to_string(f.song_codes[0]), std::to_string(f.song_codes[1]),
+                           std::to_string(f.song_codes[2]), std::to_string(f.song_size), f.title, f.artist,
+                           std::to_string(f.score), std::to_string(f.percent), std::to_string(p->limit.new_songs),
+                           std::to_string(p->now - p->limit.seconds), std::to_string(p->now)});
     }
-    Result score = RunPrepared(conn, prepared, kKeepBest,
-                               {song_code, f.id, std::to_string(f.score), std::to_string(f.percent),
-                                std::to_string(f.time)});
-    return score.Ok() ? SubmitResult::kAccepted : SubmitResult::kFailed;
+    sent = sent && Send(conn, nullptr, "COMMIT", {}) && PQpipelineSync(conn) == 1;
+    // The answers, in the order sent: BEGIN, the forgetting, the locks when limited, each
+    // score, COMMIT, the sync.
+    bool whole = sent;
+    std::vector<SubmitResult> results;
+    const size_t first_score = limited ? 3 : 2;
+    const size_t expected = group.size() + first_score + 2;
+    for (size_t i = 0; sent && i < expected; ++i) {
+      PGresult* r = PQgetResult(conn);
+      if (!r) break;
+      const ExecStatusType status = PQresultStatus(r);
+      if (i == expected - 1) {
+        whole = whole && status == PGRES_PIPELINE_SYNC;
+      } else {
+        whole = whole && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
+        if (i >= first_score && i < expected - 2) results.push_back(ScoreResult(r));
+        while (PGresult* end = PQgetResult(conn)) PQclear(end);  // the null after each statement's result
+      }
+      PQclear(r);
+    }
+    PQexitPipelineMode(conn);
+    if (whole && results.size() == group.size()) {
+      for (size_t i = 0; i < group.size(); ++i) group[i]->result = results[i];
+      return;
+    }
+    // Nothing of a group that failed anywhere is kept.
+    while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+    PQexitPipelineMode(conn);
+    Run(conn, "ROLLBACK");
+    lease.Failed();
+  }
+
+  // What kSubmitScore answered: fresh, allowed, stored.
+  static SubmitResult ScoreResult(const PGresult* r) {
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1 || PQnfields(r) != 3) return SubmitResult::kFailed;
+    const auto is_one = [r](int column) { return std::string(PQgetvalue(r, 0, column)) == "1"; };
+    if (is_one(2)) return SubmitResult::kAccepted;
+    if (is_one(0) && !is_one(1)) return SubmitResult::kTooManyNewSongs;
+    return SubmitResult::kReplayed;
+  }
+
+  // PostgreSQL's text form of a text array: each entry quoted, its quotes and backslashes escaped.
+  static std::string TextArray(const std::vector<std::string>& entries) {
+    std::string text = "{";
+    for (const std::string& entry : entries) {
+      if (text.size() > 1) text += ',';
+      text += '"';
+      for (const char c : entry) {
+        if (c == '"' || c == '\\') text += '\\';
+        text += c;
+      }
+      text += '"';
+    }
+    return text + "}";
+  }
+
+  // Prepares `sql` on the connection unless it is; false when it cannot.
+  static bool Prepare(PGconn* conn, PreparedSet& prepared, const char* sql, int params) {
+    if (prepared.count(sql)) return true;
+    Result made(PQprepare(conn, PreparedName(sql).c_str(), sql, params, nullptr));
+    if (!made.Ok()) return false;
+    prepared.insert(sql);
+    return true;
+  }
+
+  // Sends the prepared `prepared_sql` (or the plain `sql`) with `params` into the pipeline.
+  static bool Send(PGconn* conn, const char* prepared_sql, const char* sql, const std::vector<std::string>& params) {
+    std::vector<const char*> values;
+    for (const auto& p : params) values.push_back(p.c_str());
+    if (prepared_sql) {
+      return PQsendQueryPrepared(conn, PreparedName(prepared_sql).c_str(), static_cast<int>(values.size()),
+                                 values.data(), nullptr, nullptr, 0) == 1;
+    }
+    return PQsendQueryParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr,
+                             0) == 1;
   }
 
   std::string conninfo_;
@@ -327,6 +429,7 @@ class PostgresRankStore final : public RankStore {
   std::condition_variable available_;
   std::vector<PGconn*> idle_;
   std::unordered_map<PGconn*, PreparedSet> prepared_;  // one set per connection, made with the pool
+  std::unique_ptr<GroupCommitQueue> queue_;  // made last, ended first
 };
 
 }  // namespace

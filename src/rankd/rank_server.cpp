@@ -17,8 +17,10 @@
 #include "rankd/connection_gate.h"
 #include "rankd/form_fields.h"
 #include "rankd/log_text.h"
+#include "rankd/public_key_cache.h"
 #include "rankd/rank_pages.h"
 #include "rankd/rate_limiter.h"
+#include "rankd/score_bounds.h"
 #include "results/rank_host.h"
 #include "results/rank_query.h"
 
@@ -26,6 +28,7 @@ namespace tam::rankd {
 namespace {
 
 constexpr int kTopRows = 50;
+constexpr size_t kKnownKeys = 100000;  // players' keys kept in memory (32 bytes each)
 constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxPassword = 32;
 constexpr size_t kMaxBodyBytes = 4096;  // a registration form is far shorter
@@ -205,9 +208,17 @@ class RankServerImpl {
     const RankQueryFields& f = query->fields;
     const std::string song = RankSongCode(f);
     t_log_note = "id=" + f.id + " song=" + song + " score=" + std::to_string(f.score);
+    if (const std::string why = ImpossibleScoreReason(f); !why.empty()) return Text(res, 400, why);
     platform::RankPublicKey public_key;
-    switch (store_.FindPublicKey(f.id, public_key)) {
-      case LookupResult::kFound: break;
+    const auto known = public_keys_.Find(f.id);
+    switch (known ? LookupResult::kFound : store_.FindPublicKey(f.id, public_key)) {
+      case LookupResult::kFound:
+        if (known) {
+          public_key = *known;
+        } else {
+          public_keys_.Keep(f.id, public_key);
+        }
+        break;
       case LookupResult::kUnknown: return Text(res, 404, "unknown ID: register it first");
       case LookupResult::kOld:
         return Text(res, 410,
@@ -429,6 +440,7 @@ class RankServerImpl {
   std::vector<std::string> names_ = options_.names;  // set before serving, read-only after
   RateLimiter register_limit_;
   RateLimiter query_limit_;
+  PublicKeyCache public_keys_{kKnownKeys};
   std::mutex derive_mutex_;
   std::mutex log_mutex_;
   std::unique_ptr<httplib::Server> server_;

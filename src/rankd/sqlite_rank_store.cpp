@@ -13,6 +13,10 @@
 #include <mutex>
 #include <unordered_map>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "rankd/group_commit_queue.h"
 
 namespace tam::rankd {
 namespace {
@@ -124,10 +128,32 @@ class Statement {
   bool owned_;
 };
 
+// A connection that only reads, with its own statements: one per worker that reads at a time.
+// In WAL mode it reads the last committed state without waiting for the writer.
+struct ReadConnection {
+  sqlite3* db = nullptr;
+  std::unique_ptr<StatementCache> statements;
+  explicit ReadConnection(sqlite3* connection) : db(connection), statements(std::make_unique<StatementCache>(db)) {}
+  ~ReadConnection() {
+    statements.reset();  // finalised before the connection closes
+    sqlite3_close(db);
+  }
+  ReadConnection(const ReadConnection&) = delete;
+  ReadConnection& operator=(const ReadConnection&) = delete;
+};
+
 class SqliteRankStore final : public RankStore {
  public:
-  explicit SqliteRankStore(sqlite3* db) : db_(db), statements_(std::make_unique<StatementCache>(db)) {}
+  static constexpr size_t kMaxGroup = 256;  // scores in one transaction at most
+
+  SqliteRankStore(sqlite3* db, std::string path)
+      : db_(db), statements_(std::make_unique<StatementCache>(db)), path_(std::move(path)) {
+    queue_ = std::make_unique<GroupCommitQueue>([this](std::vector<PendingSubmit*>& group) { CommitGroup(group); },
+                                                kMaxGroup);
+  }
   ~SqliteRankStore() override {
+    queue_.reset();  // its writer uses the connection
+    readers_.clear();
     statements_.reset();  // finalised before the connection closes
     sqlite3_close(db_);
   }
@@ -144,8 +170,8 @@ class SqliteRankStore final : public RankStore {
   }
 
   LookupResult FindPublicKey(const std::string& id, platform::RankPublicKey& public_key) override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_, "SELECT public_key, old_key FROM players WHERE id = ?");
+    Reader reader(*this);
+    Statement s(reader.Statements(), "SELECT public_key, old_key FROM players WHERE id = ?");
     s.Text(1, id);
     const int step = s.Step();
     if (step == SQLITE_DONE) return LookupResult::kUnknown;
@@ -159,8 +185,8 @@ class SqliteRankStore final : public RankStore {
   }
 
   LookupResult FindOldKey(const std::string& id, platform::OldRankKey& old_key) override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_, "SELECT public_key, old_key FROM players WHERE id = ?");
+    Reader reader(*this);
+    Statement s(reader.Statements(), "SELECT public_key, old_key FROM players WHERE id = ?");
     s.Text(1, id);
     const int step = s.Step();
     if (step == SQLITE_DONE) return LookupResult::kUnknown;
@@ -188,23 +214,12 @@ class SqliteRankStore final : public RankStore {
 
   SubmitResult Submit(const RankQueryFields& f, const std::string& song_code, int64_t forget_before,
                       int64_t now, const NewSongLimit& limit) override {
-    std::lock_guard lock(mutex_);
-    if (!Exec("BEGIN IMMEDIATE")) return SubmitResult::kFailed;
-    const SubmitResult result = SubmitInTransaction(f, song_code, forget_before, now, limit);
-    if (result == SubmitResult::kAccepted) {
-      if (!Exec("COMMIT")) {
-        Exec("ROLLBACK");
-        return SubmitResult::kFailed;
-      }
-    } else {
-      Exec("ROLLBACK");
-    }
-    return result;
+    return queue_->Submit(f, song_code, forget_before, now, limit);
   }
 
   std::optional<std::vector<SongSummary>> Songs(int64_t skip, int count) override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_, kSongsSql);
+    Reader reader(*this);
+    Statement s(reader.Statements(), kSongsSql);
     s.Int(1, count).Int(2, skip);
     std::vector<SongSummary> songs;
     while (true) {
@@ -216,8 +231,8 @@ class SqliteRankStore final : public RankStore {
   }
 
   std::optional<SongSummary> Song(const std::string& code, bool& failed) override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_, kSongSql);
+    Reader reader(*this);
+    Statement s(reader.Statements(), kSongSql);
     s.Text(1, code);
     const int step = s.Step();
     failed = step != SQLITE_ROW && step != SQLITE_DONE;
@@ -226,8 +241,8 @@ class SqliteRankStore final : public RankStore {
   }
 
   std::optional<std::vector<ScoreRow>> TopScores(const std::string& code, int limit) override {
-    std::lock_guard lock(mutex_);
-    Statement s(*statements_,
+    Reader reader(*this);
+    Statement s(reader.Statements(),
                 "SELECT player, score, percent, time FROM scores WHERE song = ? "
                 "ORDER BY score DESC, time ASC, player ASC LIMIT ?");
     s.Text(1, code).Int(2, limit);
@@ -242,6 +257,49 @@ class SqliteRankStore final : public RankStore {
   }
 
  private:
+  // A reading connection taken from the pool for one operation and given back after it; when
+  // none can be opened, the writer's connection under its lock.
+  class Reader {
+   public:
+    explicit Reader(SqliteRankStore& store) : store_(store), connection_(store.TakeReader()) {
+      if (!connection_) writer_lock_ = std::unique_lock(store.mutex_);
+    }
+    ~Reader() {
+      if (connection_) store_.GiveBack(std::move(connection_));
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    StatementCache& Statements() { return connection_ ? *connection_->statements : *store_.statements_; }
+
+   private:
+    SqliteRankStore& store_;
+    std::unique_ptr<ReadConnection> connection_;
+    std::unique_lock<std::mutex> writer_lock_;
+  };
+
+  std::unique_ptr<ReadConnection> TakeReader() {
+    {
+      std::lock_guard lock(readers_mutex_);
+      if (!readers_.empty()) {
+        auto reader = std::move(readers_.back());
+        readers_.pop_back();
+        return reader;
+      }
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return std::make_unique<ReadConnection>(db);
+  }
+
+  void GiveBack(std::unique_ptr<ReadConnection> reader) {
+    std::lock_guard lock(readers_mutex_);
+    readers_.push_back(std::move(reader));
+  }
+
   static constexpr const char* kSongColumns =
       "SELECT s.code, s.code1, s.code2, s.code3, s.song_size, COUNT(*), MAX(c.score), "
       "(SELECT player FROM scores b WHERE b.song = s.code ORDER BY score DESC, time ASC, "
@@ -273,12 +331,40 @@ class SqliteRankStore final : public RankStore {
 
   bool Exec(const char* sql) { return Statement(*statements_, sql).Step() == SQLITE_DONE; }
 
-  SubmitResult SubmitInTransaction(const RankQueryFields& f, const std::string& song_code, int64_t forget_before,
-                                   int64_t now, const NewSongLimit& limit) {
-    {
-      Statement s(*statements_, "DELETE FROM nonces WHERE time < ?");
-      if (s.Int(1, forget_before).Step() != SQLITE_DONE) return SubmitResult::kFailed;
+  // The writer's work (GroupCommitQueue): the scores of `group` in one transaction, each in a
+  // savepoint of its own so that a replayed, refused or failed one changes nothing; each result is set
+  // only once the commit is done. In WAL mode with synchronous=NORMAL a commit is written to the
+  // log before it returns: a server killed after it loses nothing (a power cut may lose the last
+  // groups; FULL, which syncs every commit to the disk, costs two fifths of the throughput).
+  void CommitGroup(std::vector<PendingSubmit*>& group) {
+    std::lock_guard lock(mutex_);
+    for (PendingSubmit* p : group) p->result = SubmitResult::kFailed;
+    if (!Exec("BEGIN IMMEDIATE")) return;
+    int64_t forget_before = group.front()->forget_before;
+    for (const PendingSubmit* p : group) forget_before = std::min(forget_before, p->forget_before);
+    bool any = false;
+    if (Statement(*statements_, "DELETE FROM nonces WHERE time < ?").Int(1, forget_before).Step() == SQLITE_DONE) {
+      for (PendingSubmit* p : group) {
+        if (!Exec("SAVEPOINT score")) break;
+        p->result = SubmitInTransaction(*p->fields, *p->song_code, p->now, p->limit);
+        if (p->result != SubmitResult::kAccepted) Exec("ROLLBACK TO score");
+        if (!Exec("RELEASE score")) {
+          p->result = SubmitResult::kFailed;
+          break;
+        }
+        any = any || p->result == SubmitResult::kAccepted;
+      }
     }
+    if (any && Exec("COMMIT")) return;
+    Exec("ROLLBACK");
+    for (PendingSubmit* p : group)
+      if (p->result == SubmitResult::kAccepted) p->result = SubmitResult::kFailed;
+  }
+
+  // One score inside the group's transaction. The new songs its player added earlier in the
+  // same group are in the transaction already, so they count towards the day's share.
+  SubmitResult SubmitInTransaction(const RankQueryFields& f, const std::string& song_code, int64_t now,
+                                   const NewSongLimit& limit) {
     {
       Statement s(*statements_,
                   "INSERT INTO nonces (player, nonce, time) VALUES (?, ?, ?) "
@@ -316,9 +402,13 @@ class SqliteRankStore final : public RankStore {
     return s.Step() == SQLITE_DONE ? SubmitResult::kAccepted : SubmitResult::kFailed;
   }
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // the writer's connection
   sqlite3* db_;
   std::unique_ptr<StatementCache> statements_;  // used under mutex_ only
+  const std::string path_;
+  std::mutex readers_mutex_;
+  std::vector<std::unique_ptr<ReadConnection>> readers_;  // idle reading connections, under readers_mutex_
+  std::unique_ptr<GroupCommitQueue> queue_;  // made last, ended first
 };
 
 // Whether `table` has the column `column`; nullopt when that cannot be read.
@@ -392,7 +482,7 @@ std::unique_ptr<RankStore> OpenSqliteRankStore(const std::string& path, std::str
     sqlite3_close(db);
     return nullptr;
   }
-  return std::make_unique<SqliteRankStore>(db);
+  return std::make_unique<SqliteRankStore>(db, path);
 }
 
 }  // namespace tam::rankd

@@ -30,9 +30,10 @@ namespace tam {
 //
 // The game fills RankQueryFields from the play, signs it off the frame loop (RankSender) and
 // sends GET <RANKHOST>/rank/ranking.asp?rank=<text>. The ranking server (src/rankd) answers 200
-// when it took the score and otherwise 400 malformed, 414 too long, 401 not signed by the ID's
-// key (a wrong password, a changed query, or one made for another server), 403 time more than
-// five minutes off, 404 unknown ID, 409 replayed, 410 an ID registered by an earlier version
+// when it took the score and otherwise 400 malformed or numbers no play can have (percent above
+// 100, a song size of 0, a score outside what the song's size allows), 414 too long, 401 not
+// signed by the ID's key (a wrong password, a changed query, or one made for another server),
+// 403 time more than five minutes off, 404 unknown ID, 409 replayed, 410 an ID registered by an earlier version
 // (its owner renews it, see the README), 426 a query of an earlier version ("t1"), 429 too many
 // attempts, 503 database down, each with a short text. An unknown ID is registered with
 // POST /rank/register (results/rank_registration.h) and the query sent again.

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/rank_crypto.h"
+#include "rankd/score_bounds.h"
 #include "rankd/support/rankd_harness.h"
 #include "rankd/support/rank_database.h"
 #include "rankd/support/raw_connection.h"
@@ -41,7 +43,7 @@ RankQueryFields Play(const std::string& id, int32_t score, uint16_t chart = 1) {
   f.score = score;
   f.song_size = 640;
   f.chart_sums = {chart, 2, 3, 4, 5, 6, 7};
-  f.percent = static_cast<uint16_t>(score / 2000);
+  f.percent = static_cast<uint16_t>(std::clamp(score / 2000, 0, 100));
   f.song_codes = {2004, 3, 15};
   f.time = Now();
   f.nonce = platform::RandomRankNonce();
@@ -267,6 +269,51 @@ TEST_P(RankdServerTest, RefusedQueriesChangeNothing) {
             std::string::npos) << json;
   EXPECT_EQ(json.find("9000"), std::string::npos) << json;
   EXPECT_EQ(json.find("9999"), std::string::npos) << json;
+}
+
+// What the game cannot send is refused with 400 and a short text, and nothing of it is stored;
+// the edges the game can reach are taken.
+TEST_P(RankdServerTest, RefusesScoresTheGameCannotMake) {
+  auto& client = StartServer();
+  ASSERT_EQ(Register(client, "Alice", "secret99"), 201);
+  const int32_t highest = static_cast<int32_t>(rankd::HighestRankScore(640));
+  auto play = [](int32_t score, uint16_t percent, uint16_t song_size, uint16_t chart) {
+    auto f = Play("Alice", 0, chart);
+    f.score = score;
+    f.percent = percent;
+    f.song_size = song_size;
+    return f;
+  };
+  struct Case {
+    const char* what;
+    RankQueryFields fields;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"percent 101", play(4000, 101, 640, 1), 400, "percent 101"},
+      {"percent 65535", play(4000, 65535, 640, 1), 400, "percent 65535"},
+      {"song size 0", play(4000, 2, 0, 1), 400, "song size 0"},
+      {"score -1", play(-1, 0, 640, 1), 400, "impossible score: -1"},
+      {"score -2^31", play(INT32_MIN, 0, 640, 1), 400, "impossible score: -2147483648"},
+      {"score 2^31-1", play(INT32_MAX, 100, 65535, 1), 400, "impossible score: 2147483647"},
+      {"one above the song's highest", play(highest + 1, 100, 640, 1), 400, "impossible score"},
+      {"the song's highest", play(highest, 100, 640, 2), 200, "accepted"},
+      {"score 0 at 0 percent, song size 1", play(0, 0, 1, 3), 200, "accepted"},
+  };
+  for (const auto& c : cases) {
+    auto res = Send(client, Query(c.fields, "secret99"));
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+    EXPECT_NE(res->body.find(c.says), std::string::npos) << c.what << ": " << res->body;
+    EXPECT_LT(res->body.size(), 100u) << c.what;
+  }
+  // Only the two possible plays are stored: one song each.
+  const std::string json = Body(client, "/api/songs");
+  EXPECT_NE(json.find(RankSongCode(play(0, 0, 640, 2))), std::string::npos) << json;
+  EXPECT_NE(json.find(RankSongCode(play(0, 0, 1, 3))), std::string::npos) << json;
+  EXPECT_EQ(json.find(RankSongCode(play(0, 0, 640, 1))), std::string::npos) << json;
+  EXPECT_EQ(json.find("2147483647"), std::string::npos) << json;
 }
 
 // Registration carries nothing secret: each ID once, the first key keeps it; a salt must be the
@@ -508,6 +555,63 @@ TEST_P(RankdServerTest, TwoServersOnOneDatabaseKeepTheBestAndRefuseReplays) {
   }
 }
 
+// A server killed (SIGKILL) while eight clients send scores has stored every query it answered
+// "accepted": its nonce, and a best score at least as high on its chart.
+TEST_P(RankdServerTest, KilledWhileTakingScoresLosesNoneItAccepted) {
+  StartServer();
+  test::RankdProcess& server = *servers_.back();
+  constexpr int kPlayers = 4;
+  constexpr int kQueries = 6000;
+  std::vector<RankQueryFields> plays;
+  std::vector<std::string> queries;
+  for (int p = 0; p < kPlayers; ++p) {
+    const std::string id = "Crowd" + std::to_string(p);
+    ASSERT_EQ(Register(*clients_.back(), id, "secret99"), 201);
+  }
+  for (int i = 0; i < kQueries; ++i) {
+    plays.push_back(Play("Crowd" + std::to_string(i % kPlayers), (i * 7919) % 200000,
+                         static_cast<uint16_t>(i % 10)));
+    queries.push_back(Query(plays.back(), "secret99"));
+  }
+  std::atomic<size_t> next{0};
+  std::atomic<int> accepted_count{0};
+  std::vector<char> accepted(kQueries, 0);
+  std::vector<std::thread> senders;
+  for (int c = 0; c < 8; ++c) {
+    senders.emplace_back([&] {
+      httplib::Client client("127.0.0.1", server.Port());
+      client.set_keep_alive(true);
+      for (size_t i = next++; i < queries.size(); i = next++) {
+        auto res = Send(client, queries[i]);
+        if (!res) break;  // the server is gone
+        if (res->status == 200 && res->body == "accepted\n") {
+          accepted[i] = 1;
+          ++accepted_count;
+        }
+      }
+    });
+  }
+  while (accepted_count < 1500 && next < queries.size()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  server.Kill();
+  for (auto& t : senders) t.join();
+  ASSERT_GE(accepted_count, 1500);
+
+  const auto nonces = test::QueryDatabase(db_, "SELECT COUNT(*) FROM nonces");
+  ASSERT_TRUE(nonces && nonces->size() == 1);
+  EXPECT_GE(std::stoi((*nonces)[0][0]), accepted_count.load());
+  std::map<std::string, int32_t> best;  // song code and player: the best score accepted
+  for (int i = 0; i < kQueries; ++i) {
+    if (!accepted[i]) continue;
+    int32_t& kept = best[RankSongCode(plays[i]) + " " + plays[i].id];
+    kept = std::max(kept, plays[i].score);
+  }
+  const auto rows = test::QueryDatabase(db_, "SELECT song, player, score FROM scores");
+  ASSERT_TRUE(rows);
+  std::map<std::string, int32_t> stored;
+  for (const auto& row : *rows) stored[row[0] + " " + row[1]] = std::stoi(row[2]);
+  for (const auto& [key, score] : best) EXPECT_GE(stored[key], score) << key;
+}
+
 // How many times `needle` is in `text`.
 size_t Count(const std::string& text, const std::string& needle) {
   size_t n = 0;
@@ -596,6 +700,46 @@ TEST_P(RankdServerTest, LimitsTheNewSongsOneIdAddsADay) {
   EXPECT_EQ(Count(json, "\"code\":"), 4u) << json;
 }
 
+// New songs of one ID sent at once to two servers on one database, so that each server's writer
+// commits several of them in one group: every one counts towards the day's share, within a group
+// and across the servers, and exactly the share is added.
+TEST_P(RankdServerTest, NewSongsSentAtOnceToTwoServersStopAtTheDaysShare) {
+  constexpr int kShare = 5;
+  const std::string name = "rank.example.org";
+  const std::vector<std::string> options = {"--query-rate", "0", "--name", name, "--new-songs-a-day",
+                                            std::to_string(kShare)};
+  ASSERT_EQ(Register(StartServer(options), "Alice", "secret99", name), 201);
+  StartServer(options);
+  std::vector<std::string> queries;
+  for (uint16_t chart = 1; chart <= 64; ++chart) queries.push_back(Query(Play("Alice", 100, chart), "secret99", name));
+  std::atomic<size_t> next{0};
+  std::atomic<int> accepted{0}, refused{0}, other{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 16; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", servers_[t % 2]->Port());
+      client.set_keep_alive(true);
+      for (size_t i = next++; i < queries.size(); i = next++) {
+        auto res = Send(client, queries[i]);
+        if (res && res->status == 200) {
+          ++accepted;
+        } else if (res && res->status == 422) {
+          ++refused;
+        } else {
+          ++other;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(accepted.load(), kShare);
+  EXPECT_EQ(refused.load(), static_cast<int>(queries.size()) - kShare);
+  EXPECT_EQ(other.load(), 0);
+  const auto songs = test::QueryDatabase(db_, "SELECT COUNT(*) FROM songs WHERE added_by = 'Alice'");
+  ASSERT_TRUE(songs && songs->size() == 1);
+  EXPECT_EQ((*songs)[0][0], std::to_string(kShare));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RankdServerTest,
                          ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          [](const auto& param_info) {
@@ -609,6 +753,44 @@ namespace tam {
 namespace {
 
 // The song page as a real browser builds it: headless Chromium loads it from the server.
+// PostgreSQL restarted under the server: the scores of the group that meets the cut sessions
+// are refused with 503 (none is answered accepted and lost), then the server takes scores again.
+TEST(RankdOnPostgres, ADatabaseRestartIsRefusedWith503ThenScoresAreTakenAgain) {
+  test::PostgresInstance postgres;
+  std::string why;
+  if (!postgres.Start(&why)) GTEST_SKIP() << "PostgreSQL cannot be started here: " << why;
+  const std::string db = postgres.CreateDatabase("rank");
+  ASSERT_FALSE(db.empty());
+  test::TempFolder temp("rankd-test");
+  test::RankdProcess server;
+  const std::string log = temp.Path() + "/rankd.log";
+  ASSERT_TRUE(server.Start(db, {"--query-rate", "0"}, log)) << test::ReadWholeFile(log);
+  httplib::Client client("127.0.0.1", server.Port());
+  ASSERT_EQ(client.Post("/rank/register", RegistrationFor("Alice", "secret99", server.DefaultName()),
+                        "application/x-www-form-urlencoded")->status, 201);
+  auto send = [&](int32_t score, uint16_t chart) {
+    auto res = client.Get(("/rank/ranking.asp?rank=" +
+                           QueryFor(Play("Alice", score, chart), "secret99", server.DefaultName())).c_str());
+    return res ? res->status : -1;
+  };
+  ASSERT_EQ(send(1000, 1), 200);
+  ASSERT_TRUE(postgres.Restart(&why)) << why;
+  std::vector<int> statuses;
+  for (int i = 0; i < 20 && (statuses.empty() || statuses.back() != 200); ++i) {
+    statuses.push_back(send(2000 + i, static_cast<uint16_t>(2 + i)));
+    if (statuses.back() != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(statuses.back(), 200);
+  for (size_t i = 0; i + 1 < statuses.size(); ++i) EXPECT_EQ(statuses[i], 503) << i;
+  // Every score answered accepted is stored; none of those refused is.
+  const auto rows = test::QueryDatabase(db, "SELECT score FROM scores ORDER BY score");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0][0], "1000");
+  EXPECT_EQ((*rows)[1][0], std::to_string(2000 + statuses.size() - 1));
+  EXPECT_EQ(server.Stop(), 0) << test::ReadWholeFile(log);
+}
+
 TEST(RankdPageInBrowser, ChromiumShowsTheTopScoresUnderTheSongsTitle) {
   if (test::RunToEnd({"sh", "-c", "command -v chromium"}, "/dev/null") != 0) {
     GTEST_SKIP() << "Chromium is not installed";

@@ -90,7 +90,7 @@ bool RankdProcess::Start(const std::string& db, const std::vector<std::string>& 
                          const std::string& log_path) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return false;
-  std::vector<std::string> argv = {TAMBALA_RANKD_PATH, "--db", db, "--listen", "127.0.0.1:0"};
+  std::vector<std::string> argv = {program_, "--db", db, "--listen", "127.0.0.1:0"};
   argv.insert(argv.end(), extra.begin(), extra.end());
   pid_ = Spawn(argv, out[1], log_path);
   close(out[1]);
@@ -117,6 +117,13 @@ int RankdProcess::Stop() {
   const int status = WaitExit(pid_);
   pid_ = -1;
   return status;
+}
+
+void RankdProcess::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  WaitExit(pid_);
+  pid_ = -1;
 }
 
 PostgresInstance::~PostgresInstance() {
@@ -160,7 +167,21 @@ bool PostgresInstance::Start(std::string* why) {
                log) != 0) {
     return *why = "initdb failed:\n" + ReadWholeFile(log), false;
   }
-  pid_ = Spawn(AsOwner({bin_ + "/postgres", "-D", data, "-k", folder_, "-c", "listen_addresses=",
+  return Launch(why);
+}
+
+bool PostgresInstance::Restart(std::string* why) {
+  if (pid_ > 0) {
+    kill(pid_, SIGINT);  // fast shutdown: the sessions are cut
+    WaitExit(pid_);
+    pid_ = -1;
+  }
+  return Launch(why);
+}
+
+bool PostgresInstance::Launch(std::string* why) {
+  const std::string log = folder_ + "/postgres.log";
+  pid_ = Spawn(AsOwner({bin_ + "/postgres", "-D", folder_ + "/data", "-k", folder_, "-c", "listen_addresses=",
                         "-p", std::to_string(kPgPort), "-F"}),
                -1, log);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -37,6 +37,8 @@ std::string ReadWholeFile(const std::string& path);
 class RankdProcess {
  public:
   RankdProcess() = default;
+  // A process of the server program at `program` instead of the one built with the tests.
+  explicit RankdProcess(std::string program) : program_(std::move(program)) {}
   ~RankdProcess() { Stop(); }
   RankdProcess(const RankdProcess&) = delete;
   RankdProcess& operator=(const RankdProcess&) = delete;
@@ -50,8 +52,11 @@ class RankdProcess {
   std::string DefaultName() const { return "127.0.0.1:" + std::to_string(port_); }
   // Stops the server and answers its exit status (0 for a clean stop).
   int Stop();
+  // Ends the server at once (SIGKILL), as a crash or a power cut would end its process.
+  void Kill();
 
  private:
+  std::string program_ = TAMBALA_RANKD_PATH;
   pid_t pid_ = -1;
   int port_ = -1;
 };
@@ -68,10 +73,13 @@ class PostgresInstance {
 
   // initdb, then the server; answers false with *why when PostgreSQL cannot be started here.
   bool Start(std::string* why);
+  // Stops the server (its sessions cut) and starts it again on the same data.
+  bool Restart(std::string* why);
   // Creates the database `name`; answers its conninfo, "" when that fails.
   std::string CreateDatabase(const std::string& name);
 
  private:
+  bool Launch(std::string* why);
   std::vector<std::string> AsOwner(std::vector<std::string> argv) const;
   std::string folder_;
   std::string bin_;
