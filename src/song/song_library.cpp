@@ -102,20 +102,28 @@ class SongScanner {
     for (const std::string& midi : midi_files) ScanMidiFile(self, midi);
   }
 
+  // The entry of `path` as the song list cache keeps it, when the file (`stamp`) and a MIDI
+  // file's compiled song are as they were kept; null otherwise (or without a cache).
+  std::unique_ptr<SongEntry> Kept(const std::string& path, const SongListStamp& stamp) {
+    const SongListRecord* kept = context_.list_cache ? context_.list_cache->Find(path, stamp) : nullptr;
+    if (!kept) return nullptr;
+    auto entry = std::make_unique<SongEntry>();
+    FillEntry(*kept, context_.instruments, *entry);
+    entry->path = path;
+    entry->song_file = kept->song_file;
+    return entry;
+  }
+
   void ScanFile(SongEntry& parent, const std::string& path) {
     if (!EndsWithFolded(path, "tam")) return;
     struct stat info {};
     if (!ReadableLibraryFile(path, kMaxSongFileBytes, "a song file", &info)) return;
-    auto entry = std::make_unique<SongEntry>();
-    SongListCache* const cache = context_.list_cache;
     const SongListStamp stamp = StampOf(info);
-    if (const SongListRecord* kept = cache ? cache->Find(path, stamp) : nullptr) {
-      FillEntry(*kept, context_.instruments, *entry);
-      entry->path = path;
-      entry->song_file = path;
-      ListEntry(parent, entry, context_);
+    if (auto kept = Kept(path, stamp)) {
+      ListEntry(parent, kept, context_);
       return;
     }
+    auto entry = std::make_unique<SongEntry>();
     std::string fault;
     std::array<uint32_t, kTrackSlots> program_codes{};
     const SongFileRead read = ReadSongEntry(path, context_.instruments, *entry, &fault, &program_codes);
@@ -129,7 +137,7 @@ class SongScanner {
     }
     entry->path = path;
     entry->song_file = path;
-    if (cache) cache->Store(path, stamp, RecordOf(*entry, program_codes));
+    if (context_.list_cache) context_.list_cache->Store(path, stamp, RecordOf(*entry, program_codes));
     ListEntry(parent, entry, context_);
   }
 
@@ -145,14 +153,9 @@ class SongScanner {
       later->push_back({&parent, path});
       return;
     }
-    SongListCache* const cache = context_.list_cache;
     const SongListStamp stamp = StampOf(info);
-    if (const SongListRecord* kept = cache ? cache->Find(path, stamp) : nullptr) {
-      auto entry = std::make_unique<SongEntry>();
-      FillEntry(*kept, context_.instruments, *entry);
-      entry->path = path;
-      entry->song_file = kept->song_file;
-      ListEntry(parent, entry, context_);
+    if (auto kept = Kept(path, stamp)) {
+      ListEntry(parent, kept, context_);
       return;
     }
     PreparedMidiSong made = PrepareMidiSong(path, context_.midi_song_cache, context_.instruments,
@@ -161,9 +164,9 @@ class SongScanner {
       later->push_back({&parent, path});
       return;
     }
-    if (cache && made.entry) {
+    if (context_.list_cache && made.entry) {
       if (const auto with_song = WithSongFile(stamp, made.entry->song_file))
-        cache->Store(path, *with_song, RecordOf(*made.entry, made.program_codes));
+        context_.list_cache->Store(path, *with_song, RecordOf(*made.entry, made.program_codes));
     }
     ListMidiSong(parent, path, std::move(made), context_);
   }
