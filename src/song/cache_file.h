@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -81,13 +82,12 @@ class KeptRecords {
   // was stored, or one the file holds was not asked for); nullopt when the file is up to date.
   template <typename Entry>
   std::optional<std::vector<Entry>> ToWrite() const {
+    const bool dropped = std::any_of(entries_.begin(), entries_.end(), [](const auto& item) { return !item.second.in_use; });
+    if (!changed_ && !dropped) return std::nullopt;  // the usual scan: nothing copied
     std::vector<Entry> kept;
-    bool dropped = false;
     for (const auto& [path, held] : entries_) {
       if (held.in_use) kept.push_back({path, held.stamp, held.record});
-      else dropped = true;
     }
-    if (!changed_ && !dropped) return std::nullopt;
     return kept;
   }
   // What ToWrite answered is what the file holds now.
