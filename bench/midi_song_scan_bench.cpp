@@ -1,6 +1,8 @@
 // The song library scan of folders of Standard MIDI Files (made here: five tracks of a few
 // hundred notes each, about 10 KB a file, folders of 50): 500 and 10,000 files, the first time
-// (every file compiled into the song cache) and again (every song read from the cache), each
+// (every file compiled into the song cache), again (every song read from the cache), and again
+// with the song list cache the select screen keeps (Listed: one stat of each file and of its
+// compiled song, no song read), each
 // beside its peer in the same run, the compilation alone of the same files (read and
 // MakeMidiSong, no cache): a first scan bounded by its compilation costs about as much a file
 // (scan_per_file_ms against compile_per_file_ms). The select screen scans as in Deferring (the
@@ -29,6 +31,7 @@
 #include "select/song_preparation.h"
 #include "song/compile/midi_song.h"
 #include "song/song_library.h"
+#include "song/song_list_cache.h"
 
 namespace {
 
@@ -159,15 +162,25 @@ int CountSongs(tam::SongEntry& folder) {
   return count;
 }
 
-void Scan(benchmark::State& state, bool cached) {
+// `listed`: the scan also has the song list cache the earlier scan wrote, as the select screen
+// does, and every song must be taken from it.
+void Scan(benchmark::State& state, bool cached, bool listed = false) {
   using Clock = std::chrono::steady_clock;
   MidiFolder& folder = TheFolder(static_cast<int>(state.range(0)));
+  const std::string list_file = folder.Root() + "cache/" + tam::SongListCache::kFileName;
   tam::SongScanContext context;
   context.midi_song_cache = folder.Cache();
   std::error_code ignored;
   fs::remove_all(folder.Cache(), ignored);
-  if (cached) tam::ScanSongLibrary(folder.Root(), context);  // fills the cache
+  fs::remove(list_file, ignored);
+  if (cached) {  // fills the caches
+    tam::SongListCache list(list_file);
+    if (listed) context.list_cache = &list;
+    tam::ScanSongLibrary(folder.Root(), context);
+    list.Save();
+  }
   int songs = 0;
+  size_t from_list = 0;
   double scan_ms = 0;
   for (auto _ : state) {
     if (!cached) {
@@ -176,14 +189,27 @@ void Scan(benchmark::State& state, bool cached) {
       state.ResumeTiming();
     }
     const auto start = Clock::now();
+    tam::SongListCache list(list_file);
+    if (listed) {
+      list.Load();
+      context.list_cache = &list;
+    }
     auto root = tam::ScanSongLibrary(folder.Root(), context);
+    if (listed) list.Save();
     scan_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    context.list_cache = nullptr;
+    from_list = list.Hits();
     state.PauseTiming();
     songs = CountSongs(*root);
     state.ResumeTiming();
   }
   if (songs != folder.Files()) {
     state.SkipWithError(("listed " + std::to_string(songs) + " songs of " + std::to_string(folder.Files()) + " files").c_str());
+    return;
+  }
+  if (listed && from_list != static_cast<size_t>(folder.Files())) {
+    state.SkipWithError(("took " + std::to_string(from_list) + " songs of " + std::to_string(folder.Files()) +
+                         " from the song list cache").c_str());
     return;
   }
   state.counters["songs"] = songs;
@@ -269,6 +295,7 @@ void BM_MidiFolderPrepare(benchmark::State& state) {
 
 void BM_MidiFolderScanFirst(benchmark::State& state) { Scan(state, false); }
 void BM_MidiFolderScanCached(benchmark::State& state) { Scan(state, true); }
+void BM_MidiFolderScanListed(benchmark::State& state) { Scan(state, true, true); }
 // The frame that lists the prepared songs: `range(0)` songs in folders of 100 (their leaders
 // were read as they came).
 void BM_ListPreparedMidiSongs(benchmark::State& state) {
@@ -314,6 +341,7 @@ void BM_ListPreparedMidiSongs(benchmark::State& state) {
 BENCHMARK(BM_MidiFolderScanFirst)->ArgName("files")->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MidiFolderScanFirst)->ArgName("files")->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MidiFolderScanCached)->ArgName("files")->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MidiFolderScanListed)->ArgName("files")->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MidiFolderScanDeferring)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MidiFolderPrepare)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ListPreparedMidiSongs)->Arg(500)->Arg(20000)->Unit(benchmark::kMillisecond);

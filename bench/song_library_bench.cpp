@@ -1,8 +1,9 @@
 // The library scan at start-up: 10,000 song files and 2,000 Be-Music Script charts in nested
 // folders, made here, scanned as the select screen scans them, warm (the file cache holds them
 // after the first pass) and cold (every file of the library dropped from the file cache before
-// each scan). Reports the time per scan and the peak resident memory, and fails unless every
-// song and chart made is listed.
+// each scan); the songs alone also as the select screen lists them with its song list cache
+// (SongScanListed*). Reports the time per scan and the peak resident memory, and fails unless
+// every song and chart made is listed (and, listed, every song taken from the cache).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "song/bms/key_sound_library.h"
 #include "song/bms_library.h"
 #include "song/song_library.h"
+#include "song/song_list_cache.h"
 #include "song/tam_format.h"
 
 namespace {
@@ -190,36 +193,72 @@ void LibraryScan(benchmark::State& state, bool cold) {
   state.counters["library_heap_MiB"] = held_mib;  // what the two finished trees hold
 }
 
-// The songs alone, as the song list reads them: warm, and cold.
-void SongScan(benchmark::State& state, bool cold) {
+// The songs alone, as the song list reads them: warm, and cold; each file read, or (listed)
+// taken from the song list cache an earlier scan wrote (the cache file is dropped from the file
+// cache with the library, and every song must come from it).
+enum class Listing { kRead, kFromCache };
+
+void SongScan(benchmark::State& state, bool cold, Listing listing) {
   Library& library = TheLibrary();
+  const std::string cache_file = library.Root() + "cache/" + tam::SongListCache::kFileName;
+  std::error_code ignored;
+  fs::remove(cache_file, ignored);
+  if (listing == Listing::kFromCache) {  // the earlier scan that fills the cache
+    tam::SongListCache cache(cache_file);
+    tam::SongScanContext context;
+    context.list_cache = &cache;
+    tam::ScanSongLibrary(library.Root(), context);
+    cache.Save();
+  }
   int songs = 0;
+  size_t from_cache = 0;
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
       library.DropFromFileCache();
       state.ResumeTiming();
     }
-    auto song_root = tam::ScanSongLibrary(library.Root(), {});
+    std::unique_ptr<tam::SongEntry> song_root;
+    if (listing == Listing::kFromCache) {
+      tam::SongListCache cache(cache_file);
+      cache.Load();
+      tam::SongScanContext context;
+      context.list_cache = &cache;
+      song_root = tam::ScanSongLibrary(library.Root(), context);
+      cache.Save();
+      from_cache = cache.Hits();
+    } else {
+      song_root = tam::ScanSongLibrary(library.Root(), {});
+    }
     state.PauseTiming();
     songs = CountSongs(*song_root);
     state.ResumeTiming();
   }
-  if (songs != kGenres * kFoldersPerGenre * kSongsPerFolder) {
-    state.SkipWithError(("listed " + std::to_string(songs) + " songs of " +
-                         std::to_string(kGenres * kFoldersPerGenre * kSongsPerFolder)).c_str());
+  constexpr int kSongs = kGenres * kFoldersPerGenre * kSongsPerFolder;
+  if (songs != kSongs) {
+    state.SkipWithError(("listed " + std::to_string(songs) + " songs of " + std::to_string(kSongs)).c_str());
+    return;
+  }
+  if (listing == Listing::kFromCache && from_cache != static_cast<size_t>(kSongs)) {
+    state.SkipWithError(("took " + std::to_string(from_cache) + " songs of " + std::to_string(kSongs) +
+                         " from the song list cache").c_str());
     return;
   }
   state.counters["songs"] = songs;
+  state.counters["from_cache"] = static_cast<double>(from_cache);
 }
 
 void BM_LibraryScan(benchmark::State& state) { LibraryScan(state, false); }
 void BM_LibraryScanCold(benchmark::State& state) { LibraryScan(state, true); }
-void BM_SongScanWarm(benchmark::State& state) { SongScan(state, false); }
-void BM_SongScanCold(benchmark::State& state) { SongScan(state, true); }
+void BM_SongScanWarm(benchmark::State& state) { SongScan(state, false, Listing::kRead); }
+void BM_SongScanCold(benchmark::State& state) { SongScan(state, true, Listing::kRead); }
+void BM_SongScanListedWarm(benchmark::State& state) { SongScan(state, false, Listing::kFromCache); }
+void BM_SongScanListedCold(benchmark::State& state) { SongScan(state, true, Listing::kFromCache); }
 BENCHMARK(BM_LibraryScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LibraryScanCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SongScanWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SongScanCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SongScanListedWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SongScanListedCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

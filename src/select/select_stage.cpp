@@ -11,6 +11,7 @@
 #include "song/bms/key_sound_library.h"
 #include "song/bms_library.h"
 #include "song/chart_header_cache.h"
+#include "song/song_list_cache.h"
 #include "song/song_library.h"
 #include "sound/ear_ds.h"
 
@@ -111,6 +112,10 @@ bool SelectStage::Create() {
   ChartHeaderCache chart_cache(ChartHeaderCache::FileFor(app_.edition.program_name));
   chart_cache.Load();
   songs.midi_song_cache = app_.midi_song_cache;
+  // Songs unchanged since an earlier scan are listed from the player's song list cache.
+  SongListCache song_list_cache(SongListCache::FileFor(app_.edition.program_name));
+  song_list_cache.Load();
+  songs.list_cache = &song_list_cache;
   songs.user_album = app_.user_data_dir + "Album";
   // The MIDI files not in the song cache are compiled later, on a worker while the screen shows.
   std::vector<PendingMidiSong> to_compile;
@@ -124,6 +129,7 @@ bool SelectStage::Create() {
   auto song_root = ScanSongLibrary(app_.program_dir, songs);
   auto bms_root = ScanBmsLibrary(app_.program_dir, scripts);
   chart_cache.Save();
+  song_list_cache.Save();
   UseLibrary(std::move(song_root), std::move(bms_root));
   if (!to_compile.empty()) {
     platform::Trace("Songs to prepare from MIDI files: %zu\n", to_compile.size());

@@ -38,6 +38,7 @@
 #include "settings/settings_store.h"
 #include "song/bms_library.h"
 #include "song/chart_header_cache.h"
+#include "song/song_list_cache.h"
 #include "song/instrument_list.h"
 #include "song/midi_song_cache.h"
 #include "song/song_entry.h"
@@ -187,7 +188,8 @@ void RemoveLeftovers(App& app) {
                                  {{settings_file.substr(0, settings_file.rfind('/')), {"settings"}},
                                   {app.user_data_dir, {"*.sco", "scoredir.cfg", "Ranking.dat"}},
                                   {app.music->Scores().Directory(), {"*.sco"}},
-                                  {res::FindUserCacheDirectory(app.edition.program_name), {ChartHeaderCache::kFileName}},
+                                  {res::FindUserCacheDirectory(app.edition.program_name),
+                                   {ChartHeaderCache::kFileName, SongListCache::kFileName}},
                                   {app.midi_song_cache, {"*.tam", "*.bad"}}});
 }
 

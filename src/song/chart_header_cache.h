@@ -3,8 +3,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "song/cache_file.h"
 
 namespace tam {
 
@@ -81,19 +82,12 @@ class ChartHeaderCache {
   bool Save();
 
   // Entries held now (read or stored), and how many Find calls were answered.
-  size_t Size() const { return entries_.size(); }
-  size_t Hits() const { return hits_; }
+  size_t Size() const { return kept_.Size(); }
+  size_t Hits() const { return kept_.Hits(); }
 
  private:
-  struct Held {
-    ChartFileStamp stamp;
-    ChartHeaderRecord record;
-    bool in_use = false;
-  };
   std::string file_;
-  std::unordered_map<std::string, Held> entries_;
-  bool changed_ = false;  // the entries in use differ from the file's
-  size_t hits_ = 0;
+  KeptRecords<ChartFileStamp, ChartHeaderRecord> kept_;
 };
 
 }  // namespace tam

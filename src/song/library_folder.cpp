@@ -75,10 +75,13 @@ std::vector<FolderItem> ListLibraryFolder(const std::string& folder) {
   return items;
 }
 
-bool ReadableLibraryFile(const std::string& path, uint64_t max_bytes, std::string_view wanted) {
+bool ReadableLibraryFile(const std::string& path, uint64_t max_bytes, std::string_view wanted, struct stat* found) {
   struct stat info;
   platform::FileFailure failure;
-  if (platform::StatRegularFile(path, max_bytes, info, &failure)) return true;
+  if (platform::StatRegularFile(path, max_bytes, info, &failure)) {
+    if (found) *found = info;
+    return true;
+  }
   if (failure.kind != platform::FileFailure::Kind::kMissing)
     platform::Trace("Left out %s: it %s\n", path.c_str(), failure.Text(wanted).c_str());
   return false;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace tam {
 
 // One name found in a library folder.
@@ -23,7 +25,9 @@ std::vector<FolderItem> ListLibraryFolder(const std::string& folder);
 // scan may read. One that is there but is not (a FIFO or a device of a song's name, a link
 // that loops, a file too large) is left out with one trace line ("Left out <path>: it is a
 // FIFO, not <wanted>"); a name that leads nowhere is left out without one.
-bool ReadableLibraryFile(const std::string& path, uint64_t max_bytes, std::string_view wanted = "a song file");
+// `found`, when given, gets what stat found of a readable file.
+bool ReadableLibraryFile(const std::string& path, uint64_t max_bytes, std::string_view wanted = "a song file",
+                         struct stat* found = nullptr);
 
 // Keeps a scan from entering one folder twice (a link that leads back up, or two links to the
 // same folder) and from going deeper than kMaxDepth folders.

@@ -35,7 +35,7 @@ SongEntry::SongEntry() { instrument.fill(InstrumentList::kNoInstrument); }
 SongEntry::~SongEntry() = default;
 
 SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry,
-                           std::string* fault) {
+                           std::string* fault, std::array<uint32_t, kTrackSlots>* program_codes) {
   platform::FileFailure failure;
   auto bytes = platform::ReadWholeFile(path, kMaxSongFileBytes, &failure);
   if (!bytes) {
@@ -44,11 +44,12 @@ SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instru
                                                                     : "it " + failure.Text("a song file");
     return SongFileRead::kCannotOpen;
   }
-  return ReadSongEntryFromBytes(*bytes, instruments, entry, fault);
+  return ReadSongEntryFromBytes(*bytes, instruments, entry, fault, program_codes);
 }
 
 SongFileRead ReadSongEntryFromBytes(std::span<const uint8_t> bytes, const InstrumentList* instruments,
-                                    SongEntry& entry, std::string* fault) {
+                                    SongEntry& entry, std::string* fault,
+                                    std::array<uint32_t, kTrackSlots>* program_codes) {
   const SongFileCheck check = CheckSongFile(bytes);
   if (!check.IsSong()) {
     if (fault) *fault = check.fault;
@@ -56,10 +57,12 @@ SongFileRead ReadSongEntryFromBytes(std::span<const uint8_t> bytes, const Instru
   }
   platform::ByteReader in(check.info);
   ReadInfoHead(in, entry);
+  if (program_codes) program_codes->fill(0xFFFFFFFFu);
   for (size_t slot = 0; slot < kTrackSlots; ++slot) {
     TamTrackBlock block;
     uint16_t count = 0;
     if (!ReadTamTrackBlock(in, true, block, count)) break;
+    if (program_codes) (*program_codes)[slot] = block.program_code;
     if (instruments) entry.instrument[slot] = instruments->IndexOf(block.program_code);
     entry.instrument_class[slot] = InstrumentClass(block.program_code);
     entry.notes[slot] = count;

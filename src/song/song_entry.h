@@ -63,11 +63,15 @@ enum class SongFileRead {
 // ("it cannot be read" for a missing file, "it is a FIFO, not a song file", "it is larger than
 // 64 MiB", what CheckSongFile found...).
 // Without `instruments` the instrument indexes stay 236. Path and links are untouched.
+// `program_codes`, when given, gets each track block's program code (0xFFFFFFFF where the file
+// has no block), what the song list cache keeps to find the indexes again.
 SongFileRead ReadSongEntry(const std::string& path, const InstrumentList* instruments, SongEntry& entry,
-                           std::string* fault = nullptr);
+                           std::string* fault = nullptr,
+                           std::array<uint32_t, kTrackSlots>* program_codes = nullptr);
 // The same of a song file's bytes already read (never kCannotOpen).
 SongFileRead ReadSongEntryFromBytes(std::span<const uint8_t> bytes, const InstrumentList* instruments,
-                                    SongEntry& entry, std::string* fault = nullptr);
+                                    SongEntry& entry, std::string* fault = nullptr,
+                                    std::array<uint32_t, kTrackSlots>* program_codes = nullptr);
 
 // The entry of one song file with its path set; null unless the file is a song (`fault`, when
 // given, then says why: it cannot be opened, or what makes it no song).

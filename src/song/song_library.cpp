@@ -1,5 +1,7 @@
 #include "song/song_library.h"
 
+#include <sys/stat.h>
+
 #include "platform/trace.h"
 #include "res/file_paths.h"
 #include "results/score_table.h"
@@ -8,6 +10,7 @@
 #include "song/compile/midi_song.h"
 #include "song/midi_song_cache.h"
 #include "song/song_file_check.h"
+#include "song/song_list_cache.h"
 
 namespace tam {
 namespace {
@@ -99,12 +102,31 @@ class SongScanner {
     for (const std::string& midi : midi_files) ScanMidiFile(self, midi);
   }
 
+  // The entry of `path` as the song list cache keeps it, when the file (`stamp`) and a MIDI
+  // file's compiled song are as they were kept; null otherwise (or without a cache).
+  std::unique_ptr<SongEntry> Kept(const std::string& path, const SongListStamp& stamp) {
+    const SongListRecord* kept = context_.list_cache ? context_.list_cache->Find(path, stamp) : nullptr;
+    if (!kept) return nullptr;
+    auto entry = std::make_unique<SongEntry>();
+    FillEntry(*kept, context_.instruments, *entry);
+    entry->path = path;
+    entry->song_file = kept->song_file;
+    return entry;
+  }
+
   void ScanFile(SongEntry& parent, const std::string& path) {
     if (!EndsWithFolded(path, "tam")) return;
-    if (!ReadableLibraryFile(path, kMaxSongFileBytes)) return;
+    struct stat info {};
+    if (!ReadableLibraryFile(path, kMaxSongFileBytes, "a song file", &info)) return;
+    const SongListStamp stamp = StampOf(info);
+    if (auto kept = Kept(path, stamp)) {
+      ListEntry(parent, kept, context_);
+      return;
+    }
     auto entry = std::make_unique<SongEntry>();
     std::string fault;
-    const SongFileRead read = ReadSongEntry(path, context_.instruments, *entry, &fault);
+    std::array<uint32_t, kTrackSlots> program_codes{};
+    const SongFileRead read = ReadSongEntry(path, context_.instruments, *entry, &fault, &program_codes);
     if (read == SongFileRead::kCannotOpen) {
       platform::Trace("Left out %s: %s\n", path.c_str(), fault.c_str());
       return;
@@ -115,13 +137,15 @@ class SongScanner {
     }
     entry->path = path;
     entry->song_file = path;
+    if (context_.list_cache) context_.list_cache->Store(path, stamp, RecordOf(*entry, program_codes));
     ListEntry(parent, entry, context_);
   }
 
   // A Standard MIDI File, listed as the song compiled from it (kept in the MIDI song cache).
   void ScanMidiFile(SongEntry& parent, const std::string& path) {
     if (context_.midi_song_cache.empty()) return;
-    if (!ReadableLibraryFile(path, kMaxMidiSongBytes)) return;
+    struct stat info {};
+    if (!ReadableLibraryFile(path, kMaxMidiSongBytes, "a song file", &info)) return;
     std::vector<PendingMidiSong>* later = context_.midi_to_compile;
     // Once one file waits to be compiled, the files after it wait too: the first of two songs
     // of one title stays the one listed.
@@ -129,11 +153,20 @@ class SongScanner {
       later->push_back({&parent, path});
       return;
     }
+    const SongListStamp stamp = StampOf(info);
+    if (auto kept = Kept(path, stamp)) {
+      ListEntry(parent, kept, context_);
+      return;
+    }
     PreparedMidiSong made = PrepareMidiSong(path, context_.midi_song_cache, context_.instruments,
                                             later ? MidiCompile::kLater : MidiCompile::kNow, &cache_listing_);
     if (made.to_compile) {
       later->push_back({&parent, path});
       return;
+    }
+    if (context_.list_cache && made.entry) {
+      if (const auto with_song = WithSongFile(stamp, made.entry->song_file))
+        context_.list_cache->Store(path, *with_song, RecordOf(*made.entry, made.program_codes));
     }
     ListMidiSong(parent, path, std::move(made), context_);
   }
@@ -192,7 +225,7 @@ PreparedMidiSong PrepareMidiSong(const std::string& midi_path, const std::string
   std::string fault;
   // The cache answers only a whole song (a damaged one is compiled again there), with the bytes
   // it read or wrote: the entry is read from them, not from the file again.
-  if (made.song.song_file && ReadSongEntryFromBytes(made.song.song_bytes, instruments, *entry, &fault) != SongFileRead::kComplete) {
+  if (made.song.song_file && ReadSongEntryFromBytes(made.song.song_bytes, instruments, *entry, &fault, &made.program_codes) != SongFileRead::kComplete) {
     made.song.song_file.reset();
     made.song.fault = fault;
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@ namespace tam {
 
 class InstrumentList;
 class ScoreTable;
+class SongListCache;
 
 // What a scan adds next: a folder or a file, by its full path.
 struct ScanTemplate {
@@ -47,6 +49,9 @@ struct SongScanContext {
   // PrepareMidiSong (on a worker) and listed by ListMidiSong in that order, so that the songs
   // listed are those of a scan that compiles.
   std::vector<PendingMidiSong>* midi_to_compile = nullptr;
+  // When set, what an earlier scan listed: an unchanged song file (or MIDI file whose compiled
+  // song is unchanged) is listed from it without being read, and what is read is kept there.
+  SongListCache* list_cache = nullptr;
 };
 
 // Whether PrepareMidiSong may compile.
@@ -56,6 +61,7 @@ enum class MidiCompile { kNow, kLater };
 struct PreparedMidiSong {
   MidiSongLookup song;               // the cache's answer: the compiler's warnings, the fault
   std::unique_ptr<SongEntry> entry;  // the song (`path` the MIDI file's, `song_file` the cached one); null without
+  std::array<uint32_t, kTrackSlots> program_codes{};  // of the song's track blocks, with an entry
   bool to_compile = false;           // kLater only: the cache has no song for it, or a damaged one
 };
 

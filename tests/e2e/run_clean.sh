@@ -11,8 +11,8 @@
 #   --has FILE TEXT        FILE holds the line TEXT afterwards
 #   --signal SIG FILE      run in the background, wait until FILE exists (the program wrote it
 #                          when it was ready), then send SIG to it
-#   --empty-tree DIR       DIR holds no files (only folders) afterwards, but the chart cache the
-#                          program keeps in its cache folder (<program>/charts.cache)
+#   --empty-tree DIR       DIR holds no files (only folders) afterwards, but the caches the
+#                          program keeps in its cache folder (<program>/charts.cache, songs.cache)
 #   --x-lose HOW FILE      (under X) wait until FILE exists, then take the program's window away:
 #                          HOW is "kill" (the server closes the program's connection, as xkill
 #                          does) or a command that is given the window's id (destroys it)
@@ -93,7 +93,8 @@ for i in "${!has_files[@]}"; do
   fi
 done
 for d in "${empty_trees[@]}"; do
-  left=$(find "$d" -type f ! -path "*/tambala/charts.cache" ! -path "*/tambala-easy/charts.cache" 2>/dev/null)
+  left=$(find "$d" -type f ! -path "*/tambala/charts.cache" ! -path "*/tambala-easy/charts.cache" \
+    ! -path "*/tambala/songs.cache" ! -path "*/tambala-easy/songs.cache" 2>/dev/null)
   if [ -n "$left" ]; then echo "files left in $d:"; echo "$left"; status=1; fi
 done
 rm -f "$err"
