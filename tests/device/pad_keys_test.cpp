@@ -18,7 +18,9 @@ TEST(PadKeysTest, KeyBytesDecodeThroughTheTableWithTheVelocityBitsReversed) {
   for (const auto& c : cases) {
     PadKeyDecoder decoder;
     EXPECT_EQ(decoder.Decode(c.byte), (PadKey{c.key, c.velocity})) << std::hex << int{c.byte};
-    if (c.key != 15) EXPECT_EQ(PadKeyByte(c.key, c.velocity), c.byte) << "the device's encoding is the inverse";
+    if (c.key != 15) {
+      EXPECT_EQ(PadKeyByte(c.key, c.velocity), c.byte) << "the device's encoding is the inverse";
+    }
   }
   PadKeyDecoder decoder;
   EXPECT_FALSE(decoder.Decode(0xF0)) << "low bits 0: no key";
