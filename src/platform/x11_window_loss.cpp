@@ -15,6 +15,7 @@ namespace {
 // only one that talks to the server. The flag is atomic because tests and the loop read it.
 std::atomic<bool> window_lost{false};
 Window watched_window = 0;
+Display* watched_display = nullptr;
 XErrorHandler previous_error_handler = nullptr;
 XIOErrorHandler previous_io_handler = nullptr;
 void (*connection_lost_hook)() = nullptr;
@@ -45,6 +46,7 @@ void WatchForWindowLoss(SDL_Window* window, void (*on_connection_lost)(), int ex
   SDL_VERSION(&info.version);
   if (installed || !window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   watched_window = info.info.x11.window;
+  watched_display = info.info.x11.display;
   connection_lost_hook = on_connection_lost;
   connection_lost_exit_code = exit_code;
   window_lost.store(false);
@@ -56,11 +58,16 @@ void WatchForWindowLoss(SDL_Window* window, void (*on_connection_lost)(), int ex
 
 bool WindowLost() { return window_lost.load(); }
 
+void ReadPendingWindowErrors() {
+  if (installed && watched_display) XSync(watched_display, False);
+}
+
 void StopWatchingForWindowLoss() {
   if (!installed) return;
   XSetErrorHandler(previous_error_handler);
   XSetIOErrorHandler(previous_io_handler);
   installed = false;
+  watched_display = nullptr;
   connection_lost_hook = nullptr;
 }
 

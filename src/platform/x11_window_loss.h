@@ -18,6 +18,11 @@ namespace tam::platform {
 void WatchForWindowLoss(SDL_Window* window, void (*on_connection_lost)(), int exit_code);
 // True once the server reported the window gone.
 bool WindowLost();
+// Reads the server's answers to every request made so far, under this handler: due just before
+// SDL_Quit, which puts SDL's first handler back before it closes the display, so an error about the
+// lost window still on its way (from the shutdown's own requests on it) would end the program
+// there with an X error instead of the exit code of a normal shutdown.
+void ReadPendingWindowErrors();
 // Puts the earlier handlers back (before the window is destroyed, or after: both are safe).
 void StopWatchingForWindowLoss();
 

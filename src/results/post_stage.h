@@ -54,6 +54,7 @@ class PostStage : public TamStage {
   void OnMouseMove(const platform::InputEvent& event) override;
   void Leave() override;
   void ApplyVolume() override;
+  bool WorkInFlight() const override { return send_dialog_ && send_dialog_->Sending(); }
 
   int RankPos() const { return rank_pos_; }
   int32_t Remaining() const { return remaining_; }

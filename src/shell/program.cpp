@@ -534,8 +534,9 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
     ShutDown(*app);
     app.reset();
     platform::StopWakingEventWaits();
+    platform::ReadPendingWindowErrors();
     SDL_Quit();
-    platform::StopWatchingForWindowLoss();  // after the window is gone: closing it is covered too
+    platform::StopWatchingForWindowLoss();  // after SDL_Quit, which puts SDL's first handler back itself
     platform::ReleaseTerminationSignals();
     return kExitBadOptions;
   }
@@ -572,8 +573,9 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   ShutDown(a);
   app.reset();
   platform::StopWakingEventWaits();
+  platform::ReadPendingWindowErrors();  // SDL_Quit drops our X error handler before it closes
   SDL_Quit();
-  platform::StopWatchingForWindowLoss();  // after the window is gone: closing it is covered too
+  platform::StopWatchingForWindowLoss();  // after SDL_Quit, which puts SDL's first handler back itself
   platform::ReleaseTerminationSignals();
   return failed_shots > 0 ? kExitShotNotWritten : kExitAfterRun;
 }

@@ -43,6 +43,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& actions, st
     if (verb == "wait" || verb == "wait-ms") {
       a.kind = verb == "wait" ? K::kWaitFrames : K::kWaitMillis;
       if (!need_ints(1) || a.a < 0) return fail("'" + verb + "' needs a count");
+    } else if (verb == "wait-idle") {
+      a.kind = K::kWaitIdle;
+      if (!need_ints(1) || a.a < 1) return fail("'wait-idle' needs a count of seconds");
     } else if (verb == "key" || verb == "key-down" || verb == "key-up") {
       a.kind = verb == "key" ? K::kKeyPress : (verb == "key-down" ? K::kKeyDown : K::kKeyUp);
       std::string name;

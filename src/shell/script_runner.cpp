@@ -2,12 +2,15 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/event_pump.h"
 #include "platform/keyboard_map.h"
 #include "platform/png_file.h"
 #include "shell/app.h"
+#include "shell/tam_stage.h"
 
 namespace tam {
 namespace {
@@ -69,6 +72,22 @@ bool ScriptRunner::Step(App& app) {
       if (app.clock.NowMicros() < wait_until_micros_) return false;
       waiting_millis_ = false;
       break;
+    case K::kWaitIdle: {
+      const auto now = std::chrono::steady_clock::now();
+      if (!waiting_idle_) {
+        waiting_idle_ = true;
+        idle_deadline_ = now + std::chrono::seconds(a.a);
+      }
+      const bool busy = app.current_stage && app.current_stage->WorkInFlight();
+      if (busy && now < idle_deadline_) {
+        // The work runs in real time while test-clock frames take next to none: give it some.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return false;
+      }
+      if (busy) std::fprintf(stderr, "tambala: script line %d: the work in flight did not end within %d s\n", a.line, a.a);
+      waiting_idle_ = false;
+      break;
+    }
     case K::kKeyDown: PushKey(static_cast<SDL_Scancode>(a.a), true); break;
     case K::kKeyUp: PushKey(static_cast<SDL_Scancode>(a.a), false); break;
     case K::kKeyPress:

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -46,6 +47,8 @@ class ScriptRunner {
   int wait_frames_left_ = -1;
   uint64_t wait_until_micros_ = 0;
   bool waiting_millis_ = false;
+  std::chrono::steady_clock::time_point idle_deadline_;  // the real-time end of a wait-idle
+  bool waiting_idle_ = false;
   std::vector<int> pending_releases_;  // scancodes to release at the next iteration
   std::vector<std::string> pending_shots_;
   int failed_shots_ = 0;

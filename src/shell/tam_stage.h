@@ -50,6 +50,9 @@ class TamStage {
   }
   // True: the stage hears keys while its frames wait for the retrace, not only between frames.
   virtual bool WantsKeysAtOnce() const { return false; }
+  // True while the stage has work running off the frame loop that a script may wait for (a
+  // ranking send).
+  virtual bool WorkInFlight() const { return false; }
   // While a frame waits: the moment (the App clock's microseconds) at which the stage next has
   // something of its own to do at its time, such as the demonstration player's next key; none:
   // nothing. A moment that has come is carried out by RunTimedActions.

@@ -70,7 +70,7 @@ table=$(ls "$XDG_DATA_HOME"/tambala/scTables/*.sco | grep -v template.sco)
 script="$E2E_HOME/send.script"
 { printf 'wait 180\nkey Enter\n'
   "$(dirname "$0")/player_presses.sh" $((seconds - 1))
-  printf 'wait %d\nshot %s\nkey F3\nwait 10\ntext Alice\nkey Tab\ntext secret99\nwait 5\nshot %s\nkey Enter\nwait 2\nshot %s\nwait 600\nshot %s\nwait 60\nquit\n' \
+  printf 'wait %d\nshot %s\nkey F3\nwait 10\ntext Alice\nkey Tab\ntext secret99\nwait 5\nshot %s\nkey Enter\nwait 2\nshot %s\nwait-idle 120\nwait 600\nshot %s\nwait 60\nquit\n' \
     $((9 * 60)) "$shots/played.png" "$shots/typed.png" "$shots/sending.png" "$shots/after.png"; } >"$script"
 TAMBALA_TRACE=1 TAMBALA_DATA="$data" "$tambala" --headless --test-clock --play "$data/$song" --part mix \
   --script "$script" 2>"$E2E_HOME/game.log"

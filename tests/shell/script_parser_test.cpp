@@ -1,4 +1,5 @@
-// The scripts' controller lines: SDL's virtual devices attached, pressed and unplugged.
+// The scripts' controller lines (SDL's virtual devices attached, pressed and unplugged) and the
+// wait for work in flight.
 #include "shell/script_parser.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,19 @@ TEST(ScriptParserTest, BadControllerLinesAreRefusedWithTheirLine) {
     std::string error;
     EXPECT_FALSE(ParseScript(std::string("wait 1\n") + c.line + "\n", actions, &error)) << c.line;
     EXPECT_EQ(error.rfind(std::string("line 2: ") + c.why, 0), 0u) << c.line << ": " << error;
+  }
+}
+
+TEST(ScriptParserTest, WaitIdleTakesItsRealTimeLimitInSeconds) {
+  std::vector<ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(ParseScript("wait 2\nwait-idle 120\n", actions, &error)) << error;
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(actions[1].kind, K::kWaitIdle);
+  EXPECT_EQ(actions[1].a, 120);
+  for (const char* line : {"wait-idle", "wait-idle 0", "wait-idle -5", "wait-idle soon"}) {
+    EXPECT_FALSE(ParseScript(std::string("wait 1\n") + line + "\n", actions, &error)) << line;
+    EXPECT_EQ(error, "line 2: 'wait-idle' needs a count of seconds") << line;
   }
 }
 
