@@ -8,43 +8,18 @@
 #include <memory>
 #include <vector>
 
-#include "sound/performance_test_support.h"
+#include "sound/performance_fixture.h"
 
 namespace tam {
 namespace {
 
+using test::Channel;
+using test::Note;
 using test::RecordingSink;
+using test::Sequence;
+using test::Tempo;
 
-constexpr int kRate = 48000;
-
-MidiEvent Channel(uint32_t tick, uint8_t status, uint8_t data1, uint8_t data2 = 0) {
-  MidiEvent event;
-  event.tick = tick;
-  event.kind = MidiEventKind::kChannel;
-  event.status = status;
-  event.data1 = data1;
-  event.data2 = data2;
-  return event;
-}
-
-MidiEvent Tempo(uint32_t tick, uint32_t micros_per_quarter) {
-  MidiEvent event;
-  event.tick = tick;
-  event.kind = MidiEventKind::kTempo;
-  event.micros_per_quarter = micros_per_quarter;
-  return event;
-}
-
-std::unique_ptr<MidiSequence> Sequence(std::vector<MidiEvent> events) {
-  auto sequence = std::make_unique<MidiSequence>();
-  sequence->events = std::move(events);
-  sequence->end_tick = sequence->events.empty() ? 0 : sequence->events.back().tick;
-  return sequence;
-}
-
-MusicNote Note(uint8_t channel, uint8_t key, int32_t start, int32_t length) {
-  return {static_cast<uint8_t>(0x90 | channel), key, 100, start, length};
-}
+constexpr int kRate = test::kPerformanceRate;
 
 // The messages from frame `from` on.
 std::vector<std::vector<uint8_t>> BytesFrom(const RecordingSink& sink, uint64_t from) {
@@ -54,21 +29,9 @@ std::vector<std::vector<uint8_t>> BytesFrom(const RecordingSink& sink, uint64_t 
   return bytes;
 }
 
-class PerformanceTransportTest : public ::testing::Test {
+class PerformanceTransportTest : public test::OfflinePerformanceTest {
  protected:
-  PerformanceTransportTest() {
-    auto sink = std::make_unique<RecordingSink>();
-    sink_ = sink.get();
-    performance_ = std::make_unique<Performance>(device_->GetMixer(), clock_, std::move(sink));
-  }
-  void Render(size_t frames) { driver_.Render(frames); }
   double MusicTime() { return performance_->MusicTime(); }
-
-  platform::TestClock clock_;
-  std::unique_ptr<platform::AudioDevice> device_ = platform::AudioDevice::OpenOffline({kRate, 256});
-  test::OfflineDriver driver_{*device_, clock_};
-  RecordingSink* sink_ = nullptr;
-  std::unique_ptr<Performance> performance_;
 };
 
 TEST(PerformanceSpeedTest, MusicTimeRunsAtItsShareOfEveryTempoTheSegmentsAndTheProgramsAlike) {
