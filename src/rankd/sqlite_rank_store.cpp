@@ -176,12 +176,7 @@ class SqliteRankStore final : public RankStore {
     const int step = s.Step();
     if (step == SQLITE_DONE) return LookupResult::kUnknown;
     if (step != SQLITE_ROW) return LookupResult::kFailed;
-    const std::string text = s.ColumnText(0);
-    if (text.empty()) return s.ColumnText(1).empty() ? LookupResult::kFailed : LookupResult::kOld;
-    const auto bytes = platform::Base64UrlDecodeFixed<platform::kRankPublicKeyBytes>(text);
-    if (!bytes) return LookupResult::kFailed;
-    public_key = *bytes;
-    return LookupResult::kFound;
+    return PublicKeyFromRow(s.ColumnText(0), s.ColumnText(1), public_key);
   }
 
   LookupResult FindOldKey(const std::string& id, platform::OldRankKey& old_key) override {
@@ -191,11 +186,7 @@ class SqliteRankStore final : public RankStore {
     const int step = s.Step();
     if (step == SQLITE_DONE) return LookupResult::kUnknown;
     if (step != SQLITE_ROW) return LookupResult::kFailed;
-    if (!s.ColumnText(0).empty()) return LookupResult::kFound;
-    const auto bytes = platform::Base64UrlDecodeFixed<platform::kOldRankKeyBytes>(s.ColumnText(1));
-    if (!bytes) return LookupResult::kFailed;
-    old_key.Bytes() = *bytes;
-    return LookupResult::kOld;
+    return OldKeyFromRow(s.ColumnText(0), s.ColumnText(1), old_key);
   }
 
   RenewResult Renew(const std::string& id, const platform::OldRankKey& old_key, const platform::RankSalt& salt,
