@@ -1,6 +1,7 @@
 #pragma once
-// Test support for the performance driven offline: the MIDI events and notes the tests hand
-// it, and a fixture with a performance on an offline device whose sink records every message.
+// Test support for the performance driven offline: the sequences and notes the tests hand it
+// (their events from midi_events.h), and a fixture with a performance on an offline device whose
+// sink records every message.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "platform/audio_device.h"
 #include "platform/clock.h"
+#include "sound/midi_events.h"
 #include "sound/performance.h"
 #include "sound/performance_test_support.h"
 
@@ -16,24 +18,6 @@ namespace tam::test {
 
 // The rate the offline performances render at.
 inline constexpr int kPerformanceRate = 48000;
-
-inline MidiEvent Channel(uint32_t tick, uint8_t status, uint8_t data1, uint8_t data2 = 0) {
-  MidiEvent event;
-  event.tick = tick;
-  event.kind = MidiEventKind::kChannel;
-  event.status = status;
-  event.data1 = data1;
-  event.data2 = data2;
-  return event;
-}
-
-inline MidiEvent Tempo(uint32_t tick, uint32_t micros_per_quarter) {
-  MidiEvent event;
-  event.tick = tick;
-  event.kind = MidiEventKind::kTempo;
-  event.micros_per_quarter = micros_per_quarter;
-  return event;
-}
 
 // A sequence of `events` that ends with its last one.
 inline std::unique_ptr<MidiSequence> Sequence(std::vector<MidiEvent> events) {

@@ -16,11 +16,11 @@
 namespace tam {
 namespace {
 
-using test::Channel;
+using test::ChannelEvent;
 using test::Note;
 using test::RecordingSink;
 using test::Sequence;
-using test::Tempo;
+using test::TempoEvent;
 
 constexpr int kRate = test::kPerformanceRate;
 
@@ -74,8 +74,8 @@ TEST(PerformanceNoteTest, TimedNotesSoundAtSegmentStartPlusTheirStartThroughTheS
   const std::vector<Case> cases = {
       {"120 bpm", 120.0, {}, 24000, 24000 + 48000},
       {"150 bpm", 150.0, {}, 19200, 19200 + 38400},
-      {"150 bpm from the segment's second beat", 120.0, {Tempo(768, 400000)}, 24000, 24000 + 24000 + 19200},
-      {"120.7 bpm while at 120: consumed, the tempo stays", 120.0, {Tempo(0, 497100)}, 24000, 24000 + 48000},
+      {"150 bpm from the segment's second beat", 120.0, {TempoEvent(768, 400000)}, 24000, 24000 + 24000 + 19200},
+      {"120.7 bpm while at 120: consumed, the tempo stays", 120.0, {TempoEvent(0, 497100)}, 24000, 24000 + 48000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,9 +101,9 @@ TEST(PerformanceNoteTest, TimedNotesSoundAtSegmentStartPlusTheirStartThroughTheS
 
 TEST_F(PerformanceRenderTest, TheSegmentsNotesNeverSoundItsOtherMessagesDoAndTheFilterReports) {
   std::vector<MidiEvent> events = {
-      Channel(0, 0x90, 60, 100), Channel(0, 0xC2, 40),     Channel(10, 0xB2, 7, 90),
-      Channel(96, 0x80, 60, 0),  Tempo(768, 400000),       Channel(800, 0x99, 36, 127),
-      Channel(900, 0xE1, 0, 80), Channel(1000, 0x89, 36, 0),
+      ChannelEvent(0, 0x90, 60, 100), ChannelEvent(0, 0xC2, 40),     ChannelEvent(10, 0xB2, 7, 90),
+      ChannelEvent(96, 0x80, 60, 0),  TempoEvent(768, 400000),       ChannelEvent(800, 0x99, 36, 127),
+      ChannelEvent(900, 0xE1, 0, 80), ChannelEvent(1000, 0x89, 36, 0),
   };
   MidiEvent sysex;
   sysex.tick = 20;
@@ -143,7 +143,7 @@ TEST_F(PerformanceRenderTest, TheSegmentsNotesNeverSoundItsOtherMessagesDoAndThe
 
 TEST_F(PerformanceRenderTest, SongTempoDecidesWhichSegmentTemposAreConsumed) {
   ASSERT_TRUE(performance_->SetSongTempo(150));
-  ASSERT_TRUE(performance_->Load(Sequence({Tempo(0, 400000), Tempo(768, 500000)})));
+  ASSERT_TRUE(performance_->Load(Sequence({TempoEvent(0, 400000), TempoEvent(768, 500000)})));
   ASSERT_TRUE(performance_->Play(0));
   ASSERT_TRUE(performance_->SendNote(Note(0, 60, 1536, 10), NoteTiming::kAtStartTime));
   Render(60000);
@@ -180,7 +180,7 @@ TEST_F(PerformanceRenderTest, AHeldNoteSoundsUntilItsGateOffAndAStrikeAgainIsNot
 }
 
 TEST_F(PerformanceRenderTest, StopEndsSoundingNotesDropsPendingOnesAndTheSegment) {
-  ASSERT_TRUE(performance_->Load(Sequence({Channel(0, 0xB0, 7, 100), Channel(7680, 0xB0, 7, 50)})));
+  ASSERT_TRUE(performance_->Load(Sequence({ChannelEvent(0, 0xB0, 7, 100), ChannelEvent(7680, 0xB0, 7, 50)})));
   ASSERT_TRUE(performance_->Play(0));
   ASSERT_TRUE(performance_->SendNote(Note(0, 60, 0, 768 * 8), NoteTiming::kImmediate));
   ASSERT_TRUE(performance_->SendNote(Note(0, 64, 768, 10), NoteTiming::kAtStartTime));
@@ -217,9 +217,9 @@ TEST_F(PerformanceRenderTest, AnotherOutputTakesTheMessagesTheOldOneHasItsNotesE
 }
 
 TEST_F(PerformanceRenderTest, ALoadedSequenceReplacesTheOldWhichIsFreedOnlyAfterTheAudioSideLetGo) {
-  ASSERT_TRUE(performance_->Load(Sequence({Channel(0, 0xC0, 1)})));
+  ASSERT_TRUE(performance_->Load(Sequence({ChannelEvent(0, 0xC0, 1)})));
   Render(256);
-  ASSERT_TRUE(performance_->Load(Sequence({Channel(0, 0xC0, 2)})));
+  ASSERT_TRUE(performance_->Load(Sequence({ChannelEvent(0, 0xC0, 2)})));
   ASSERT_TRUE(performance_->Play(performance_->NextBeat()));
   EXPECT_EQ(performance_->RetiredCount(), 1u);
   performance_->CollectRetired();
@@ -251,9 +251,9 @@ TEST_F(PerformanceRenderTest, TheSoundsKeptForASequenceAreWhatTheFilterPassesToT
   reset.kind = MidiEventKind::kSysEx;
   reset.data = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
   reset.tick = 96;
-  const auto sequence = Sequence({Channel(0, 0xB2, 0, 8), Channel(0, 0x92, 60, 100), Tempo(0, 400000),
-                                  Channel(0, 0xC2, 4), Channel(48, 0x82, 60, 0), reset, Channel(96, 0xE1, 0, 64),
-                                  Channel(192, 0xC9, 25)});
+  const auto sequence = Sequence({ChannelEvent(0, 0xB2, 0, 8), ChannelEvent(0, 0x92, 60, 100), TempoEvent(0, 400000),
+                                  ChannelEvent(0, 0xC2, 4), ChannelEvent(48, 0x82, 60, 0), reset, ChannelEvent(96, 0xE1, 0, 64),
+                                  ChannelEvent(192, 0xC9, 25)});
   performance_->KeepSoundsFor(*sequence, platform::SinkReset::kFirst);
   EXPECT_EQ(sink_->Told(), (std::vector<std::vector<uint8_t>>{{0xB2, 0, 8}, {0xC2, 4, 0}, reset.data, {0xE1, 0, 64},
                                                                {0xC9, 25, 0}}));

@@ -13,11 +13,11 @@
 namespace tam {
 namespace {
 
-using test::Channel;
+using test::ChannelEvent;
 using test::Note;
 using test::RecordingSink;
 using test::Sequence;
-using test::Tempo;
+using test::TempoEvent;
 
 constexpr int kRate = test::kPerformanceRate;
 
@@ -46,7 +46,7 @@ TEST(PerformanceSpeedTest, MusicTimeRunsAtItsShareOfEveryTempoTheSegmentsAndTheP
       {"full speed", 1.0, {}, 24000, 24000 + 48000},
       {"half speed: twice as long", 0.5, {}, 48000, 48000 + 96000},
       // 120 at 75 % is 90 beats a minute (32000 frames a beat), the segment's 150 is 112.5 (25600).
-      {"75 % of the program's tempo, then of the segment's", 0.75, {Tempo(768, 400000)}, 32000, 32000 + 32000 + 25600},
+      {"75 % of the program's tempo, then of the segment's", 0.75, {TempoEvent(768, 400000)}, 32000, 32000 + 32000 + 25600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,14 +88,14 @@ TEST_F(PerformanceTransportTest, ASpeedOutsideItsRangeIsRefusedAndStopRestoresTh
 TEST_F(PerformanceTransportTest, ASeekEndsEveryNoteAndSendsWhatTheSegmentLeavesInForceAtItsTick) {
   ASSERT_TRUE(performance_->SetTempo(120));
   ASSERT_TRUE(performance_->Load(Sequence({
-      Channel(0, 0xB0, 0, 1),      // bank 1 on channel 0 ...
-      Channel(0, 0xC0, 40),        // ... program 40
-      Channel(0, 0xB0, 7, 100),    // volume 100
-      Channel(100, 0xB1, 64, 127), // channel 1's pedal down
-      Channel(200, 0xE2, 0, 80),   // channel 2's bend
-      Tempo(768, 400000),          // 150 beats a minute from the second beat
-      Channel(1000, 0xB0, 7, 80),  // a later volume
-      Channel(1600, 0xC0, 41),     // a later program
+      ChannelEvent(0, 0xB0, 0, 1),      // bank 1 on channel 0 ...
+      ChannelEvent(0, 0xC0, 40),        // ... program 40
+      ChannelEvent(0, 0xB0, 7, 100),    // volume 100
+      ChannelEvent(100, 0xB1, 64, 127), // channel 1's pedal down
+      ChannelEvent(200, 0xE2, 0, 80),   // channel 2's bend
+      TempoEvent(768, 400000),          // 150 beats a minute from the second beat
+      ChannelEvent(1000, 0xB0, 7, 80),  // a later volume
+      ChannelEvent(1600, 0xC0, 41),     // a later program
   })));
   Render(256);
   ASSERT_TRUE(performance_->Play(0));
@@ -152,7 +152,7 @@ TEST_F(PerformanceTransportTest, ASeekEndsEveryNoteAndSendsWhatTheSegmentLeavesI
 
 TEST_F(PerformanceTransportTest, AHoldStandsTheTimeAtItsTickTheSoundingNoteGoesOnAndWaitsForItsEnd) {
   ASSERT_TRUE(performance_->SetTempo(120));
-  ASSERT_TRUE(performance_->Load(Sequence({Channel(2000, 0xB0, 7, 90)})));
+  ASSERT_TRUE(performance_->Load(Sequence({ChannelEvent(2000, 0xB0, 7, 90)})));
   ASSERT_TRUE(performance_->Play(0));
   ASSERT_TRUE(performance_->SendNote(Note(0, 60, 0, 768), NoteTiming::kImmediate));  // ends at 768
   ASSERT_TRUE(performance_->SendNote(Note(0, 62, 1500, 10), NoteTiming::kAtStartTime));
