@@ -31,22 +31,39 @@ inline MusicNote Note(uint8_t channel, uint8_t key, int32_t start, int32_t lengt
   return {static_cast<uint8_t>(0x90 | channel), key, velocity, start, length};
 }
 
-// A performance at kPerformanceRate in periods of 256, its sink recording in blocks of
-// `sink_block` frames; Render moves the test clock on with the frames.
+// A performance of its own at kPerformanceRate on an offline device in periods of
+// `period_frames`, its sink recording in blocks of `sink_block` frames; the driver renders it
+// and moves the test clock on with the frames.
+struct OfflinePerformance {
+  explicit OfflinePerformance(int period_frames = 256, size_t sink_block = 1)
+      : device(platform::AudioDevice::OpenOffline({kPerformanceRate, period_frames})), driver(*device, clock) {
+    auto owned = std::make_unique<RecordingSink>(sink_block);
+    sink = owned.get();
+    performance = std::make_unique<Performance>(device->GetMixer(), clock, std::move(owned));
+  }
+
+  platform::TestClock clock;
+  std::unique_ptr<platform::AudioDevice> device;
+  OfflineDriver driver;
+  RecordingSink* sink = nullptr;
+  std::unique_ptr<Performance> performance;
+};
+
+// A fixture with one OfflinePerformance (periods of 256), its parts under the names the tests use.
 class OfflinePerformanceTest : public ::testing::Test {
  protected:
-  explicit OfflinePerformanceTest(size_t sink_block = 1) {
-    auto sink = std::make_unique<RecordingSink>(sink_block);
-    sink_ = sink.get();
-    performance_ = std::make_unique<Performance>(device_->GetMixer(), clock_, std::move(sink));
-  }
+  explicit OfflinePerformanceTest(size_t sink_block = 1) : run_(256, sink_block) {}
   void Render(size_t frames) { driver_.Render(frames); }
 
-  platform::TestClock clock_;
-  std::unique_ptr<platform::AudioDevice> device_ = platform::AudioDevice::OpenOffline({kPerformanceRate, 256});
-  OfflineDriver driver_{*device_, clock_};
-  RecordingSink* sink_ = nullptr;
-  std::unique_ptr<Performance> performance_;
+ private:
+  OfflinePerformance run_;
+
+ protected:
+  platform::TestClock& clock_ = run_.clock;
+  std::unique_ptr<platform::AudioDevice>& device_ = run_.device;
+  OfflineDriver& driver_ = run_.driver;
+  RecordingSink* const sink_ = run_.sink;
+  std::unique_ptr<Performance>& performance_ = run_.performance;
 };
 
 }  // namespace tam::test

@@ -42,12 +42,10 @@ TEST(PerformanceNoteTest, AnImmediateNoteStartsWithTheNextBlockAndLastsItsLength
   };
   for (const Case c : {Case{120.0, 1000 + 24000}, Case{150.0, 1000 + 19200}}) {
     SCOPED_TRACE(c.bpm);
-    platform::TestClock clock;
-    auto device = platform::AudioDevice::OpenOffline({kRate, 250});  // a block starts at 1000
-    auto owned = std::make_unique<RecordingSink>();
-    RecordingSink& sink = *owned;
-    Performance performance(device->GetMixer(), clock, std::move(owned));
-    test::OfflineDriver driver(*device, clock);
+    test::OfflinePerformance run{250};  // a block starts at 1000
+    RecordingSink& sink = *run.sink;
+    Performance& performance = *run.performance;
+    test::OfflineDriver& driver = run.driver;
     ASSERT_TRUE(performance.SetTempo(c.bpm));
     driver.Render(1000);
     ASSERT_TRUE(performance.SendNote(Note(3, 64, 99999, 768), NoteTiming::kImmediate));
@@ -79,12 +77,10 @@ TEST(PerformanceNoteTest, TimedNotesSoundAtSegmentStartPlusTheirStartThroughTheS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::TestClock clock;
-    auto device = platform::AudioDevice::OpenOffline({kRate, 256});
-    auto owned = std::make_unique<RecordingSink>();
-    RecordingSink& sink = *owned;
-    Performance performance(device->GetMixer(), clock, std::move(owned));
-    test::OfflineDriver driver(*device, clock);
+    test::OfflinePerformance run{};
+    RecordingSink& sink = *run.sink;
+    Performance& performance = *run.performance;
+    test::OfflineDriver& driver = run.driver;
     ASSERT_TRUE(performance.SetTempo(c.bpm));
     driver.Render(256);
     const int64_t start = performance.NextBeat();

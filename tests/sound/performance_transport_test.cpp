@@ -50,12 +50,10 @@ TEST(PerformanceSpeedTest, MusicTimeRunsAtItsShareOfEveryTempoTheSegmentsAndTheP
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::TestClock clock;
-    auto device = platform::AudioDevice::OpenOffline({kRate, 256});
-    auto owned = std::make_unique<RecordingSink>();
-    RecordingSink& sink = *owned;
-    Performance performance(device->GetMixer(), clock, std::move(owned));
-    test::OfflineDriver driver(*device, clock);
+    test::OfflinePerformance run{};
+    RecordingSink& sink = *run.sink;
+    Performance& performance = *run.performance;
+    test::OfflineDriver& driver = run.driver;
     ASSERT_TRUE(performance.SetTempo(120));
     ASSERT_TRUE(performance.SetSpeed(c.share));
     driver.Render(256);
