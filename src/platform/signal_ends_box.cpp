@@ -38,10 +38,15 @@ std::vector<pid_t> ChildrenOf(pid_t tid) {
 }  // namespace
 
 SignalEndsBox::SignalEndsBox() : box_thread_(gettid()) {
+  // Blocked before the helper starts, so that no signal falls between the two; the helper
+  // inherits the block and lifts it for itself.
+  const sigset_t signals = TerminationSignalSet();
+  pthread_sigmask(SIG_BLOCK, &signals, &box_thread_mask_);
   try {
     watcher_ = std::thread([this] { Watch(); });
   } catch (const std::system_error&) {
     // No thread to be had (the system is out of them): the box is shown as it always was.
+    pthread_sigmask(SIG_SETMASK, &box_thread_mask_, nullptr);
   }
 }
 
@@ -53,6 +58,8 @@ SignalEndsBox::~SignalEndsBox() {
   }
   stop_.notify_all();
   watcher_.join();
+  // A signal that came after the helper ended is still pending: this thread takes it now.
+  pthread_sigmask(SIG_SETMASK, &box_thread_mask_, nullptr);
 }
 
 bool SignalEndsBox::Ended() const {
@@ -61,11 +68,10 @@ bool SignalEndsBox::Ended() const {
 }
 
 void SignalEndsBox::Watch() {
-  // The signals are for the other threads to take; this one only looks at what they noted.
-  sigset_t mask;
-  sigemptyset(&mask);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&mask, s);
-  pthread_sigmask(SIG_BLOCK, &mask, nullptr);
+  // While the box is up the signals are this thread's to take: its wait below runs their
+  // handler at once, whatever runtime the program has.
+  const sigset_t signals = TerminationSignalSet();
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     // Again at every look: the box's process may start after the signal came. SIGKILL, since a

@@ -55,9 +55,7 @@ void MakeWakePipe() {
 
 void WakerLoop(uint32_t event_type) {
   // The signals are the main thread's to take.
-  sigset_t mask;
-  sigemptyset(&mask);
-  for (int s : kSignals) sigaddset(&mask, s);
+  const sigset_t mask = TerminationSignalSet();
   pthread_sigmask(SIG_BLOCK, &mask, nullptr);
   for (;;) {
     pollfd entry{wake_read_fd, POLLIN, 0};
@@ -87,8 +85,7 @@ void CatchTerminationSignals() {
   MakeWakePipe();
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);
+  action.sa_mask = TerminationSignalSet();
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(kSignals); ++i) {
     if (caught[i]) continue;
@@ -112,6 +109,13 @@ void ReleaseTerminationSignals() {
 int TerminationSignalReceived() { return received_signal.load(); }
 
 void ClearTerminationSignal() { received_signal.store(0); }
+
+sigset_t TerminationSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kSignals) sigaddset(&set, s);
+  return set;
+}
 
 void StartWakingEventWaits() {
   MakeWakePipe();

@@ -1,4 +1,5 @@
 #pragma once
+#include <signal.h>
 
 namespace tam::platform {
 
@@ -16,6 +17,8 @@ void ReleaseTerminationSignals();
 int TerminationSignalReceived();
 // Forgets a received signal (for tests that raise one).
 void ClearTerminationSignal();
+// SIGTERM, SIGINT and SIGHUP, for a thread's signal mask.
+sigset_t TerminationSignalSet();
 
 // From now on every termination signal also wakes an SDL event wait: a helper thread posts an
 // event for it (a signal handler may not). SDL's events must be initialised.

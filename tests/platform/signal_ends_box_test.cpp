@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
@@ -68,6 +69,8 @@ class SignalEndsBoxTest : public ::testing::Test {
   }
 };
 
+// A signal from outside (kill, a terminal, a session's end) is for the process, not for one of
+// its threads.
 enum class When { kNever, kBeforeTheChild, kAfterTheChild };
 
 TEST_F(SignalEndsBoxTest, ASignalEndsTheChildOfTheBoxThreadOnly) {
@@ -92,7 +95,7 @@ TEST_F(SignalEndsBoxTest, ASignalEndsTheChildOfTheBoxThreadOnly) {
     {
       SignalEndsBox signal_ends_box;
       if (c.signal == When::kBeforeTheChild) {
-        ASSERT_EQ(raise(SIGTERM), 0);
+        ASSERT_EQ(kill(getpid(), SIGTERM), 0);
       }
       Child child;
       // The other thread lives on meanwhile: the children of a thread that ends go to another.
@@ -109,7 +112,7 @@ TEST_F(SignalEndsBoxTest, ASignalEndsTheChildOfTheBoxThreadOnly) {
         started.get_future().wait();
       }
       if (c.signal == When::kAfterTheChild) {
-        EXPECT_EQ(raise(SIGTERM), 0);
+        EXPECT_EQ(kill(getpid(), SIGTERM), 0);
       }
       if (child.pid > 0) {
         ended = HowItEnded(child);
@@ -124,6 +127,52 @@ TEST_F(SignalEndsBoxTest, ASignalEndsTheChildOfTheBoxThreadOnly) {
     }
     EXPECT_EQ(ended, c.ended);
     EXPECT_EQ(box_ended, c.box_ended);
+  }
+}
+
+bool Blocks(const sigset_t& mask, int signal_number) { return sigismember(&mask, signal_number) == 1; }
+
+sigset_t ThisThreadsMask() {
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return mask;
+}
+
+// SDL waits for its box's process in waitpid, where a handler need not run at once (the thread
+// sanitizer keeps the signal until the wait returns): the signal must reach the box all the same.
+TEST_F(SignalEndsBoxTest, ASignalEndsTheBoxWhileItsThreadWaitsForTheBoxAsSdlDoes) {
+  ASSERT_FALSE(Blocks(ThisThreadsMask(), SIGTERM));
+  int status = 0;
+  bool box_ended = false;
+  sigset_t mask_while_up;
+  {
+    SignalEndsBox signal_ends_box;
+    mask_while_up = ThisThreadsMask();
+    const Child child = StartChild();
+    ASSERT_GT(child.pid, 0);
+    // Should the signal never reach the box, it ends by its button after 10 s.
+    std::promise<void> waited;
+    std::thread button([&child, done = waited.get_future()] {
+      if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) close(child.release_fd);
+    });
+    std::thread sender([] { kill(getpid(), SIGTERM); });
+    pid_t waited_for;
+    while ((waited_for = waitpid(child.pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    waited.set_value();
+    button.join();
+    sender.join();
+    EXPECT_EQ(waited_for, child.pid);
+    close(child.release_fd);
+    box_ended = signal_ends_box.Ended();
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the box ended by its button";
+  EXPECT_TRUE(box_ended);
+  EXPECT_EQ(TerminationSignalReceived(), SIGTERM);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(s);
+    EXPECT_TRUE(Blocks(mask_while_up, s)) << "the box's thread took the signal while it waited";
+    EXPECT_FALSE(Blocks(ThisThreadsMask(), s)) << "the box's thread kept the signal blocked after the box";
   }
 }
 
