@@ -49,6 +49,21 @@ struct OfflinePerformance {
   std::unique_ptr<Performance> performance;
 };
 
+// Plays `events` as a segment from the next beat (music time 768 after one period) with a note
+// timed at its start time 1536, and checks that the note sounds at `note_frame` alone.
+inline void ExpectTimedNoteSoundsAt(OfflinePerformance& run, std::vector<MidiEvent> events, uint64_t note_frame) {
+  run.driver.Render(256);
+  const int64_t start = run.performance->NextBeat();
+  ASSERT_EQ(start, 768);
+  ASSERT_TRUE(run.performance->Load(Sequence(std::move(events))));
+  ASSERT_TRUE(run.performance->Play(start));
+  ASSERT_TRUE(run.performance->SendNote(Note(0, 60, 1536, 10), NoteTiming::kAtStartTime));
+  run.driver.Render(note_frame + 1000);
+  const auto ons = run.sink->WithStatus(0x90);
+  ASSERT_EQ(ons.size(), 1u);
+  EXPECT_EQ(ons[0].frame, note_frame);
+}
+
 // A fixture with one OfflinePerformance (periods of 256), its parts under the names the tests use.
 class OfflinePerformanceTest : public ::testing::Test {
  protected:

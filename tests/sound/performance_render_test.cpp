@@ -77,21 +77,9 @@ TEST(PerformanceNoteTest, TimedNotesSoundAtSegmentStartPlusTheirStartThroughTheS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::OfflinePerformance run{};
-    RecordingSink& sink = *run.sink;
-    Performance& performance = *run.performance;
-    test::OfflineDriver& driver = run.driver;
-    ASSERT_TRUE(performance.SetTempo(c.bpm));
-    driver.Render(256);
-    const int64_t start = performance.NextBeat();
-    EXPECT_EQ(start, 768);
-    ASSERT_TRUE(performance.Load(Sequence(c.events)));
-    ASSERT_TRUE(performance.Play(start));
-    ASSERT_TRUE(performance.SendNote(Note(0, 60, 1536, 10), NoteTiming::kAtStartTime));
-    driver.Render(c.note_frame + 1000);
-    const auto ons = sink.WithStatus(0x90);
-    ASSERT_EQ(ons.size(), 1u);
-    EXPECT_EQ(ons[0].frame, c.note_frame);
+    test::OfflinePerformance run;
+    ASSERT_TRUE(run.performance->SetTempo(c.bpm));
+    test::ExpectTimedNoteSoundsAt(run, c.events, c.note_frame);
   }
 }
 
