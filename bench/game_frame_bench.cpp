@@ -11,6 +11,7 @@
 #include <string>
 #include <memory>
 
+#include "densest_song.h"
 #include "held_frames.h"
 #include "platform/audio_device.h"
 #include "play/stages/game_stage.h"
@@ -25,24 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using tam::bench::DensestSong;
 using tam::bench::ThreadCpuMicros;
-
-// The shipped song with the most notes a second in its mix part.
-std::string DensestSong() {
-  std::string best;
-  double best_rate = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::path(TAMBALA_DATA_DIR) / "Album")) {
-    if (entry.path().extension() != ".tam") continue;
-    auto song = tam::ReadSongEntryFromFile(entry.path().string());
-    if (!song || song->length <= 0) continue;
-    const double rate = static_cast<double>(song->notes[tam::kMixSlot]) / song->length;
-    if (rate > best_rate) {
-      best_rate = rate;
-      best = entry.path().string();
-    }
-  }
-  return best;
-}
 
 struct GameRun {
   tam::testing_support::HeadlessApp headless;

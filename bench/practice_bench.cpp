@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "densest_song.h"
 #include "play/stages/game_stage.h"
 #include "res/temp_directory.h"
 #include "shell/app.h"
@@ -26,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tam::bench::DensestSong;
 using tam::testing_support::BandKey;
 using tam::testing_support::kBar;
 
@@ -120,23 +122,6 @@ void BM_LoopJumpBack(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoopJumpBack)->Unit(benchmark::kSecond)->Iterations(1);
-
-// The shipped song with the most notes a second in its mix part (as the game frame benchmark).
-std::string DensestSong() {
-  std::string best;
-  double best_rate = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::path(TAMBALA_DATA_DIR) / "Album")) {
-    if (entry.path().extension() != ".tam") continue;
-    auto song = tam::ReadSongEntryFromFile(entry.path().string());
-    if (!song || song->length <= 0) continue;
-    const double rate = static_cast<double>(song->notes[tam::kMixSlot]) / song->length;
-    if (rate > best_rate) {
-      best_rate = rate;
-      best = entry.path().string();
-    }
-  }
-  return best;
-}
 
 // Every frame of the densest shipped song's first 40 seconds, timed on its own: a normal play
 // (range 0), a practice play with its board at full speed (1), and one with a loop over bars 5

@@ -18,6 +18,7 @@
 
 #include "rankd/address_group.h"
 #include "rankd/request_framing.h"
+#include "rankd/socket_address.h"
 
 namespace tam::rankd {
 namespace {
@@ -40,20 +41,6 @@ const std::string kHeadersTooLong = Refusal("431 Request Header Fields Too Large
 
 void SendRefusal(int fd, const std::string& refusal) {
   [[maybe_unused]] const ssize_t n = send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-}
-
-void PeerAddress(const sockaddr_storage& address, std::string& ip, int& port) {
-  char text[INET6_ADDRSTRLEN] = {};
-  if (address.ss_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-    port = ntohs(v4->sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    port = ntohs(v6->sin6_port);
-  }
-  ip = text;
 }
 
 }  // namespace
@@ -110,7 +97,7 @@ int ConnectionGate::Bind(const std::string& host, int port) {
   getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&bound), &length);
   std::string ip;
   int bound_port = -1;
-  PeerAddress(bound, ip, bound_port);
+  SocketAddressText(bound, ip, bound_port);
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (epoll_fd_ < 0 || wake_fd_ < 0) return -1;
@@ -211,7 +198,7 @@ void ConnectionGate::Accept() {
     }
     auto connection = std::make_unique<Connection>();
     connection->fd = fd;
-    PeerAddress(address, connection->ip, connection->port);
+    SocketAddressText(address, connection->ip, connection->port);
     connection->group = AddressGroup(connection->ip);
     connection->capped = !(limits_.loopback_uncapped && connection->group == kLoopbackGroup);
     if (static_cast<int>(connections_.size()) >= limits_.max_connections && !CloseLongestIdle()) {

@@ -199,11 +199,7 @@ class PostgresRankStore final : public RankStore {
     Result r = RunPrepared(lease.conn, lease.Prepared(), kFindPlayer, {id});
     if (!r.Ok()) return lease.Failed(), LookupResult::kFailed;
     if (r.Rows() == 0) return LookupResult::kUnknown;
-    if (r.Text(0, 0).empty()) return r.Text(0, 1).empty() ? LookupResult::kFailed : LookupResult::kOld;
-    const auto bytes = platform::Base64UrlDecodeFixed<platform::kRankPublicKeyBytes>(r.Text(0, 0));
-    if (!bytes) return LookupResult::kFailed;
-    public_key = *bytes;
-    return LookupResult::kFound;
+    return PublicKeyFromRow(r.Text(0, 0), r.Text(0, 1), public_key);
   }
 
   LookupResult FindOldKey(const std::string& id, platform::OldRankKey& old_key) override {
@@ -212,11 +208,7 @@ class PostgresRankStore final : public RankStore {
     Result r = Run(lease.conn, "SELECT public_key, old_key FROM players WHERE id = $1", {id});
     if (!r.Ok()) return lease.Failed(), LookupResult::kFailed;
     if (r.Rows() == 0) return LookupResult::kUnknown;
-    if (!r.Text(0, 0).empty()) return LookupResult::kFound;
-    const auto bytes = platform::Base64UrlDecodeFixed<platform::kOldRankKeyBytes>(r.Text(0, 1));
-    if (!bytes) return LookupResult::kFailed;
-    old_key.Bytes() = *bytes;
-    return LookupResult::kOld;
+    return OldKeyFromRow(r.Text(0, 0), r.Text(0, 1), old_key);
   }
 
   RenewResult Renew(const std::string& id, const platform::OldRankKey& old_key, const platform::RankSalt& salt,

@@ -17,4 +17,21 @@ std::unique_ptr<RankStore> OpenRankStore(const std::string& spec, int connection
   return OpenSqliteRankStore(spec, error);
 }
 
+LookupResult PublicKeyFromRow(const std::string& public_text, const std::string& old_text,
+                              platform::RankPublicKey& public_key) {
+  if (public_text.empty()) return old_text.empty() ? LookupResult::kFailed : LookupResult::kOld;
+  const auto bytes = platform::Base64UrlDecodeFixed<platform::kRankPublicKeyBytes>(public_text);
+  if (!bytes) return LookupResult::kFailed;
+  public_key = *bytes;
+  return LookupResult::kFound;
+}
+
+LookupResult OldKeyFromRow(const std::string& public_text, const std::string& old_text, platform::OldRankKey& old_key) {
+  if (!public_text.empty()) return LookupResult::kFound;
+  const auto bytes = platform::Base64UrlDecodeFixed<platform::kOldRankKeyBytes>(old_text);
+  if (!bytes) return LookupResult::kFailed;
+  old_key.Bytes() = *bytes;
+  return LookupResult::kOld;
+}
+
 }  // namespace tam::rankd

@@ -98,4 +98,10 @@ std::unique_ptr<RankStore> OpenRankStore(const std::string& spec, int connection
 // Whether `spec` names a PostgreSQL database (see OpenRankStore).
 bool IsPostgresSpec(const std::string& spec);
 
+// What a player's row (its public_key and old_key columns, Base64url, empty where none) gives
+// for FindPublicKey and for FindOldKey: one answer for both stores.
+LookupResult PublicKeyFromRow(const std::string& public_text, const std::string& old_text,
+                              platform::RankPublicKey& public_key);
+LookupResult OldKeyFromRow(const std::string& public_text, const std::string& old_text, platform::OldRankKey& old_key);
+
 }  // namespace tam::rankd

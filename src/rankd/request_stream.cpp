@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "rankd/socket_address.h"
+
 namespace tam::rankd {
 namespace {
 
@@ -93,17 +95,7 @@ void RequestStream::get_local_ip_and_port(std::string& ip, int& port) const {
   ip.clear();
   port = -1;
   if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
-  char text[INET6_ADDRSTRLEN] = {};
-  if (address.ss_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-    port = ntohs(v4->sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    port = ntohs(v6->sin6_port);
-  }
-  ip = text;
+  SocketAddressText(address, ip, port);
 }
 
 bool RequestStream::ClientGone() const {

@@ -170,32 +170,15 @@ class SqliteRankStore final : public RankStore {
   }
 
   LookupResult FindPublicKey(const std::string& id, platform::RankPublicKey& public_key) override {
-    Reader reader(*this);
-    Statement s(reader.Statements(), "SELECT public_key, old_key FROM players WHERE id = ?");
-    s.Text(1, id);
-    const int step = s.Step();
-    if (step == SQLITE_DONE) return LookupResult::kUnknown;
-    if (step != SQLITE_ROW) return LookupResult::kFailed;
-    const std::string text = s.ColumnText(0);
-    if (text.empty()) return s.ColumnText(1).empty() ? LookupResult::kFailed : LookupResult::kOld;
-    const auto bytes = platform::Base64UrlDecodeFixed<platform::kRankPublicKeyBytes>(text);
-    if (!bytes) return LookupResult::kFailed;
-    public_key = *bytes;
-    return LookupResult::kFound;
+    return WithPlayerKeys(id, [&](const std::string& public_text, const std::string& old_text) {
+      return PublicKeyFromRow(public_text, old_text, public_key);
+    });
   }
 
   LookupResult FindOldKey(const std::string& id, platform::OldRankKey& old_key) override {
-    Reader reader(*this);
-    Statement s(reader.Statements(), "SELECT public_key, old_key FROM players WHERE id = ?");
-    s.Text(1, id);
-    const int step = s.Step();
-    if (step == SQLITE_DONE) return LookupResult::kUnknown;
-    if (step != SQLITE_ROW) return LookupResult::kFailed;
-    if (!s.ColumnText(0).empty()) return LookupResult::kFound;
-    const auto bytes = platform::Base64UrlDecodeFixed<platform::kOldRankKeyBytes>(s.ColumnText(1));
-    if (!bytes) return LookupResult::kFailed;
-    old_key.Bytes() = *bytes;
-    return LookupResult::kOld;
+    return WithPlayerKeys(id, [&](const std::string& public_text, const std::string& old_text) {
+      return OldKeyFromRow(public_text, old_text, old_key);
+    });
   }
 
   RenewResult Renew(const std::string& id, const platform::OldRankKey& old_key, const platform::RankSalt& salt,
@@ -259,6 +242,19 @@ class SqliteRankStore final : public RankStore {
  private:
   // A reading connection taken from the pool for one operation and given back after it; when
   // none can be opened, the writer's connection under its lock.
+  // Hands the public_key and old_key columns of the player `id` to `from_row`; kUnknown
+  // without such a player, kFailed when the database fails.
+  template <typename FromRow>
+  LookupResult WithPlayerKeys(const std::string& id, FromRow from_row) {
+    Reader reader(*this);
+    Statement s(reader.Statements(), "SELECT public_key, old_key FROM players WHERE id = ?");
+    s.Text(1, id);
+    const int step = s.Step();
+    if (step == SQLITE_DONE) return LookupResult::kUnknown;
+    if (step != SQLITE_ROW) return LookupResult::kFailed;
+    return from_row(s.ColumnText(0), s.ColumnText(1));
+  }
+
   class Reader {
    public:
     explicit Reader(SqliteRankStore& store) : store_(store), connection_(store.TakeReader()) {

@@ -12,38 +12,19 @@ set -u
 program=$1; data=$2; work=$3
 [ -n "${E2E_HOME:-}" ] || { echo "run under private_home.sh"; exit 1; }
 fail() { echo "FAIL: $*"; [ -f "$work/stderr" ] && grep -v "^Rotate\|^Double" "$work/stderr" | tail -n 30; exit 1; }
+. "$(dirname "$0")/midi_song_folder.sh"
 rm -rf "$work"
-mkdir -p "$work/data/Album"
-for item in "$data"/*; do
-  case "$(basename "$item")" in Album) ;; *) ln -s "$item" "$work/data/" ;; esac
-done
+program_folder_without_songs "$data" "$work"
 
 # A MIDI file made here: format 0, 96 ticks a quarter, 120 beats a minute, named "E2E Tune",
 # a piano climbing and falling over 24 quarter notes (12 seconds).
-name='E2E Tune'
-body="\x00\xFF\x03\x$(printf %02x ${#name})$name\x00\xC0\x00"
-keys=(60 62 64 65 67 69 71 72 71 69 67 65 64 62 60 62 64 65 67 65 64 62 60 60)
-for key in "${keys[@]}"; do
-  body+="\x00\x90\x$(printf %02x "$key")\x64\x60\x80\x$(printf %02x "$key")\x00"
-done
-body+="\x00\xFF\x2F\x00"
-length=$(printf "$body" | wc -c)
 songs="$XDG_DATA_HOME/tambala/Album/Mine"
 mkdir -p "$songs"
 midi="$songs/e2e tune.MID"
-printf "MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk\x00\x00\x$(printf %02x $((length / 256)))\x$(printf %02x $((length % 256)))$body" >"$midi"
+write_midi_song "$midi" 'E2E Tune' "\x00\xC0\x00" 60 62 64 65 67 69 71 72 71 69 67 65 64 62 60 62 64 65 67 65 64 62 60 60
 
 cat > "$work/script" <<SCRIPT
-wait 5
-key Enter          # the opening
-wait 60
-key Enter          # Play on the main menu
-wait 120           # the select screen compiles the MIDI file meanwhile
-key Down           # the folder Mine, below ".."
-key Enter
-wait 30
-key Down           # the song
-wait 10
+$(select_first_of_mine)
 shot $work/select.png
 key Enter
 wait 240

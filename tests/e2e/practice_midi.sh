@@ -12,41 +12,22 @@ set -u
 program=$1; data=$2; work=$3
 [ -n "${E2E_HOME:-}" ] || { echo "run under private_home.sh"; exit 1; }
 fail() { echo "FAIL: $*"; [ -f "$work/stderr" ] && grep -a "^Practice\|^Pause\|^Result" "$work/stderr" | tail -n 30; exit 1; }
+. "$(dirname "$0")/midi_song_folder.sh"
 rm -rf "$work"
-mkdir -p "$work/data/Album"
-for item in "$data"/*; do
-  case "$(basename "$item")" in Album) ;; *) ln -s "$item" "$work/data/" ;; esac
-done
+program_folder_without_songs "$data" "$work"
 
 # The MIDI file: format 0, 96 ticks a quarter, 120 beats a minute in 4/4 (a bar is 2 seconds),
 # named "Practice Tune", eight bars of quarter notes. Bars 3 and 4 (E E F G, G F E D) play on
 # lanes 2, 3, 4 and 5 (the keys C, Space, M and S), never on lane 6 (L).
-name='Practice Tune'
-body="\x00\xFF\x03\x$(printf %02x ${#name})$name\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xFF\x51\x03\x07\xA1\x20\x00\xC0\x00"
-keys=(60 62 64 65  67 69 71 72  64 64 65 67  67 65 64 62  60 60 62 64  64 62 62 60  67 65 64 62  60 62 64 60)
-for key in "${keys[@]}"; do
-  body+="\x00\x90\x$(printf %02x "$key")\x64\x60\x80\x$(printf %02x "$key")\x00"
-done
-body+="\x00\xFF\x2F\x00"
-length=$(printf "$body" | wc -c)
 songs="$XDG_DATA_HOME/tambala/Album/Mine"
 mkdir -p "$songs"
-printf "MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk\x00\x00\x$(printf %02x $((length / 256)))\x$(printf %02x $((length % 256)))$body" \
-  >"$songs/practice tune.mid"
+write_midi_song "$songs/practice tune.mid" 'Practice Tune' "\x00\xFF\x58\x04\x04\x02\x18\x08\x00\xFF\x51\x03\x07\xA1\x20\x00\xC0\x00" \
+  60 62 64 65  67 69 71 72  64 64 65 67  67 65 64 62  60 60 62 64  64 62 62 60  67 65 64 62  60 62 64 60
 
 # Frames from the play screen's start: the song's zero comes after its lead-in (4000 ticks, 2.6 s)
 # and the next beat, about 170 frames in; bar 3 is then 4 to 6 seconds in, bar 4 6 to 8.
 cat > "$work/script" <<SCRIPT
-wait 5
-key Enter          # the opening
-wait 60
-key Enter          # Play on the main menu
-wait 120           # the select screen compiles the MIDI file meanwhile
-key Down           # the folder Mine, below ".."
-key Enter
-wait 30
-key Down           # the song
-wait 10
+$(select_first_of_mine)
 key F9             # practise it
 wait 240
 shot $work/loading.png

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -228,32 +229,32 @@ Window FindByTitle(Display* display, Window under, const std::string& title) {
   return found;
 }
 
-int Close(Display* display, Window window) {
+// A request about `window` to the window manager, as pagers send them: a client message of
+// `type` with up to five 32-bit values, sent to the root window.
+void AskWindowManager(Display* display, Window window, const char* type, std::initializer_list<long> values) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  event.xclient.message_type = XInternAtom(display, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = CurrentTime;
-  event.xclient.data.l[1] = 2;  // from a pager or panel: a direct request of the user
+  int i = 0;
+  for (const long value : values) event.xclient.data.l[i++] = value;
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XSync(display, False);
+}
+
+int Close(Display* display, Window window) {
+  // From a pager or panel (2): a direct request of the user.
+  AskWindowManager(display, window, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
   return 0;
 }
 
 // _NET_WM_STATE with _NET_WM_STATE_TOGGLE: the window manager switches the full screen state.
 int ToggleFullscreen(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 2;  // _NET_WM_STATE_TOGGLE
-  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
-  event.xclient.data.l[2] = 0;
-  event.xclient.data.l[3] = 2;  // from a pager or panel: a direct request of the user
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XSync(display, False);
+  // _NET_WM_STATE_TOGGLE (2) of the full screen state, from a pager or panel (2): a direct
+  // request of the user.
+  AskWindowManager(display, window, "_NET_WM_STATE",
+                   {2, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)), 0, 2});
   return 0;
 }
 
@@ -276,15 +277,7 @@ int FocusThief(Display* display, int seconds) {
   do XNextEvent(display, &event);
   while (event.type != MapNotify);
   // Ask for the focus the way a pager does; the window manager gives it.
-  XEvent active{};
-  active.xclient.type = ClientMessage;
-  active.xclient.window = window;
-  active.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  active.xclient.format = 32;
-  active.xclient.data.l[0] = 2;
-  active.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &active);
-  XSync(display, False);
+  AskWindowManager(display, window, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
   sleep(static_cast<unsigned>(seconds));
   XDestroyWindow(display, window);
   XSync(display, False);

@@ -9,6 +9,7 @@
 
 #include "res/temp_directory.h"
 #include "song/bms/key_sound_library.h"
+#include "sound/midi_events.h"
 #include "sound/midi_sequence.h"
 #include "support/play_fixture.h"
 
@@ -66,14 +67,6 @@ TEST(LeadIn, AnAbsurdTempoKeepsItBounded) {
   EXPECT_EQ(ComputeLeadIn(opening, 4000).ticks, kLongestLeadIn);
 }
 
-MidiEvent TempoEvent(uint32_t tick, uint32_t micros_per_quarter) {
-  MidiEvent e;
-  e.tick = tick;
-  e.kind = MidiEventKind::kTempo;
-  e.micros_per_quarter = micros_per_quarter;
-  return e;
-}
-
 TEST(LeadIn, AnOpeningOfOurSongsIsItsPlayersFirstNoteOverTheSegmentsTempo) {
   test::PlayFixture fixture;
   SongEvent accompaniment = PlayNote(0, 0);
@@ -85,7 +78,7 @@ TEST(LeadIn, AnOpeningOfOurSongsIsItsPlayersFirstNoteOverTheSegmentsTempo) {
   MidiSequence segment;
   // 92 beats a minute from the zero (also when a note is due there), 60 from tick 500, 200 after
   // the first note (which changes nothing of the opening).
-  segment.events = {TempoEvent(0, 652'174), TempoEvent(500, 1'000'000), TempoEvent(1200, 300'000)};
+  segment.events = {test::TempoEvent(0, 652'174), test::TempoEvent(500, 1'000'000), test::TempoEvent(1200, 300'000)};
 
   SongOpening part = TamSongOpening(human, false, &segment);
   ASSERT_TRUE(part.first_note);

@@ -244,6 +244,23 @@ std::vector<uint8_t> Settled(testing_support::HeadlessApp& headless, PostStage& 
   return ButtonColumn(headless.app());
 }
 
+// For a play that is never scored: the cursor stops at retry (record and send above it are
+// not reached), a click on either opens nothing, no Ranking.dat is written, and r retries.
+void ExpectRecordAndSendOutOfReachAndRetry(PostStage& post, const App& app) {
+  for (int i = 0; i < 4; ++i) post.OnKeyDown(0x4800);  // Up stops at retry
+  EXPECT_EQ(post.Cursor(), 2);
+  for (const auto& button : {PostStage::kButtons[0], PostStage::kButtons[1]}) {
+    platform::InputEvent at{};
+    at.x = button.rect.left + 3;
+    at.y = button.rect.top + 3;
+    post.OnMouseMove(at);
+    EXPECT_EQ(post.OnMouseDown(at), STAGE_STAY);
+    EXPECT_EQ(post.ActiveDialog(), nullptr);
+  }
+  EXPECT_FALSE(res::PathExists(app.user_data_dir + "Ranking.dat"));
+  EXPECT_EQ(post.OnKeyDown(0x1372), STAGE_PRE_GAME) << "r retries";
+}
+
 // A play the game made itself (the demonstration) is shown with "DEMO" and is never a score:
 // in mix mode on a ranking song it writes no table row and no leader, offers neither record nor
 // send (not drawn, F1, F3, the cursor and the mouse reach neither), and ends without a place's
@@ -273,18 +290,7 @@ TEST_F(PostStageTest, ADemonstrationIsShownWithDemoAndNeverScored) {
     EXPECT_EQ(post_->OnKeyDown(key), STAGE_STAY);
     EXPECT_EQ(post_->ActiveDialog(), nullptr) << std::hex << key;
   }
-  for (int i = 0; i < 4; ++i) post_->OnKeyDown(0x4800);  // Up stops at retry
-  EXPECT_EQ(post_->Cursor(), 2);
-  for (const auto& button : {PostStage::kButtons[0], PostStage::kButtons[1]}) {
-    platform::InputEvent at{};
-    at.x = button.rect.left + 3;
-    at.y = button.rect.top + 3;
-    post_->OnMouseMove(at);
-    EXPECT_EQ(post_->OnMouseDown(at), STAGE_STAY);
-    EXPECT_EQ(post_->ActiveDialog(), nullptr);
-  }
-  EXPECT_FALSE(res::PathExists(app.user_data_dir + "Ranking.dat"));
-  EXPECT_EQ(post_->OnKeyDown(0x1372), STAGE_PRE_GAME) << "r retries";
+  ExpectRecordAndSendOutOfReachAndRetry(*post_, app);
   app.autoplay = false;
 }
 
@@ -341,18 +347,7 @@ TEST_F(PostStageTest, APartPlayedAloneOrAPracticePlayIsShownWithItsCountsAndNeve
       EXPECT_EQ(post_->OnKeyDown(key), key == 0x1C0Du ? STAGE_SELECT : STAGE_STAY);
       EXPECT_EQ(post_->ActiveDialog(), nullptr) << std::hex << key;
     }
-    for (int i = 0; i < 4; ++i) post_->OnKeyDown(0x4800);  // Up stops at retry
-    EXPECT_EQ(post_->Cursor(), 2);
-    for (const auto& button : {PostStage::kButtons[0], PostStage::kButtons[1]}) {
-      platform::InputEvent at{};
-      at.x = button.rect.left + 3;
-      at.y = button.rect.top + 3;
-      post_->OnMouseMove(at);
-      EXPECT_EQ(post_->OnMouseDown(at), STAGE_STAY);
-      EXPECT_EQ(post_->ActiveDialog(), nullptr);
-    }
-    EXPECT_FALSE(res::PathExists(app.user_data_dir + "Ranking.dat"));
-    EXPECT_EQ(post_->OnKeyDown(0x1372), STAGE_PRE_GAME) << "r retries";
+    ExpectRecordAndSendOutOfReachAndRetry(*post_, app);
     EXPECT_EQ(app.music->human_track->miss_count, 0) << "the part starts again from nothing";
     EXPECT_EQ(app.music->IsPracticePlay(), c.practice_play) << "a practice play's retry is one too";
     app.music->practice.on = false;

@@ -30,6 +30,7 @@
 #include "sound/wav_fixture.h"
 #include "stages/pre_game_stage.h"
 #include "support/headless_app.h"
+#include "support/heard_output.h"
 #include "support/short_song.h"
 
 namespace tam {
@@ -335,13 +336,8 @@ TEST_F(ControllerPlayTest, LosingTheFocusLetsGoOfTheLanesHeldAndControllersAreIg
 // audio period on, not from the next frame's.
 TEST_F(ControllerPlayTest, AButtonsNoteReachesTheMixerWithinOneAudioPeriodOfItsEvent) {
   StartSong();
-  uint64_t heard_from = std::numeric_limits<uint64_t>::max();
-  std::vector<float> heard;
   platform::AudioDevice& device = *app_.sound->Device();
-  device.SetOutputTap([&](const float* samples, size_t frames, uint64_t first_frame) {
-    if (heard.empty()) heard_from = first_frame;
-    heard.insert(heard.end(), samples, samples + 2 * frames);
-  });
+  test::HeardOutput heard(device);
   uint64_t pressed_at = 0;
   platform::EventPump::Handlers handlers;
   handlers.on_control = [&](const platform::InputEvent& event, const platform::ControlEvent& control) {
@@ -363,23 +359,10 @@ TEST_F(ControllerPlayTest, AButtonsNoteReachesTheMixerWithinOneAudioPeriodOfItsE
   ASSERT_NE(pressed_at, 0u) << "the press was read";
   for (int i = 0; i < 3; ++i) iterate();
   app_.script = nullptr;
-  device.SetOutputTap(nullptr);
+  heard.Detach();
   runner.DetachControllers();
 
-  const uint64_t event_frame = (pressed_at - app_.offline_audio_start) * static_cast<uint64_t>(device.Rate()) / 1'000'000u;
-  ASSERT_GE(event_frame, heard_from);
-  size_t first_sound = heard.size();
-  for (size_t i = 0; i < heard.size(); ++i) {
-    if (std::fabs(heard[i]) > 0.0f) {
-      first_sound = i;
-      break;
-    }
-  }
-  ASSERT_LT(first_sound, heard.size()) << "the press's note sounds";
-  const uint64_t sound_frame = heard_from + first_sound / 2;
-  EXPECT_GE(sound_frame, event_frame) << "nothing sounded before the button";
-  EXPECT_LE(sound_frame - event_frame, static_cast<uint64_t>(device.PeriodFrames()))
-      << "the note waited " << (sound_frame - event_frame) << " frames";
+  test::ExpectSoundWithinOnePeriodOf(heard, device, pressed_at, app_.offline_audio_start, "the button");
 }
 
 // A five-key chart with a note on each lane, the turntable's first and last: played on a joystick

@@ -11,43 +11,18 @@
 
 #include "sound/peak_limiter.h"
 #include "sound/performance_renderer.h"
-#include "sound/performance_test_support.h"
+#include "sound/performance_fixture.h"
 
 namespace tam {
 namespace {
 
+using test::ChannelEvent;
+using test::Note;
 using test::RecordingSink;
+using test::Sequence;
+using test::TempoEvent;
 
-constexpr int kRate = 48000;
-
-MidiEvent Channel(uint32_t tick, uint8_t status, uint8_t data1, uint8_t data2 = 0) {
-  MidiEvent event;
-  event.tick = tick;
-  event.kind = MidiEventKind::kChannel;
-  event.status = status;
-  event.data1 = data1;
-  event.data2 = data2;
-  return event;
-}
-
-MidiEvent Tempo(uint32_t tick, uint32_t micros_per_quarter) {
-  MidiEvent event;
-  event.tick = tick;
-  event.kind = MidiEventKind::kTempo;
-  event.micros_per_quarter = micros_per_quarter;
-  return event;
-}
-
-std::unique_ptr<MidiSequence> Sequence(std::vector<MidiEvent> events) {
-  auto sequence = std::make_unique<MidiSequence>();
-  sequence->events = std::move(events);
-  sequence->end_tick = sequence->events.empty() ? 0 : sequence->events.back().tick;
-  return sequence;
-}
-
-MusicNote Note(uint8_t channel, uint8_t key, int32_t start, int32_t length, uint8_t velocity = 100) {
-  return {static_cast<uint8_t>(0x90 | channel), key, velocity, start, length};
-}
+constexpr int kRate = test::kPerformanceRate;
 
 std::vector<uint64_t> Frames(const std::vector<RecordingSink::Message>& messages) {
   std::vector<uint64_t> frames;
@@ -55,20 +30,9 @@ std::vector<uint64_t> Frames(const std::vector<RecordingSink::Message>& messages
   return frames;
 }
 
-class PerformanceRenderTest : public ::testing::Test {
+class PerformanceRenderTest : public test::OfflinePerformanceTest {
  protected:
-  explicit PerformanceRenderTest(size_t sink_block = 1) {
-    auto sink = std::make_unique<RecordingSink>(sink_block);
-    sink_ = sink.get();
-    performance_ = std::make_unique<Performance>(device_->GetMixer(), clock_, std::move(sink));
-  }
-  void Render(size_t frames) { driver_.Render(frames); }
-
-  platform::TestClock clock_;
-  std::unique_ptr<platform::AudioDevice> device_ = platform::AudioDevice::OpenOffline({kRate, 256});
-  test::OfflineDriver driver_{*device_, clock_};
-  RecordingSink* sink_ = nullptr;
-  std::unique_ptr<Performance> performance_;
+  explicit PerformanceRenderTest(size_t sink_block = 1) : OfflinePerformanceTest(sink_block) {}
 };
 
 TEST(PerformanceNoteTest, AnImmediateNoteStartsWithTheNextBlockAndLastsItsLengthInMusicTime) {
@@ -78,12 +42,10 @@ TEST(PerformanceNoteTest, AnImmediateNoteStartsWithTheNextBlockAndLastsItsLength
   };
   for (const Case c : {Case{120.0, 1000 + 24000}, Case{150.0, 1000 + 19200}}) {
     SCOPED_TRACE(c.bpm);
-    platform::TestClock clock;
-    auto device = platform::AudioDevice::OpenOffline({kRate, 250});  // a block starts at 1000
-    auto owned = std::make_unique<RecordingSink>();
-    RecordingSink& sink = *owned;
-    Performance performance(device->GetMixer(), clock, std::move(owned));
-    test::OfflineDriver driver(*device, clock);
+    test::OfflinePerformance run{250};  // a block starts at 1000
+    RecordingSink& sink = *run.sink;
+    Performance& performance = *run.performance;
+    test::OfflineDriver& driver = run.driver;
     ASSERT_TRUE(performance.SetTempo(c.bpm));
     driver.Render(1000);
     ASSERT_TRUE(performance.SendNote(Note(3, 64, 99999, 768), NoteTiming::kImmediate));
@@ -110,36 +72,22 @@ TEST(PerformanceNoteTest, TimedNotesSoundAtSegmentStartPlusTheirStartThroughTheS
   const std::vector<Case> cases = {
       {"120 bpm", 120.0, {}, 24000, 24000 + 48000},
       {"150 bpm", 150.0, {}, 19200, 19200 + 38400},
-      {"150 bpm from the segment's second beat", 120.0, {Tempo(768, 400000)}, 24000, 24000 + 24000 + 19200},
-      {"120.7 bpm while at 120: consumed, the tempo stays", 120.0, {Tempo(0, 497100)}, 24000, 24000 + 48000},
+      {"150 bpm from the segment's second beat", 120.0, {TempoEvent(768, 400000)}, 24000, 24000 + 24000 + 19200},
+      {"120.7 bpm while at 120: consumed, the tempo stays", 120.0, {TempoEvent(0, 497100)}, 24000, 24000 + 48000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::TestClock clock;
-    auto device = platform::AudioDevice::OpenOffline({kRate, 256});
-    auto owned = std::make_unique<RecordingSink>();
-    RecordingSink& sink = *owned;
-    Performance performance(device->GetMixer(), clock, std::move(owned));
-    test::OfflineDriver driver(*device, clock);
-    ASSERT_TRUE(performance.SetTempo(c.bpm));
-    driver.Render(256);
-    const int64_t start = performance.NextBeat();
-    EXPECT_EQ(start, 768);
-    ASSERT_TRUE(performance.Load(Sequence(c.events)));
-    ASSERT_TRUE(performance.Play(start));
-    ASSERT_TRUE(performance.SendNote(Note(0, 60, 1536, 10), NoteTiming::kAtStartTime));
-    driver.Render(c.note_frame + 1000);
-    const auto ons = sink.WithStatus(0x90);
-    ASSERT_EQ(ons.size(), 1u);
-    EXPECT_EQ(ons[0].frame, c.note_frame);
+    test::OfflinePerformance run;
+    ASSERT_TRUE(run.performance->SetTempo(c.bpm));
+    test::ExpectTimedNoteSoundsAt(run, c.events, c.note_frame);
   }
 }
 
 TEST_F(PerformanceRenderTest, TheSegmentsNotesNeverSoundItsOtherMessagesDoAndTheFilterReports) {
   std::vector<MidiEvent> events = {
-      Channel(0, 0x90, 60, 100), Channel(0, 0xC2, 40),     Channel(10, 0xB2, 7, 90),
-      Channel(96, 0x80, 60, 0),  Tempo(768, 400000),       Channel(800, 0x99, 36, 127),
-      Channel(900, 0xE1, 0, 80), Channel(1000, 0x89, 36, 0),
+      ChannelEvent(0, 0x90, 60, 100), ChannelEvent(0, 0xC2, 40),     ChannelEvent(10, 0xB2, 7, 90),
+      ChannelEvent(96, 0x80, 60, 0),  TempoEvent(768, 400000),       ChannelEvent(800, 0x99, 36, 127),
+      ChannelEvent(900, 0xE1, 0, 80), ChannelEvent(1000, 0x89, 36, 0),
   };
   MidiEvent sysex;
   sysex.tick = 20;
@@ -179,7 +127,7 @@ TEST_F(PerformanceRenderTest, TheSegmentsNotesNeverSoundItsOtherMessagesDoAndThe
 
 TEST_F(PerformanceRenderTest, SongTempoDecidesWhichSegmentTemposAreConsumed) {
   ASSERT_TRUE(performance_->SetSongTempo(150));
-  ASSERT_TRUE(performance_->Load(Sequence({Tempo(0, 400000), Tempo(768, 500000)})));
+  ASSERT_TRUE(performance_->Load(Sequence({TempoEvent(0, 400000), TempoEvent(768, 500000)})));
   ASSERT_TRUE(performance_->Play(0));
   ASSERT_TRUE(performance_->SendNote(Note(0, 60, 1536, 10), NoteTiming::kAtStartTime));
   Render(60000);
@@ -216,7 +164,7 @@ TEST_F(PerformanceRenderTest, AHeldNoteSoundsUntilItsGateOffAndAStrikeAgainIsNot
 }
 
 TEST_F(PerformanceRenderTest, StopEndsSoundingNotesDropsPendingOnesAndTheSegment) {
-  ASSERT_TRUE(performance_->Load(Sequence({Channel(0, 0xB0, 7, 100), Channel(7680, 0xB0, 7, 50)})));
+  ASSERT_TRUE(performance_->Load(Sequence({ChannelEvent(0, 0xB0, 7, 100), ChannelEvent(7680, 0xB0, 7, 50)})));
   ASSERT_TRUE(performance_->Play(0));
   ASSERT_TRUE(performance_->SendNote(Note(0, 60, 0, 768 * 8), NoteTiming::kImmediate));
   ASSERT_TRUE(performance_->SendNote(Note(0, 64, 768, 10), NoteTiming::kAtStartTime));
@@ -253,9 +201,9 @@ TEST_F(PerformanceRenderTest, AnotherOutputTakesTheMessagesTheOldOneHasItsNotesE
 }
 
 TEST_F(PerformanceRenderTest, ALoadedSequenceReplacesTheOldWhichIsFreedOnlyAfterTheAudioSideLetGo) {
-  ASSERT_TRUE(performance_->Load(Sequence({Channel(0, 0xC0, 1)})));
+  ASSERT_TRUE(performance_->Load(Sequence({ChannelEvent(0, 0xC0, 1)})));
   Render(256);
-  ASSERT_TRUE(performance_->Load(Sequence({Channel(0, 0xC0, 2)})));
+  ASSERT_TRUE(performance_->Load(Sequence({ChannelEvent(0, 0xC0, 2)})));
   ASSERT_TRUE(performance_->Play(performance_->NextBeat()));
   EXPECT_EQ(performance_->RetiredCount(), 1u);
   performance_->CollectRetired();
@@ -287,9 +235,9 @@ TEST_F(PerformanceRenderTest, TheSoundsKeptForASequenceAreWhatTheFilterPassesToT
   reset.kind = MidiEventKind::kSysEx;
   reset.data = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
   reset.tick = 96;
-  const auto sequence = Sequence({Channel(0, 0xB2, 0, 8), Channel(0, 0x92, 60, 100), Tempo(0, 400000),
-                                  Channel(0, 0xC2, 4), Channel(48, 0x82, 60, 0), reset, Channel(96, 0xE1, 0, 64),
-                                  Channel(192, 0xC9, 25)});
+  const auto sequence = Sequence({ChannelEvent(0, 0xB2, 0, 8), ChannelEvent(0, 0x92, 60, 100), TempoEvent(0, 400000),
+                                  ChannelEvent(0, 0xC2, 4), ChannelEvent(48, 0x82, 60, 0), reset, ChannelEvent(96, 0xE1, 0, 64),
+                                  ChannelEvent(192, 0xC9, 25)});
   performance_->KeepSoundsFor(*sequence, platform::SinkReset::kFirst);
   EXPECT_EQ(sink_->Told(), (std::vector<std::vector<uint8_t>>{{0xB2, 0, 8}, {0xC2, 4, 0}, reset.data, {0xE1, 0, 64},
                                                                {0xC9, 25, 0}}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -21,12 +22,21 @@ namespace {
 using test::Cat;
 using test::Event;
 
-TEST(PerformanceThreadsTest, MainAndControllerThreadsSendWhileTheStreamRendersAndTheClockNeverRunsBackwards) {
+// An engine with its music on SDL's dummy stream (rendered on SDL's own thread), or null where
+// SDL opens no stream.
+std::unique_ptr<CEarDS> EngineOnADummyStream() {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   auto device = platform::AudioDevice::OpenSdl({48000, 256});
-  if (!device) GTEST_SKIP() << "no SDL audio stream here";
-  CEarDS engine(std::move(device));
-  engine.InitMusic();
+  if (!device) return nullptr;
+  auto engine = std::make_unique<CEarDS>(std::move(device));
+  engine->InitMusic();
+  return engine;
+}
+
+TEST(PerformanceThreadsTest, MainAndControllerThreadsSendWhileTheStreamRendersAndTheClockNeverRunsBackwards) {
+  const std::unique_ptr<CEarDS> owned = EngineOnADummyStream();
+  if (!owned) GTEST_SKIP() << "no SDL audio stream here";
+  CEarDS& engine = *owned;
   ASSERT_TRUE(engine.MusicInitialized());
 
   test::TempFolder folder;
@@ -88,11 +98,9 @@ test::Bytes AlternatingTempos(int bpm) {
 }
 
 TEST(PerformanceThreadsTest, ReportsOfAStoppedSegmentNeverComeThroughWhateverTheMomentOfStop) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  auto device = platform::AudioDevice::OpenSdl({48000, 256});
-  if (!device) GTEST_SKIP() << "no SDL audio stream here";
-  CEarDS engine(std::move(device));
-  engine.InitMusic();
+  const std::unique_ptr<CEarDS> owned = EngineOnADummyStream();
+  if (!owned) GTEST_SKIP() << "no SDL audio stream here";
+  CEarDS& engine = *owned;
   ASSERT_TRUE(engine.MusicInitialized());
   test::TempFolder folder;
   const std::string first = folder.Write("first.mid", AlternatingTempos(300));
@@ -128,11 +136,9 @@ TEST(PerformanceThreadsTest, ReportsOfAStoppedSegmentNeverComeThroughWhateverThe
 // Songs loaded one after another while the stream renders and a player plays: each load takes
 // the synthesizer off the audio thread to keep the song's presets, and gives it back.
 TEST(PerformanceThreadsTest, SongsKeepTheirPresetsWhileTheStreamRendersAndNoProgramChangeReadsTheSoundfont) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  auto device = platform::AudioDevice::OpenSdl({48000, 256});
-  if (!device) GTEST_SKIP() << "no SDL audio stream here";
-  CEarDS engine(std::move(device));
-  engine.InitMusic();
+  const std::unique_ptr<CEarDS> owned = EngineOnADummyStream();
+  if (!owned) GTEST_SKIP() << "no SDL audio stream here";
+  CEarDS& engine = *owned;
   ASSERT_TRUE(engine.MusicInitialized());
   test::TempFolder folder;
   std::vector<std::string> songs;

@@ -8,43 +8,18 @@
 #include <memory>
 #include <vector>
 
-#include "sound/performance_test_support.h"
+#include "sound/performance_fixture.h"
 
 namespace tam {
 namespace {
 
+using test::ChannelEvent;
+using test::Note;
 using test::RecordingSink;
+using test::Sequence;
+using test::TempoEvent;
 
-constexpr int kRate = 48000;
-
-MidiEvent Channel(uint32_t tick, uint8_t status, uint8_t data1, uint8_t data2 = 0) {
-  MidiEvent event;
-  event.tick = tick;
-  event.kind = MidiEventKind::kChannel;
-  event.status = status;
-  event.data1 = data1;
-  event.data2 = data2;
-  return event;
-}
-
-MidiEvent Tempo(uint32_t tick, uint32_t micros_per_quarter) {
-  MidiEvent event;
-  event.tick = tick;
-  event.kind = MidiEventKind::kTempo;
-  event.micros_per_quarter = micros_per_quarter;
-  return event;
-}
-
-std::unique_ptr<MidiSequence> Sequence(std::vector<MidiEvent> events) {
-  auto sequence = std::make_unique<MidiSequence>();
-  sequence->events = std::move(events);
-  sequence->end_tick = sequence->events.empty() ? 0 : sequence->events.back().tick;
-  return sequence;
-}
-
-MusicNote Note(uint8_t channel, uint8_t key, int32_t start, int32_t length) {
-  return {static_cast<uint8_t>(0x90 | channel), key, 100, start, length};
-}
+constexpr int kRate = test::kPerformanceRate;
 
 // The messages from frame `from` on.
 std::vector<std::vector<uint8_t>> BytesFrom(const RecordingSink& sink, uint64_t from) {
@@ -54,21 +29,9 @@ std::vector<std::vector<uint8_t>> BytesFrom(const RecordingSink& sink, uint64_t 
   return bytes;
 }
 
-class PerformanceTransportTest : public ::testing::Test {
+class PerformanceTransportTest : public test::OfflinePerformanceTest {
  protected:
-  PerformanceTransportTest() {
-    auto sink = std::make_unique<RecordingSink>();
-    sink_ = sink.get();
-    performance_ = std::make_unique<Performance>(device_->GetMixer(), clock_, std::move(sink));
-  }
-  void Render(size_t frames) { driver_.Render(frames); }
   double MusicTime() { return performance_->MusicTime(); }
-
-  platform::TestClock clock_;
-  std::unique_ptr<platform::AudioDevice> device_ = platform::AudioDevice::OpenOffline({kRate, 256});
-  test::OfflineDriver driver_{*device_, clock_};
-  RecordingSink* sink_ = nullptr;
-  std::unique_ptr<Performance> performance_;
 };
 
 TEST(PerformanceSpeedTest, MusicTimeRunsAtItsShareOfEveryTempoTheSegmentsAndTheProgramsAlike) {
@@ -83,28 +46,14 @@ TEST(PerformanceSpeedTest, MusicTimeRunsAtItsShareOfEveryTempoTheSegmentsAndTheP
       {"full speed", 1.0, {}, 24000, 24000 + 48000},
       {"half speed: twice as long", 0.5, {}, 48000, 48000 + 96000},
       // 120 at 75 % is 90 beats a minute (32000 frames a beat), the segment's 150 is 112.5 (25600).
-      {"75 % of the program's tempo, then of the segment's", 0.75, {Tempo(768, 400000)}, 32000, 32000 + 32000 + 25600},
+      {"75 % of the program's tempo, then of the segment's", 0.75, {TempoEvent(768, 400000)}, 32000, 32000 + 32000 + 25600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::TestClock clock;
-    auto device = platform::AudioDevice::OpenOffline({kRate, 256});
-    auto owned = std::make_unique<RecordingSink>();
-    RecordingSink& sink = *owned;
-    Performance performance(device->GetMixer(), clock, std::move(owned));
-    test::OfflineDriver driver(*device, clock);
-    ASSERT_TRUE(performance.SetTempo(120));
-    ASSERT_TRUE(performance.SetSpeed(c.share));
-    driver.Render(256);
-    const int64_t start = performance.NextBeat();
-    ASSERT_EQ(start, 768);
-    ASSERT_TRUE(performance.Load(Sequence(c.events)));
-    ASSERT_TRUE(performance.Play(start));
-    ASSERT_TRUE(performance.SendNote(Note(0, 60, 1536, 10), NoteTiming::kAtStartTime));
-    driver.Render(c.note_frame + 1000);
-    const auto ons = sink.WithStatus(0x90);
-    ASSERT_EQ(ons.size(), 1u);
-    EXPECT_EQ(ons[0].frame, c.note_frame);
+    test::OfflinePerformance run;
+    ASSERT_TRUE(run.performance->SetTempo(120));
+    ASSERT_TRUE(run.performance->SetSpeed(c.share));
+    test::ExpectTimedNoteSoundsAt(run, c.events, c.note_frame);
   }
 }
 
@@ -125,14 +74,14 @@ TEST_F(PerformanceTransportTest, ASpeedOutsideItsRangeIsRefusedAndStopRestoresTh
 TEST_F(PerformanceTransportTest, ASeekEndsEveryNoteAndSendsWhatTheSegmentLeavesInForceAtItsTick) {
   ASSERT_TRUE(performance_->SetTempo(120));
   ASSERT_TRUE(performance_->Load(Sequence({
-      Channel(0, 0xB0, 0, 1),      // bank 1 on channel 0 ...
-      Channel(0, 0xC0, 40),        // ... program 40
-      Channel(0, 0xB0, 7, 100),    // volume 100
-      Channel(100, 0xB1, 64, 127), // channel 1's pedal down
-      Channel(200, 0xE2, 0, 80),   // channel 2's bend
-      Tempo(768, 400000),          // 150 beats a minute from the second beat
-      Channel(1000, 0xB0, 7, 80),  // a later volume
-      Channel(1600, 0xC0, 41),     // a later program
+      ChannelEvent(0, 0xB0, 0, 1),      // bank 1 on channel 0 ...
+      ChannelEvent(0, 0xC0, 40),        // ... program 40
+      ChannelEvent(0, 0xB0, 7, 100),    // volume 100
+      ChannelEvent(100, 0xB1, 64, 127), // channel 1's pedal down
+      ChannelEvent(200, 0xE2, 0, 80),   // channel 2's bend
+      TempoEvent(768, 400000),          // 150 beats a minute from the second beat
+      ChannelEvent(1000, 0xB0, 7, 80),  // a later volume
+      ChannelEvent(1600, 0xC0, 41),     // a later program
   })));
   Render(256);
   ASSERT_TRUE(performance_->Play(0));
@@ -189,7 +138,7 @@ TEST_F(PerformanceTransportTest, ASeekEndsEveryNoteAndSendsWhatTheSegmentLeavesI
 
 TEST_F(PerformanceTransportTest, AHoldStandsTheTimeAtItsTickTheSoundingNoteGoesOnAndWaitsForItsEnd) {
   ASSERT_TRUE(performance_->SetTempo(120));
-  ASSERT_TRUE(performance_->Load(Sequence({Channel(2000, 0xB0, 7, 90)})));
+  ASSERT_TRUE(performance_->Load(Sequence({ChannelEvent(2000, 0xB0, 7, 90)})));
   ASSERT_TRUE(performance_->Play(0));
   ASSERT_TRUE(performance_->SendNote(Note(0, 60, 0, 768), NoteTiming::kImmediate));  // ends at 768
   ASSERT_TRUE(performance_->SendNote(Note(0, 62, 1500, 10), NoteTiming::kAtStartTime));

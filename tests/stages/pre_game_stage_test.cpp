@@ -51,6 +51,14 @@ std::unique_ptr<SongEntry> ShortSongIn(const res::TempDirectory& dir) {
   return ReadSongEntryFromFile(path);
 }
 
+// The loading screen of `entry` entered, its score tables in `dir`.
+PreGameStage* EnterLoadingScreen(App& app, const res::TempDirectory& dir, SongEntry& entry) {
+  app.music->song_entry = &entry;
+  app.music->Scores().SetDirectory(dir.Path());
+  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
+  return static_cast<PreGameStage*>(app.current_stage);
+}
+
 // The loading screen of a song titled `title`, entered and past its fade-in.
 PreGameStage* EnterWithTitle(testing_support::HeadlessApp& headless, const res::TempDirectory& dir,
                              const std::string& title, std::unique_ptr<SongEntry>& entry) {
@@ -148,10 +156,7 @@ TEST(PreGameStageTest, LoadsInTwoStepsAndWaitsForAKey) {
   ASSERT_TRUE(entry);
   testing_support::HeadlessApp headless;
   App& app = headless.app();
-  app.music->song_entry = entry.get();
-  app.music->Scores().SetDirectory(dir.Path());
-  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
-  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  PreGameStage* stage = EnterLoadingScreen(app, dir, *entry);
   ASSERT_EQ(stage, app.stages[STAGE_PRE_GAME].get());
   EXPECT_EQ(app.music->title, "Short") << "the first step ran in Enter";
   EXPECT_EQ(stage->State(), PreGameStage::kFading);
@@ -176,11 +181,8 @@ TEST(PreGameStageTest, APracticePlaysSpeedIsSetOnItsLoadingScreenAndItAlwaysStar
   ASSERT_TRUE(entry);
   testing_support::HeadlessApp headless;
   App& app = headless.app();
-  app.music->song_entry = entry.get();
-  app.music->Scores().SetDirectory(dir.Path());
   app.music->practice = {true, 100, false};
-  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
-  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  PreGameStage* stage = EnterLoadingScreen(app, dir, *entry);
   const struct {
     uint32_t key;
     int percent;
@@ -207,10 +209,7 @@ TEST(PreGameStageTest, ASongStartedBeforeTheSoundfontIsLoadedWaitsOnAMovingScree
   testing_support::HeadlessApp headless;
   App& app = headless.app();
   testing_support::HeldSoundFont held(*app.sound, app.clock);
-  app.music->song_entry = entry.get();
-  app.music->Scores().SetDirectory(dir.Path());
-  app.ChangeStage(STAGE_PRE_GAME, Fade::kNo);
-  auto* stage = static_cast<PreGameStage*>(app.current_stage);
+  PreGameStage* stage = EnterLoadingScreen(app, dir, *entry);
   ASSERT_EQ(stage, app.stages[STAGE_PRE_GAME].get());
   // Two seconds of frames: the dots count the quarter seconds; the song is not read yet and
   // keys wait.

@@ -5,6 +5,7 @@
 #include "art/shapes.h"
 #include "art/text.h"
 #include "game_layout.h"
+#include "game_plates.h"
 #include "game_scene.h"
 #include "scene_kit.h"
 
@@ -46,38 +47,16 @@ Rect PlateWindow(int y) { return {kSpeedDigit.x - 14.0, y + 9.0, 28, 20}; }
 void PaintPlateFrame(cairo_t* cr, const art::FontFaces& fonts, int y, const PlateText& text,
                      bool state_lit) {
   const Rect plate{4, y + 1.0, kPlateW - 8.0, kPlateH - 2.0};
-  art::DrawPanel(cr, plate,
-                 {.top = Hex(0x2e1e12),
-                  .bottom = Hex(0x140c06),
-                  .border = Hex(0x9a7432),
-                  .radius = 5,
-                  .border_width = 1.5,
-                  .highlight_alpha = 0.25,
-                  .shadow_offset = 1,
-                  .shadow_alpha = 0.6});
+  art::DrawPanel(cr, plate, PlatePanel(5, 1, 0.6));
   // Rivets.
   for (double ry : {plate.y + 6, plate.Bottom() - 6}) {
     art::EllipsePath(cr, 12, ry, 1.6, 1.6);
     Fill(cr, scene::kBrass);
   }
   const Rect window = PlateWindow(y);
-  art::RoundedRectPath(cr, window.Inset(-1.5), 4);
-  Fill(cr, scene::kBrassDark);
-  art::RoundedRectPath(cr, window, 3);
-  Fill(cr, Hex(0x050304));
-  art::RoundedRectPath(cr, window.Inset(-1), 4);
-  Stroke(cr, scene::kBrass, 1, 0.9);
+  PaintPlateWindow(cr, window);
   // Key cap.
-  const art::Font key_font{fonts.Bold(), 7.5};
-  const Rect cap{64, y + 9.0, 22, 14};
-  art::DrawPlate(cr, cap,
-                 {.light = Hex(0xfff0c8),
-                  .mid = Hex(0xd8c090),
-                  .dark = Hex(0x6a5430),
-                  .radius = 2,
-                  .screws = false});
-  art::DrawLabel(cr, key_font, text.key, cap.CentreX(), cap.y + 10, art::Align::kCentre,
-                 {.fill = scene::kInk});
+  PaintKeyCap(cr, {fonts.Bold(), 7.5}, {64, y + 9.0, 22, 14}, text.key);
   const art::Font label_font{fonts.Bold(), 7.5};
   art::DrawLabel(cr, label_font, text.label, 92, y + 16.5, art::Align::kLeft,
                  {.fill = Hex(0xd8b070), .tracking = 0.6});

@@ -5,6 +5,7 @@
 #include "art/shapes.h"
 #include "art/text.h"
 #include "game_layout.h"
+#include "game_plates.h"
 #include "game_scene.h"
 #include "scene_kit.h"
 
@@ -18,23 +19,6 @@ using scene::Stroke;
 
 constexpr art::Rgb kCaption = Hex(0xd8b070);
 
-// A dark window with a brass rim, as the mode plates have.
-void PaintWindow(cairo_t* cr, const Rect& window) {
-  art::RoundedRectPath(cr, window.Inset(-1.5), 4);
-  Fill(cr, scene::kBrassDark);
-  art::RoundedRectPath(cr, window, 3);
-  Fill(cr, Hex(0x050304));
-  art::RoundedRectPath(cr, window.Inset(-1), 4);
-  Stroke(cr, scene::kBrass, 1, 0.9);
-}
-
-// A key cap with its key's name, as on the mode plates.
-void PaintCap(cairo_t* cr, const art::FontFaces& fonts, const Rect& cap, const std::string& key) {
-  art::DrawPlate(cr, cap, {.light = Hex(0xfff0c8), .mid = Hex(0xd8c090), .dark = Hex(0x6a5430), .radius = 2, .screws = false});
-  art::DrawLabel(cr, {fonts.Bold(), key.size() > 2 ? 6.5 : 7.5}, key, cap.CentreX(), cap.y + 10, art::Align::kCentre,
-                 {.fill = scene::kInk});
-}
-
 struct Row {
   std::vector<std::string> keys;
   const char* caption;
@@ -45,15 +29,7 @@ struct Row {
 
 void PaintPracticeBoard(cairo_t* cr, const art::FontFaces& fonts) {
   const Rect board{kPracticeX + 0.5, kPracticeY + 0.5, kPracticeW - 1.0, kPracticeH - 1.0};
-  art::DrawPanel(cr, board,
-                 {.top = Hex(0x2e1e12),
-                  .bottom = Hex(0x140c06),
-                  .border = Hex(0x9a7432),
-                  .radius = 6,
-                  .border_width = 1.5,
-                  .highlight_alpha = 0.25,
-                  .shadow_offset = 0,
-                  .shadow_alpha = 0});
+  art::DrawPanel(cr, board, PlatePanel(6, 0, 0));
   for (double rx : {board.x + 7, board.Right() - 7}) {
     for (double ry : {board.y + 7, board.Bottom() - 7}) {
       art::EllipsePath(cr, rx, ry, 1.6, 1.6);
@@ -66,7 +42,7 @@ void PaintPracticeBoard(cairo_t* cr, const art::FontFaces& fonts) {
   const auto& bar = kPracticeBarWindow;
   art::DrawLabel(cr, {fonts.Bold(), 6.5}, "BAR", bar.x - 4, bar.y + 10, art::Align::kRight,
                  {.fill = kCaption, .tracking = 0.6});
-  PaintWindow(cr, {static_cast<double>(bar.x), static_cast<double>(bar.y), static_cast<double>(bar.w), static_cast<double>(bar.h)});
+  PaintPlateWindow(cr, {static_cast<double>(bar.x), static_cast<double>(bar.y), static_cast<double>(bar.w), static_cast<double>(bar.h)});
   cairo_move_to(cr, kPracticeX + 8, kPracticeRowY - 3.5);
   cairo_line_to(cr, kPracticeX + kPracticeW - 8, kPracticeRowY - 3.5);
   Stroke(cr, scene::kBrassDark, 1);
@@ -86,14 +62,14 @@ void PaintPracticeBoard(cairo_t* cr, const art::FontFaces& fonts) {
     const double y = kPracticeRowY + static_cast<double>(i) * kPracticeRowH;
     double x = kPracticeX + 8;
     for (const std::string& key : row.keys) {
-      PaintCap(cr, fonts, {x, y + 4, 24, 14}, key);
+      PaintKeyCap(cr, {fonts.Bold(), key.size() > 2 ? 6.5 : 7.5}, {x, y + 4, 24, 14}, key);
       x += 27;
     }
     const double caption_x = row.keys.empty() ? kPracticeX + 8 : kPracticeX + 64;
     art::DrawLabel(cr, caption, row.caption, caption_x, y + 14.5, art::Align::kLeft, {.fill = kCaption, .tracking = 0.6});
     if (row.value != Row::Value::kNone) {
       const Window& w = row.value == Row::Value::kWide ? kPracticeWideValue : kPracticeValue;
-      PaintWindow(cr, {static_cast<double>(w.x), y + w.y, static_cast<double>(w.w), static_cast<double>(w.h)});
+      PaintPlateWindow(cr, {static_cast<double>(w.x), y + w.y, static_cast<double>(w.w), static_cast<double>(w.h)});
     }
   }
 }
@@ -110,7 +86,7 @@ void PaintPauseSign(cairo_t* cr, const art::FontFaces& fonts) {
                   .shadow_offset = 0,
                   .shadow_alpha = 0});
   const auto& w = kPauseWindow;
-  PaintWindow(cr, {static_cast<double>(w.x), static_cast<double>(w.y), static_cast<double>(w.w), static_cast<double>(w.h)});
+  PaintPlateWindow(cr, {static_cast<double>(w.x), static_cast<double>(w.y), static_cast<double>(w.w), static_cast<double>(w.h)});
   for (double x = sign.x + 8; x < sign.Right() - 4; x += 11) {
     art::EllipsePath(cr, x, sign.Bottom() - 6, 1.6, 1.6);
     Fill(cr, Hex(0xffd890));

@@ -27,6 +27,7 @@
 #include "sound/performance.h"
 #include "sound/smf_builder.h"
 #include "support/headless_app.h"
+#include "support/heard_output.h"
 #include "support/screen_names.h"
 #include "support/shipped_content.h"
 #include "support/short_song.h"
@@ -365,13 +366,8 @@ namespace {
 TEST_F(GameStageTest, ALaneKeysNoteReachesTheMixerWithinOneAudioPeriodOfItsEvent) {
   App& app = headless_.app();
   Start(0);
-  uint64_t heard_from = std::numeric_limits<uint64_t>::max();
-  std::vector<float> heard;
   platform::AudioDevice& device = *app.sound->Device();
-  device.SetOutputTap([&](const float* samples, size_t frames, uint64_t first_frame) {
-    if (heard.empty()) heard_from = first_frame;
-    heard.insert(heard.end(), samples, samples + 2 * frames);
-  });
+  test::HeardOutput heard(device);
   uint64_t pressed_at = 0;
   platform::EventPump::Handlers handlers;
   handlers.on_key_state = [&](const platform::InputEvent& event, int virtual_key, bool down) {
@@ -387,22 +383,8 @@ TEST_F(GameStageTest, ALaneKeysNoteReachesTheMixerWithinOneAudioPeriodOfItsEvent
   ASSERT_TRUE(headless_.IterateUntil([&] { return pressed_at != 0; }, 5));
   for (int i = 0; i < 3; ++i) headless_.Iterate();
   app.script = nullptr;
-  device.SetOutputTap(nullptr);
-
-  const uint64_t event_frame = (pressed_at - app.offline_audio_start) * static_cast<uint64_t>(device.Rate()) / 1'000'000u;
-  ASSERT_GE(event_frame, heard_from);
-  size_t first_sound = heard.size();
-  for (size_t i = 0; i < heard.size(); ++i) {
-    if (std::fabs(heard[i]) > 0.0f) {
-      first_sound = i;
-      break;
-    }
-  }
-  ASSERT_LT(first_sound, heard.size()) << "the press's note sounds";
-  const uint64_t sound_frame = heard_from + first_sound / 2;
-  EXPECT_GE(sound_frame, event_frame) << "nothing sounded before the key";
-  EXPECT_LE(sound_frame - event_frame, static_cast<uint64_t>(device.PeriodFrames()))
-      << "the note waited " << (sound_frame - event_frame) << " frames";
+  heard.Detach();
+  test::ExpectSoundWithinOnePeriodOf(heard, device, pressed_at, app.offline_audio_start, "the key");
   EXPECT_EQ(app.music->human_track->key_down[0], 1);
 }
 
