@@ -1,5 +1,5 @@
 #pragma once
-// Reading back what the program wrote to disk, for tests.
+// Helpers for tests that look at the files the program left on disk.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -27,7 +27,7 @@ inline unsigned ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-// The names of what the folder holds, sorted (none when it cannot be read).
+// The sorted entry names of a folder; empty when the folder cannot be listed.
 inline std::vector<std::string> FileNames(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
