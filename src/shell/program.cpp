@@ -478,6 +478,22 @@ void ShutDown(App& app) {
   running_app = nullptr;  // the App goes next; a lost connection now has nothing to save
 }
 
+namespace {
+
+// The end of a run that got as far as the main loop's set-up: the program's own shutdown, then
+// SDL's and the platform's watchers in the order they depend on each other.
+void EndTheRun(std::unique_ptr<App>& app) {
+  ShutDown(*app);
+  app.reset();
+  platform::StopWakingEventWaits();
+  platform::ReadPendingWindowErrors();  // SDL_Quit drops our X error handler before it closes
+  SDL_Quit();
+  platform::StopWatchingForWindowLoss();  // after SDL_Quit, which puts SDL's first handler back itself
+  platform::ReleaseTerminationSignals();
+}
+
+}  // namespace
+
 void PrintMidiInputs() {
   const auto ports = platform::ListAlsaMidiPorts(platform::AlsaPortDirection::kReadable);
   if (ports.empty()) std::printf("No ALSA sequencer port sends MIDI on this machine.\n");
@@ -531,13 +547,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   App& a = *app;
 
   if (!options.play_path.empty() && !StartCommandLineSong(*app, options)) {
-    ShutDown(*app);
-    app.reset();
-    platform::StopWakingEventWaits();
-    platform::ReadPendingWindowErrors();
-    SDL_Quit();
-    platform::StopWatchingForWindowLoss();  // after SDL_Quit, which puts SDL's first handler back itself
-    platform::ReleaseTerminationSignals();
+    EndTheRun(app);
     return kExitBadOptions;
   }
 
@@ -570,13 +580,7 @@ int RunProgram(const Edition& edition, const ProgramOptions& options) {
   const int failed_shots = runner ? runner->FailedShots() : 0;
   if (runner) runner->DetachControllers();  // SDL's virtual devices go before SDL does
   a.script = nullptr;
-  ShutDown(a);
-  app.reset();
-  platform::StopWakingEventWaits();
-  platform::ReadPendingWindowErrors();  // SDL_Quit drops our X error handler before it closes
-  SDL_Quit();
-  platform::StopWatchingForWindowLoss();  // after SDL_Quit, which puts SDL's first handler back itself
-  platform::ReleaseTerminationSignals();
+  EndTheRun(app);
   return failed_shots > 0 ? kExitShotNotWritten : kExitAfterRun;
 }
 
